@@ -1,0 +1,33 @@
+# The two commands a newcomer needs: `make run` and `make test`. Each installs what it needs first.
+.PHONY: all deps build build-asan test test-release test-asan run run-editor clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default
+
+build-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan
+
+test-release: build
+	ctest --preset default
+
+test-asan: build-asan
+	ctest --preset asan
+
+# A normal optimised build with every test, then the sanitizer build of the cores and the fuzzers.
+test: test-release test-asan
+
+run: build
+	./build/release/editor/app/kubboedit
+
+run-editor: build
+	./build/release/editor/app/kubboedit
+
+clean:
+	rm -rf build

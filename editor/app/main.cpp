@@ -1,0 +1,12 @@
+// kubboedit entry point: the command line for now; the window comes later.
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    (void)argv;
+    if (argc < 2) {
+        std::printf("usage: kubboedit dump LIB | resave LIB OUT | export-sms LIB OUT\n");
+        return 0;
+    }
+    std::fprintf(stderr, "kubboedit: not built yet\n");
+    return 1;
+}
