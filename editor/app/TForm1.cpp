@@ -14,6 +14,7 @@
 #include "editor/app/FileDialogs.h"
 #include "editor/app/LevelGrid.h"
 #include "editor/app/UpDown.h"
+#include "editor/core/EditorModel.h"
 
 namespace kubbo {
 
@@ -72,7 +73,10 @@ NumberEdit* numberEdit(QWidget* parent, const char* name, int left, int top) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<QtFileDialogs>()) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      model_(std::make_unique<EditorModel>()),
+      dialogs_(std::make_unique<QtFileDialogs>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("The Kubbo Editor"));
     // A single border with system menu and minimize button only; the size never changes.
@@ -83,6 +87,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<QtF
     setFont(sansSerif(8, false));
     buildControls();
     connectHandlers();
+    model_->setProgressObserver([this] { showProgress(); });
+    showState();
 }
 
 TForm1::~TForm1() = default;
@@ -141,6 +147,7 @@ void TForm1::buildControls() {
         modeGroup_->addButton(mode);
     }
     Empty->setChecked(true);
+    enemyButtons_ = {Denden, Croc, Glove, Swab, Jumper, Musti, Hopper, Beetle};
 
     Panel5 = panel(Panel2, "Panel5", 527, 4, 272, 118);
     chDrawLevRand =
@@ -182,6 +189,8 @@ void TForm1::connectHandlers() {
     connect(EdtEnumb, &NumberEdit::clicked, this, &TForm1::EdtErankClick);
     connect(EdtErank, &NumberEdit::clicked, this, &TForm1::EdtErankClick);
     connect(Levels, &QListWidget::clicked, this, &TForm1::LevelsClick);
+    // Keyboard moves in the list change the selection too; the model hears of every change.
+    connect(Levels, &QListWidget::itemSelectionChanged, this, &TForm1::pushSelection);
     connect(chDrawLevRand, &QCheckBox::clicked, this, &TForm1::chDrawLevRandClick);
     connect(ChDiceRandSms, &QCheckBox::clicked, this, &TForm1::ChDiceRandSmsClick);
     connect(CbLevRandSms, &QCheckBox::clicked, this, &TForm1::CbLevRandSmsClick);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class QButtonGroup;
@@ -15,8 +16,10 @@ class QRadioButton;
 
 namespace kubbo {
 
+class EditorModel;
 class FileDialogs;
 class LevelGrid;
+struct FileDialogSpec;
 class NumberEdit;
 class UpDown;
 
@@ -28,6 +31,8 @@ public:
 
     // Tests put their own dialogs here; the window owns them.
     void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+    // The level model behind the window, for reading what the controls do not show.
+    const EditorModel& model() const { return *model_; }
 
     // The controls, named as the user-facing design names them (each is also its objectName).
     LevelGrid* Panel1;
@@ -100,10 +105,18 @@ protected:
 private:
     void buildControls();
     void connectHandlers();
-    void showError(const QString& text);
+    // Shows the model's current level on the grid, then everything else (showState).
     void DrawLevel();
+    // Message line, progress, level list, button states, mode, die settings and options.
+    void showState();
+    void showProgress();
+    // Tells the model which list item the user has selected.
+    void pushSelection();
+    QString askFile(const FileDialogSpec& spec);
 
+    std::unique_ptr<EditorModel> model_;
     QButtonGroup* modeGroup_;
+    std::array<QRadioButton*, 8> enemyButtons_;  // in the order of the model's enemy kinds
     std::unique_ptr<FileDialogs> dialogs_;
     bool activated_ = false;
 };
