@@ -152,5 +152,20 @@ TEST_F(WindowLayout, StartsWithEmptyModeAndPasteAndExchangeDisabled) {
     EXPECT_EQ(form->UpDown2->position(), 1);
 }
 
+TEST_F(WindowLayout, LevelListItemsAreThirteenPixelsHigh) {
+    click(form->BtnNewLev);
+    ASSERT_EQ(form->Levels->count(), 2);
+    EXPECT_EQ(form->Levels->sizeHintForRow(1), 13);
+    EXPECT_EQ(form->Levels->visualItemRect(form->Levels->item(1)).height(), 13);
+}
+
+TEST_F(WindowLayout, ExitClosesTheWindowWithoutAsking) {
+    click(form->Wall);
+    clickCell(1, 1);  // unsaved work
+    click(form->BtnExit);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace
 }  // namespace kubbo::test
