@@ -3,8 +3,16 @@
 
 #include "editor/app/cli.h"
 
+#ifdef KUBBO_WITH_WINDOW
+#include "editor/app/WindowMain.h"
+#endif
+
 int main(int argc, char** argv) {
     if (argc > 1) return kubbo::runCommandLine(argc, argv);
+#ifdef KUBBO_WITH_WINDOW
+    return kubbo::runWindow(argc, argv);
+#else
     kubbo::printUsage(std::cout);
     return 0;
+#endif
 }
