@@ -1,0 +1,96 @@
+// EditorModel: loading and saving the level library and writing the cartridge image.
+#include "editor/core/EditorModel.h"
+
+#include "editor/core/CartridgeImage.h"
+#include "editor/core/FileIo.h"
+#include "editor/core/LibraryReader.h"
+
+namespace kubbo {
+
+void EditorModel::ClearAllLevels() {
+    levelCount_ = 0;
+    selected_ = -1;
+    for (int k = 1; k <= kLevelSlots; ++k) wipeLevel(store_->map(k), store_->dice(k));
+}
+
+Bytes EditorModel::EncodeMap(int level) const { return kubbo::EncodeMap(store_->map(level)); }
+
+Bytes EditorModel::EncodeDice(int level) {
+    return kubbo::EncodeDice(store_->dice(level), diceRandSms_, *random_);
+}
+
+Bytes EditorModel::WriteLibLevel(int level) const {
+    return encodeLevelRecord(store_->map(level), store_->dice(level));
+}
+
+Bytes EditorModel::libraryBytes(const std::vector<int>& order) const {
+    Bytes out;
+    for (int level : order)
+        if (store_->dice(level).Count >= 1) {
+            const Bytes record = WriteLibLevel(level);
+            out.insert(out.end(), record.begin(), record.end());
+        }
+    return out;
+}
+
+FileResult EditorModel::BtnLoadClick(const std::string& path) {
+    error_.clear();
+    // The whole file is read before anything is cleared, so a failing read leaves the store as it was.
+    std::vector<std::uint8_t> bytes;
+    FileResult result;
+    if (!readFileBytes(path, bytes, result.error)) {
+        result.ok = false;
+        return result;
+    }
+    ClearAllLevels();
+    levelCount_ = parseLibrary(bytes, *store_);
+    curLevel_ = 1;
+    setSelectedItem(0);
+    DrawLevel();
+    return result;
+}
+
+FileResult EditorModel::BtnSaveClick(const std::string& path) {
+    error_.clear();
+    setProgress(true, 0);
+    const std::vector<int> order = shuffledOrder(randLevLib_ && levelCount_ > 1);
+    FileResult result;
+    result.ok = replaceFile(path, libraryBytes(order), result.error);
+    setProgress(false, 0);
+    return result;
+}
+
+SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::string& originalPath) {
+    error_.clear();
+    SmsResult result = SmsResult::Failed;
+    std::vector<std::uint8_t> original;
+    std::string ignored;  // every failure here shows the one fixed message
+    if (readFileBytes(originalPath, original, ignored, kOriginalSize) && original.size() == kOriginalSize) {
+        int start = selected_ < 0 ? 1 : selectedLevel();
+        setProgress(true, 0);
+        std::vector<int> order;
+        if (levRandSms_ && levelCount_ != 1) {
+            order = shuffledOrder(true);
+            start = 1;
+        } else {
+            order = shuffledOrder(false);
+            setProgress(true, 50);
+        }
+        const CartridgeImage built = buildCartridgeImage(original, *store_, order, start, diceRandSms_, *random_);
+        if (built.result == ImageResult::NoLevelWithDice) {
+            error_ = msg::kNoDice;
+            result = SmsResult::NoLevelWithDice;
+        } else if (built.result == ImageResult::TooLarge) {
+            error_ = msg::kTooLarge;
+            result = SmsResult::TooLarge;
+        } else if (replaceFile(path, built.image, ignored)) {
+            result = SmsResult::Saved;
+        }
+    }
+    if (result == SmsResult::Failed) error_ = msg::kNoOriginal;
+    setProgress(true, 100);
+    setProgress(false, 0);
+    return result;
+}
+
+}  // namespace kubbo

@@ -1,0 +1,481 @@
+// The video display processor: ports, scan-line counter and interrupts, renderer, extension registers.
+#include "machine/VideoDisplayProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/BusAnswer.h"
+
+namespace quarvo {
+
+namespace {
+
+constexpr std::uint16_t kLatch = 0x8000;
+constexpr std::uint16_t kFramePending = 0x80;
+constexpr std::uint16_t kLinePending = 0x40;
+constexpr std::uint16_t kAddressMask = 0x3FFF;
+constexpr int kVisibleLines = 192;
+constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
+
+// Record statuses and kinds of the extension-register protocol.
+constexpr std::uint16_t kStatusOk = 0x00, kStatusNoReadIndex = 0x02, kStatusNoWriteIndex = 0x03,
+                        kStatusReadOnly = 0x04, kStatusRefused = 0x05, kStatusOutside = 0x10;
+constexpr std::uint16_t kKindRead = 0x02, kKindWrite = 0x03, kKindBlock = 0x12;
+
+// Each plane byte spread so that its bit for pixel p lands in the low bit of that pixel's nibble;
+// plane k is then shifted by k and the four OR-ed into one word of eight colour indices.
+struct Tables {
+    std::array<std::uint32_t, 256> spread{};
+    std::array<std::uint8_t, 256> reversed{};
+    constexpr Tables() {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            spread[b] = ((((b & 0x88) << 7 | (b & 0x44)) << 7 | (b & 0x22)) << 7) | (b & 0x11);
+            std::uint8_t r = 0;
+            for (int i = 0; i < 8; ++i) {
+                if (b & (1u << i)) r |= static_cast<std::uint8_t>(0x80u >> i);
+            }
+            reversed[b] = r;
+        }
+    }
+};
+constexpr Tables kTables;
+
+// Pixels 0-7 sit in nibbles 7, 5, 3, 1, 6, 4, 2, 0 of the merged word.
+constexpr std::array<int, 8> kPixelShift = {28, 20, 12, 4, 24, 16, 8, 0};
+
+inline std::uint32_t mergePlanes(const std::uint8_t* planes) {
+    return kTables.spread[planes[0]] | kTables.spread[planes[1]] << 1 |
+           kTables.spread[planes[2]] << 2 | kTables.spread[planes[3]] << 3;
+}
+
+inline std::uint32_t mergePlanesFlipped(const std::uint8_t* planes) {
+    const auto& rev = kTables.reversed;
+    return kTables.spread[rev[planes[0]]] | kTables.spread[rev[planes[1]]] << 1 |
+           kTables.spread[rev[planes[2]]] << 2 | kTables.spread[rev[planes[3]]] << 3;
+}
+
+}  // namespace
+
+VideoDisplayProcessor::VideoDisplayProcessor()
+    : pocr_(0xFFFF),
+      dsr_(0xFFFF),
+      vsr_(0xFFFF),
+      cwr_(0xFFFF),
+      var_(0xFFFF),
+      dbr_(0xFFFF),
+      csr_(0xFFFF),
+      lcr_(0xFFFF),
+      avr_(0xFFFF),
+      dsur_(0xFFFF),
+      eair_(0xFFFF),
+      eadr_(0xFFFF),
+      emvr_(0xFFFF),
+      ecr_(0xFFFF),
+      edr_(0xFFFF),
+      dapsr_(0xFFFF),
+      dapcr_(0xFFFF),
+      dapdr_(0xFFFF),
+      vcr_(0xFFFF),
+      rrbr_(0xFFFF),
+      rwbr_(0xFFFF),
+      maar_(0xFFFF),
+      madr_(0xFFFF) {}
+
+bool VideoDisplayProcessor::attachHub(InterruptLine* hub) {
+    hub_ = hub;
+    return hub_ != nullptr;
+}
+
+std::uint16_t VideoDisplayProcessor::pixelFromCram(std::uint16_t value) {
+    static constexpr std::uint16_t kGreen[4] = {0, 21, 41, 63};
+    const std::uint16_t r = 10 * (value & 3);
+    const std::uint16_t g = kGreen[(value >> 2) & 3];
+    const std::uint16_t b = 10 * ((value >> 4) & 3);
+    return static_cast<std::uint16_t>(r << 11 | g << 5 | b);
+}
+
+bool VideoDisplayProcessor::powerOnSelfTest(std::uint16_t config) {
+    avr_ = 0;
+    pocr_ = config & 0x80;
+    dsr_ = 0;
+    if (hub_ == nullptr) {
+        dsr_ = 0x1000;
+        return false;
+    }
+    return true;
+}
+
+void VideoDisplayProcessor::reset() {
+    dsr_ &= 0xF000;
+    vsr_ = cwr_ = var_ = dbr_ = csr_ = lcr_ = 0;
+    for (int n = 0; n < kRegisterCount; ++n) writeRegister(n, 0);
+    for (int e = 0; e < kCramSize; ++e) writeCram(e, 0);
+    vram_.fill(0);
+    // The base follows the power-on layout until the program first writes register 2.
+    nameTableBase_ = 0x3800;
+    dsur_ = eair_ = eadr_ = emvr_ = ecr_ = edr_ = dapsr_ = dapcr_ = dapdr_ = 0;
+    vcr_ = 3;
+    rrbr_ = rwbr_ = maar_ = madr_ = 0;
+    vramAttributes_.fill(0);
+}
+
+void VideoDisplayProcessor::setLine(int level) {
+    if (hub_ != nullptr) hub_->setInterruptLine(level);
+}
+
+void VideoDisplayProcessor::recordException(std::uint16_t address) {
+    ecr_ = kExceptionVramBreak;
+    edr_ = address;
+}
+
+void VideoDisplayProcessor::writeRegister(int n, std::uint8_t value) {
+    n &= 0x0F;
+    registers_[n] = value;
+    if (n == 2) nameTableBase_ = (value & 0x0Eu) * 1024u;
+    if (n == 5) spriteTableBase_ = (value & 0x7Eu) * 128u;
+    dsur_ |= 0x0001;
+}
+
+void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
+    entry &= 0x1F;
+    cram_[entry] = value & 0x3F;
+    palette_[entry] = pixelFromCram(cram_[entry]);
+    dsur_ |= 0x0002;
+}
+
+// ---- Ports -------------------------------------------------------------------------------------
+
+std::uint32_t VideoDisplayProcessor::readCounter(std::uint8_t& value) {
+    value = static_cast<std::uint8_t>(csr_ & 0xFF);
+    return kBusAnswered;
+}
+
+std::uint32_t VideoDisplayProcessor::readStatus(std::uint8_t& value) {
+    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    value = static_cast<std::uint8_t>(vsr_ & 0xFF);
+    setLine(0);
+    vsr_ &= static_cast<std::uint16_t>(~(kFramePending | kLinePending));
+    return kBusAnswered;
+}
+
+std::uint32_t VideoDisplayProcessor::readData(std::uint8_t& value) {
+    if ((cwr_ >> 14) == 3) {
+        vsr_ &= static_cast<std::uint16_t>(~kLatch);
+        return kBusAnswered;
+    }
+    const std::uint16_t address = var_ & kAddressMask;
+    if (vramAttributes_[address] & kAttributeBreakOnRead) {
+        recordException(address);
+        return kBusFault;
+    }
+    value = static_cast<std::uint8_t>(dbr_);
+    dbr_ = vram_[address];
+    var_ = (address + 1) & kAddressMask;
+    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    return kBusAnswered;
+}
+
+std::uint32_t VideoDisplayProcessor::writeData(std::uint8_t value) {
+    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    const std::uint16_t address = var_ & kAddressMask;
+    if ((cwr_ >> 14) == 3) {
+        writeCram(address & 0x1F, value);
+    } else {
+        if (vramAttributes_[address] & kAttributeBreakOnWrite) {
+            recordException(address);
+            return kBusFault;
+        }
+        vram_[address] = value;
+    }
+    var_ = (address + 1) & kAddressMask;
+    return kBusNone;
+}
+
+std::uint32_t VideoDisplayProcessor::writeControl(std::uint8_t value) {
+    if (!(vsr_ & kLatch)) {
+        cwr_ = value;
+        vsr_ |= kLatch;
+        return kBusNone;
+    }
+    cwr_ = static_cast<std::uint16_t>((cwr_ & 0x00FF) | value << 8);
+    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    switch (cwr_ >> 14) {
+        case 0: {
+            const std::uint16_t address = cwr_ & kAddressMask;
+            if (vramAttributes_[address] & kAttributeBreakOnRead) {
+                // Undo the second byte so the OUT can run again once the user resumes.
+                recordException(address);
+                vsr_ |= kLatch;
+                cwr_ &= 0x00FF;
+                return kBusFault;
+            }
+            dbr_ = vram_[address];
+            var_ = (address + 1) & kAddressMask;
+            break;
+        }
+        case 1:
+        case 3:
+            var_ = cwr_ & kAddressMask;
+            break;
+        case 2:
+            writeRegister(value & 0x0F, static_cast<std::uint8_t>(cwr_ & 0xFF));
+            break;
+    }
+    return kBusNone;
+}
+
+// ---- Scan lines --------------------------------------------------------------------------------
+
+void VideoDisplayProcessor::lineStep() {
+    const int line = csr_;
+    if (line > kVisibleLines) lcr_ = registers_[10];
+    if (line == kVisibleLines) {
+        vsr_ |= kFramePending;
+        if (registers_[1] & 0x20) setLine(1);
+    }
+    if (line < kVisibleLines && surface_ != nullptr) {
+        std::uint8_t* address = nullptr;
+        int pitch = 0;
+        if (surface_->lock(address, pitch)) {
+            if (address != nullptr) renderLine(line, address, pitch);
+            surface_->unlock();
+        }
+    }
+    if (line <= kVisibleLines) {
+        if (lcr_ != 0) {
+            --lcr_;
+        } else {
+            vsr_ |= kLinePending;
+            lcr_ = registers_[10];
+            if (registers_[0] & 0x10) setLine(1);
+        }
+    }
+    csr_ = static_cast<std::uint16_t>(csr_ + 1);
+    if (csr_ >= kLinesPerFrame) {
+        csr_ = 0;
+        lcr_ = registers_[10];
+    }
+}
+
+// ---- Rendering ---------------------------------------------------------------------------------
+
+void VideoDisplayProcessor::renderLine(int line, std::uint8_t* surface, int pitch) {
+    if (line < 0 || line >= kScreenHeight || surface == nullptr) return;
+    auto* row = reinterpret_cast<std::uint16_t*>(surface + static_cast<std::ptrdiff_t>(line) * pitch);
+    renderBackground(line, row);
+    if (vcr_ & 0x02) renderSprites(line, row);
+}
+
+void VideoDisplayProcessor::renderBackground(int line, std::uint16_t* row) {
+    if (!(vcr_ & 0x01)) {
+        std::fill_n(row, kScreenWidth, std::uint16_t{0});
+        return;
+    }
+    const int bgRow = (line + registers_[9]) % kBackgroundRows;
+    const int tileRow = bgRow >> 3;
+    const int fineY = bgRow & 7;
+    const int scroll = ((registers_[0] & 0x40) && tileRow < 2) ? 0 : registers_[8];
+    const std::uint8_t* names = &vram_[nameTableBase_ + tileRow * 64];
+    for (int j = 0; j < 32; ++j) {
+        const unsigned entry = names[2 * j] | names[2 * j + 1] << 8;
+        const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
+        const std::uint8_t* planes = &vram_[(entry & 0x1FF) * 32 + patternRow * 4];
+        const std::uint32_t word = (entry & 0x0200) ? mergePlanesFlipped(planes) : mergePlanes(planes);
+        const std::uint16_t* pal = &palette_[(entry & 0x0800) ? 16 : 0];
+        const int x = (8 * j + scroll) & 0xFF;
+        if (x <= kScreenWidth - 8) {
+            std::uint16_t* out = row + x;
+            for (int k = 0; k < 8; ++k) out[k] = pal[(word >> kPixelShift[k]) & 0x0F];
+        } else {
+            for (int k = 0; k < 8; ++k) row[(x + k) & 0xFF] = pal[(word >> kPixelShift[k]) & 0x0F];
+        }
+    }
+}
+
+void VideoDisplayProcessor::renderSprites(int line, std::uint16_t* row) {
+    const int height = (registers_[1] & 0x02) ? 16 : 8;
+    const std::uint8_t* sat = &vram_[spriteTableBase_];
+    const std::uint32_t patternBase = (registers_[6] & 0x04) ? 0x2000 : 0;
+    // What lies under a sprite pixel is found by undoing the background scroll for its column.
+    const int tileRow = ((line + registers_[9]) % kBackgroundRows) >> 3;
+    const int scroll = ((registers_[0] & 0x40) && tileRow < 2) ? 0 : registers_[8];
+    const std::uint8_t* names = &vram_[nameTableBase_ + tileRow * 64];
+    const std::uint16_t backdrop = palette_[0];
+    for (int i = 0; i < 64; ++i) {
+        const int y = sat[i];
+        if (y == 0xD0) break;
+        if (line < y || line >= y + height) continue;
+        const int x = sat[0x80 + 2 * i];
+        unsigned tile = sat[0x81 + 2 * i];
+        if (height == 16) tile &= 0xFE;
+        const std::uint32_t address = (patternBase + tile * 32 + 4 * (line - y)) & kAddressMask;
+        const std::uint32_t word = mergePlanes(&vram_[address]);
+        if (word == 0) continue;
+        for (int k = 0; k < 8; ++k) {
+            const unsigned c = (word >> kPixelShift[k]) & 0x0F;
+            if (c == 0) continue;
+            const int sx = (x + k) & 0xFF;
+            const int column = ((sx - scroll) & 0xFF) >> 3;
+            const bool behind = names[2 * column + 1] & 0x10;
+            if (behind && row[sx] != backdrop) continue;
+            row[sx] = palette_[16 + c];
+        }
+    }
+}
+
+// ---- Debugger access ---------------------------------------------------------------------------
+
+bool VideoDisplayProcessor::readBlock(std::uint8_t* buffer, std::uint16_t address,
+                                      std::uint8_t count) {
+    dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusOk);
+    dapcr_ = static_cast<std::uint16_t>(kKindBlock << 8);
+    dapdr_ = address;
+    if (address >= kVramSize) {
+        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusOutside);
+        return false;
+    }
+    const int n = std::min<int>(count, kVramSize - address);
+    if (buffer != nullptr && n > 0) std::memcpy(buffer, &vram_[address], static_cast<size_t>(n));
+    dapcr_ = static_cast<std::uint16_t>(kKindBlock << 8 | n);
+    return true;
+}
+
+bool VideoDisplayProcessor::readRegisterByIndex(std::uint8_t index, std::uint16_t& value) const {
+    if (index >= kCramBase) {
+        value = cram_[index - kCramBase];
+        return true;
+    }
+    if (index >= kRegisterBase) {
+        value = registers_[index - kRegisterBase];
+        return true;
+    }
+    switch (index) {
+        case 0x00: value = avr_; return true;
+        case 0x01: value = pocr_; return true;
+        case 0x02: value = dsr_; return true;
+        case 0x03: value = dsur_; return true;
+        case 0x04: value = eair_; return true;
+        case 0x05: value = eadr_; return true;
+        case 0x06: value = emvr_; return true;
+        case 0x08: value = ecr_; return true;
+        case 0x09: value = edr_; return true;
+        case 0x0D: value = dapsr_; return true;
+        case 0x0E: value = dapcr_; return true;
+        case 0x0F: value = dapdr_; return true;
+        case kVcr: value = vcr_; return true;
+        case kVsr: value = vsr_; return true;
+        case kCwr: value = cwr_; return true;
+        case kVar: value = var_; return true;
+        case kDbr: value = dbr_; return true;
+        case kCsr: value = csr_; return true;
+        case kLcr: value = lcr_; return true;
+        case kRrbr: value = rrbr_; return true;
+        case kRwbr: value = rwbr_; return true;
+        case kMaar: value = maar_; return true;
+        case kMadr: value = madr_; return true;
+        default: return false;
+    }
+}
+
+bool VideoDisplayProcessor::readZxr(std::uint8_t index, std::uint16_t& value) {
+    // Status, kind and index are recorded before the value is taken, so reading the record's own
+    // registers shows this access; DAPDR then takes the value.
+    dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusOk);
+    dapcr_ = static_cast<std::uint16_t>(kKindRead << 8 | index);
+    std::uint16_t v = 0;
+    if (!readRegisterByIndex(index, v)) {
+        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusNoReadIndex);
+        return false;
+    }
+    value = v;
+    dapdr_ = v;
+    return true;
+}
+
+bool VideoDisplayProcessor::writeZxr(std::uint8_t index, std::uint16_t value) {
+    auto status = [this](std::uint16_t s) {
+        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | s);
+    };
+    dapcr_ = static_cast<std::uint16_t>(kKindWrite << 8 | index);
+    status(kStatusRefused);
+    dapdr_ = value;
+
+    bool accepted = false;
+    if (index >= kCramBase) {
+        accepted = value <= 0x3F;
+        if (accepted) writeCram(index - kCramBase, static_cast<std::uint8_t>(value));
+    } else if (index >= kRegisterBase) {
+        accepted = value <= 0xFF;
+        if (accepted) writeRegister(index - kRegisterBase, static_cast<std::uint8_t>(value));
+    } else {
+        switch (index) {
+            case 0x00: case 0x01: case 0x02: case 0x08: case 0x09: case 0x0D: case 0x0E:
+            case 0x0F: case kVsr: case kCwr: case kVar: case kDbr: case kCsr: case kLcr:
+                status(kStatusReadOnly);
+                return false;
+            case 0x03:  // DSUR: the whole register takes 0 or 1
+                accepted = value <= 1;
+                if (accepted) dsur_ = value;
+                break;
+            case 0x04:  // EAIR selects an exception attribute entry and shows it in EADR
+                accepted = value <= 0xFF;
+                if (accepted) {
+                    eair_ = value;
+                    eadr_ = exceptionAttributes_[value];
+                }
+                break;
+            case 0x05:  // EADR: storage only, bit 7
+                accepted = (value & ~0x0080u) == 0;
+                if (accepted) {
+                    eadr_ = value;
+                    exceptionAttributes_[eair_ & 0xFF] = static_cast<std::uint8_t>(value);
+                }
+                break;
+            case 0x06:
+            case kRrbr:
+            case kRwbr:
+                accepted = value == 0;
+                if (accepted) (index == 0x06 ? emvr_ : index == kRrbr ? rrbr_ : rwbr_) = 0;
+                break;
+            case kVcr:
+                accepted = (value & ~0x0003u) == 0;
+                if (accepted) vcr_ = value;
+                break;
+            case kMaar:
+                // The attribute map covers VRAM only: an address past it is refused rather than
+                // folded onto another byte, so the user sees the error instead of a silent alias.
+                accepted = value < kVramSize;
+                if (accepted) {
+                    maar_ = value;
+                    madr_ = vramAttributes_[value];
+                }
+                break;
+            case kMadr:
+                accepted = (value & ~0x0060u) == 0 && maar_ < kVramSize;
+                if (accepted) {
+                    madr_ = value;
+                    vramAttributes_[maar_] = static_cast<std::uint8_t>(value);
+                    dsur_ |= 0x0100;
+                }
+                break;
+            default:
+                status(kStatusNoWriteIndex);
+                return false;
+        }
+    }
+    if (accepted) status(kStatusOk);
+    return accepted;
+}
+
+bool VideoDisplayProcessor::fetchLastAccess(std::uint16_t& status, std::uint16_t& control,
+                                            std::uint16_t& data) {
+    status = dapsr_;
+    control = dapcr_;
+    data = dapdr_;
+    dapdr_ = status;
+    dapsr_ &= 0xFF00;
+    dapcr_ &= 0x00FF;
+    return true;
+}
+
+}  // namespace quarvo

@@ -1,0 +1,98 @@
+// The video display processor: ports, scan-line counter and interrupts, renderer, extension registers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "machine/FrameSurface.h"
+#include "machine/InterruptLine.h"
+
+namespace quarvo {
+
+class VideoDisplayProcessor {
+public:
+    static constexpr int kVramSize = 0x4000;
+    static constexpr int kCramSize = 32;
+    static constexpr int kRegisterCount = 16;
+    static constexpr int kScreenWidth = 256;
+    static constexpr int kScreenHeight = 192;
+    static constexpr int kLinesPerFrame = 262;
+
+    // Extension register indices of this device besides the common block.
+    static constexpr std::uint8_t kVcr = 0x10, kVsr = 0x11, kCwr = 0x14, kVar = 0x15, kDbr = 0x16,
+                                  kCsr = 0x17, kLcr = 0x18, kRrbr = 0x20, kRwbr = 0x21,
+                                  kMaar = 0x30, kMadr = 0x31, kRegisterBase = 0xD0,
+                                  kCramBase = 0xE0;
+    static constexpr std::uint16_t kExceptionVramBreak = 0x12;
+    static constexpr std::uint8_t kAttributeBreakOnRead = 0x40;
+    static constexpr std::uint8_t kAttributeBreakOnWrite = 0x20;
+
+    VideoDisplayProcessor();
+    VideoDisplayProcessor(const VideoDisplayProcessor&) = delete;
+    VideoDisplayProcessor& operator=(const VideoDisplayProcessor&) = delete;
+
+    // Wiring: the hub's interrupt input, and the surface the visible lines are drawn into.
+    bool attachHub(InterruptLine* hub);
+    void setFrameSurface(FrameSurface* surface) { surface_ = surface; }
+
+    bool powerOnSelfTest(std::uint16_t config);
+    void reset();
+
+    // Port operations, with the hub's result convention.
+    std::uint32_t readCounter(std::uint8_t& value);
+    std::uint32_t readData(std::uint8_t& value);
+    std::uint32_t readStatus(std::uint8_t& value);
+    std::uint32_t writeData(std::uint8_t value);
+    std::uint32_t writeControl(std::uint8_t value);
+
+    // After each scan line's processor cycles.
+    void lineStep();
+
+    // Draws scan line `line` (0-191) into the surface whose first byte is at `surface`.
+    void renderLine(int line, std::uint8_t* surface, int pitch);
+
+    // Up to 255 VRAM bytes for the memory view; false when address is outside VRAM.
+    bool readBlock(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count);
+
+    bool readZxr(std::uint8_t index, std::uint16_t& value);
+    bool writeZxr(std::uint8_t index, std::uint16_t value);
+    bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data);
+
+    // Read-only views for the debugger's tools and the tests.
+    std::uint8_t vram(std::uint16_t address) const { return vram_[address & 0x3FFF]; }
+    std::uint16_t cram(int entry) const { return cram_[entry & 0x1F]; }
+    std::uint16_t pixelOf(int entry) const { return palette_[entry & 0x1F]; }
+    std::uint16_t registerValue(int n) const { return registers_[n & 0x0F]; }
+    std::uint32_t nameTableBase() const { return nameTableBase_; }
+    std::uint32_t spriteTableBase() const { return spriteTableBase_; }
+
+    static std::uint16_t pixelFromCram(std::uint16_t value);
+
+private:
+    void writeRegister(int n, std::uint8_t value);
+    void writeCram(int entry, std::uint8_t value);
+    void setLine(int level);
+    void recordException(std::uint16_t address);
+    bool readRegisterByIndex(std::uint8_t index, std::uint16_t& value) const;
+    void renderBackground(int line, std::uint16_t* row);
+    void renderSprites(int line, std::uint16_t* row);
+
+    InterruptLine* hub_ = nullptr;
+    FrameSurface* surface_ = nullptr;
+
+    std::uint16_t pocr_, dsr_;
+    std::uint16_t vsr_, cwr_, var_, dbr_, csr_, lcr_;
+    std::array<std::uint16_t, kRegisterCount> registers_{};
+    std::array<std::uint16_t, kCramSize> cram_{};
+    std::array<std::uint16_t, kCramSize> palette_{};
+    std::array<std::uint8_t, kVramSize> vram_{};
+    std::uint32_t nameTableBase_ = 0, spriteTableBase_ = 0;
+
+    // Common extension registers, then this device's own.
+    std::uint16_t avr_, dsur_, eair_, eadr_, emvr_, ecr_, edr_, dapsr_, dapcr_, dapdr_;
+    std::uint16_t vcr_, rrbr_, rwbr_, maar_, madr_;
+    std::array<std::uint8_t, 256> exceptionAttributes_{};
+    std::array<std::uint8_t, kVramSize> vramAttributes_{};
+};
+
+}  // namespace quarvo
