@@ -113,12 +113,6 @@ void MemoryIoHub::setInterruptLine(int level) {
     if (cpu_.device) cpu_.setInterruptLine(cpu_.device, level != 0);
 }
 
-bool MemoryIoHub::servicePause() noexcept {
-    if (!pauseRequest_.exchange(false, std::memory_order_acq_rel)) return false;
-    if (cpu_.device) cpu_.requestNmi(cpu_.device);
-    return true;
-}
-
 void MemoryIoHub::readBlock(std::uint8_t* buffer, std::uint16_t address,
                             std::uint8_t count) noexcept {
     const std::uint32_t room = 0x10000u - address;
@@ -129,7 +123,7 @@ void MemoryIoHub::readBlock(std::uint8_t* buffer, std::uint16_t address,
         readByte(static_cast<std::uint16_t>(address + i), v);
         buffer[i] = v;
     }
-    zxr_.record(zxr::kStatusOk, zxr::kKindBlockRead, static_cast<std::uint8_t>(n),
+    zxr_.record(zxr::kStatusOk, zxr::kBlockReadKind, static_cast<std::uint8_t>(n),
                 static_cast<std::uint16_t>(address + n));
 }
 

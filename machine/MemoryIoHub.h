@@ -91,17 +91,18 @@ class MemoryIoHub final : public InterruptLine {
     void setInterruptLine(int level) override;
 
     // User-interface side; safe to call from another thread while the worker runs the machine.
-    // The pause button only leaves a request: the worker hands it to the processor before the
-    // next scan line (servicePause), so the processor's interrupt state has a single writer.
-    void raisePause() noexcept { pauseRequest_.store(true, std::memory_order_release); }
+    // The pad bits are one atomic byte. The pause button goes straight to the processor, whose
+    // interrupt state is changed only by atomic exchanges, so a press never loses the worker's
+    // concurrent update (or its own).
+    void raisePause() noexcept {
+        if (cpu_.device) cpu_.requestNmi(cpu_.device);
+    }
     void pressPadBits(std::uint8_t mask) noexcept {
         portDc_.fetch_and(static_cast<std::uint8_t>(~mask), std::memory_order_relaxed);
     }
     void releasePadBits(std::uint8_t mask) noexcept {
         portDc_.fetch_or(mask, std::memory_order_relaxed);
     }
-    // Worker side: delivers a pending pause request; true if there was one.
-    bool servicePause() noexcept;
 
     // Copies up to 255 bytes of processor memory for the views; faults neither stop the copy nor
     // the processor (a faulting byte reads 0xFF).
@@ -153,7 +154,6 @@ class MemoryIoHub final : public InterruptLine {
     ZxrWord mcr_, pcr_;
     std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads
     std::uint8_t portDd_ = 0xFF;
-    std::atomic<bool> pauseRequest_{false};
     std::uint32_t accumulator_ = 0;
     ZxrCommon zxr_;
 };

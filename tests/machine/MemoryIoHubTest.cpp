@@ -246,13 +246,10 @@ TEST(HubInterrupts, LineAndPauseReachTheProcessor) {
     line.setInterruptLine(0);
     EXPECT_EQ(rig.cpu.lineLevels, (std::vector<bool>{true, false}));
 
-    EXPECT_FALSE(rig.hub.servicePause());
-    rig.hub.raisePause();
-    rig.hub.raisePause();  // two presses before the worker looks are one request
     EXPECT_EQ(rig.cpu.nmiRequests, 0);
-    EXPECT_TRUE(rig.hub.servicePause());
+    rig.hub.raisePause();
     EXPECT_EQ(rig.cpu.nmiRequests, 1);
-    EXPECT_FALSE(rig.hub.servicePause());
+    EXPECT_TRUE(rig.cpu.lineLevels.size() == 2) << "the pause button is not the maskable line";
 }
 
 TEST(HubBlockRead, CountIsCutAtTheTopOfMemory) {
@@ -337,7 +334,7 @@ TEST(HubSelfTest, MissingDevicesInOrder) {
         EXPECT_EQ(hub.readPort(0x7E, b), c.vdp ? 1u : 0u);
         hub.setInterruptLine(1);
         hub.raisePause();
-        EXPECT_TRUE(hub.servicePause());
+        EXPECT_EQ(cpu.nmiRequests, c.cpu ? 1 : 0);
     }
 }
 
