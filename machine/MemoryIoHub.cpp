@@ -123,7 +123,7 @@ void MemoryIoHub::readBlock(std::uint8_t* buffer, std::uint16_t address,
         readByte(static_cast<std::uint16_t>(address + i), v);
         buffer[i] = v;
     }
-    zxr_.record(zxr::kStatusOk, zxr::kBlockReadKind, static_cast<std::uint8_t>(n),
+    zxr_.record(zxr::kStatusOk, zxr::kKindBlockRead, static_cast<std::uint8_t>(n),
                 static_cast<std::uint16_t>(address + n));
 }
 

@@ -59,7 +59,7 @@ inline constexpr std::uint8_t kStatusOutside = 0x10;
 inline constexpr std::uint8_t kReadKind = 0x02;
 inline constexpr std::uint8_t kWriteKind = 0x03;
 inline constexpr std::uint8_t kFetchedKind = 0x0F;
-inline constexpr std::uint8_t kBlockReadKind = 0x12;
+inline constexpr std::uint8_t kKindBlockRead = 0x12;
 }  // namespace zxr
 
 // When a read writes its record: the hub takes the value first (so reading DAPSR/DAPCR/DAPDR shows
