@@ -2,6 +2,7 @@
 #include "machine/VideoDisplayProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "machine/BusAnswer.h"
@@ -22,8 +23,10 @@ constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps ins
 struct Tables {
     std::array<std::uint32_t, 256> spread{};
     std::array<std::uint8_t, 256> reversed{};
+    std::array<std::uint8_t, 256> identity{};
     constexpr Tables() {
         for (std::uint32_t b = 0; b < 256; ++b) {
+            identity[b] = static_cast<std::uint8_t>(b);
             spread[b] = ((((b & 0x88) << 7 | (b & 0x44)) << 7 | (b & 0x22)) << 7) | (b & 0x11);
             std::uint8_t r = 0;
             for (int i = 0; i < 8; ++i) {
@@ -43,10 +46,20 @@ inline std::uint32_t mergePlanes(const std::uint8_t* planes) {
            kTables.spread[planes[2]] << 2 | kTables.spread[planes[3]] << 3;
 }
 
-inline std::uint32_t mergePlanesFlipped(const std::uint8_t* planes) {
-    const auto& rev = kTables.reversed;
-    return kTables.spread[rev[planes[0]]] | kTables.spread[rev[planes[1]]] << 1 |
-           kTables.spread[rev[planes[2]]] << 2 | kTables.spread[rev[planes[3]]] << 3;
+// `order` is the bit-reversal table for a flipped tile and the identity otherwise: choosing a table
+// instead of a code path keeps tiles that alternate their flip free of mispredicted branches.
+inline std::uint32_t mergePlanes(const std::uint8_t* planes, const std::uint8_t* order) {
+    return kTables.spread[order[planes[0]]] | kTables.spread[order[planes[1]]] << 1 |
+           kTables.spread[order[planes[2]]] << 2 | kTables.spread[order[planes[3]]] << 3;
+}
+
+// Four pixels, the first in the lowest 16 bits, to consecutive words of the row.
+inline void storePixels(std::uint16_t* out, std::uint64_t four) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &four, sizeof four);
+    } else {
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint16_t>(four >> (16 * k));
+    }
 }
 
 }  // namespace
@@ -261,12 +274,23 @@ void VideoDisplayProcessor::renderBackground(int line, std::uint16_t* row) {
         const unsigned entry = names[2 * j] | names[2 * j + 1] << 8;
         const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
         const std::uint8_t* planes = &vram_[(entry & 0x1FF) * 32 + patternRow * 4];
-        const std::uint32_t word = (entry & 0x0200) ? mergePlanesFlipped(planes) : mergePlanes(planes);
+        const std::uint8_t* order =
+            (entry & 0x0200) ? kTables.reversed.data() : kTables.identity.data();
+        const std::uint32_t word = mergePlanes(planes, order);
         const std::uint16_t* pal = &palette_[(entry & 0x0800) ? 16 : 0];
         const int x = (8 * j + scroll) & 0xFF;
         if (x <= kScreenWidth - 8) {
-            std::uint16_t* out = row + x;
-            for (int k = 0; k < 8; ++k) out[k] = pal[(word >> kPixelShift[k]) & 0x0F];
+            // Pixels are packed in registers and stored four at a time: eight narrow stores read
+            // back as one wide copy would stall, and the row may alias the palette.
+            const std::uint64_t low =
+                std::uint64_t{pal[word >> 28]} | std::uint64_t{pal[(word >> 20) & 0x0F]} << 16 |
+                std::uint64_t{pal[(word >> 12) & 0x0F]} << 32 |
+                std::uint64_t{pal[(word >> 4) & 0x0F]} << 48;
+            const std::uint64_t high =
+                std::uint64_t{pal[(word >> 24) & 0x0F]} | std::uint64_t{pal[(word >> 16) & 0x0F]} << 16 |
+                std::uint64_t{pal[(word >> 8) & 0x0F]} << 32 | std::uint64_t{pal[word & 0x0F]} << 48;
+            storePixels(row + x, low);
+            storePixels(row + x + 4, high);
         } else {
             for (int k = 0; k < 8; ++k) row[(x + k) & 0xFF] = pal[(word >> kPixelShift[k]) & 0x0F];
         }
