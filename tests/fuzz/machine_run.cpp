@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t programSize = size - kHeader;
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = program[i % programSize];
 
-    machine->vdp().setFrameSurface(surface);
+    machine->videoDisplayProcessor().setFrameSurface(surface);
     check(machine->powerOnSelfTest(image.data(), static_cast<std::uint32_t>(image.size()), 0x90));
     machine->reset();
     auto& cpu = machine->processor();
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The video chip's addresses stay inside its memories whatever the program did.
     std::uint16_t value = 0;
-    check(machine->vdp().readZxr(0x15, value) && value < 0x4000);
-    check(machine->vdp().readZxr(0x17, value) && value < 262);
+    check(machine->videoDisplayProcessor().readZxr(0x15, value) && value < 0x4000);
+    check(machine->videoDisplayProcessor().readZxr(0x17, value) && value < 262);
     return 0;
 }

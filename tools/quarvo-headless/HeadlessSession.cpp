@@ -46,7 +46,7 @@ std::string HeadlessSession::openFileBytes(const std::vector<std::uint8_t>& file
 
 std::string HeadlessSession::start() {
     Machine& m = *machine_;
-    m.vdp().setFrameSurface(&surface_);
+    m.videoDisplayProcessor().setFrameSurface(&surface_);
     framesRun_ = 0;
     if (!m.powerOnSelfTest(image_.data(), static_cast<std::uint32_t>(image_.size()),
                            kConfiguration)) {
