@@ -24,7 +24,8 @@ std::unique_ptr<EditorModel> fullStore() {
         }
         TDiceList& dice = m->store().dice(k);
         dice.Count = kMaxDice;
-        for (int s = 1; s <= kMaxDice; ++s) dice.slot(s) = TDice{s, s, 4 * s, 2 * s, "DCGSJM"[s - 1]};
+        for (int s = 1; s <= kMaxDice; ++s)
+            dice.slot(s) = TDice{s, s, 4 * s, 2 * s, "DCGSJM"[s - 1]};
     }
     return m;
 }
@@ -62,7 +63,8 @@ void cartridgeImage(benchmark::State& state) {
     const Bytes original(kOriginalSize, 0xFF);
     SeededRandom random(2);
     for (auto _ : state) {
-        const CartridgeImage built = buildCartridgeImage(original, m->store(), order, 1, true, random);
+        const CartridgeImage built =
+            buildCartridgeImage(original, m->store(), order, 1, true, random);
         benchmark::DoNotOptimize(built.end);
     }
 }
