@@ -182,6 +182,27 @@ TEST(DebugChecks, PortChecks) {
     EXPECT_EQ(rig->bus.portReads, 0u);
 }
 
+// The port read of INI has side effects on a real device, so a stop at its memory write check must
+// come before the port is read, and resuming reads it exactly once.
+TEST(DebugChecks, IniStoppedAtItsWriteCheckHasNotReadThePort) {
+    auto rig = CpuRig::make();
+    armAsTheEmulatorDoes(*rig);
+    rig->load(0x0000, {0xED, 0xA2});
+    rig->set(kBC, 0x0210);
+    rig->set(kHL, 0xC000);
+    rig->bus.portInput[0x10] = 0x66;
+    rig->breakpoint(0xC000, 0x02);
+    EXPECT_EQ(rig->cpu.run(100), 1);
+    EXPECT_EQ(rig->get(kECR), 0x0D);
+    EXPECT_EQ(rig->get(kEDR), 0xC000);
+    EXPECT_EQ(rig->bus.portReads, 0u);
+    rig->cpu.setStopFlag(false);
+    EXPECT_EQ(rig->cpu.run(1), 17);
+    EXPECT_EQ(rig->bus.portReads, 1u);
+    EXPECT_EQ(rig->bus.memory[0xC000], 0x66);
+    EXPECT_EQ(rig->get(kBC), 0x0110);
+}
+
 TEST(DebugChecks, ACheckThatDoesNotStopStillSpendsTheOneShot) {
     auto rig = CpuRig::make();
     armAsTheEmulatorDoes(*rig);
