@@ -6,10 +6,10 @@ namespace quarvo {
 // The video display processor only needs to drive the line; keeping its hub reference this narrow
 // lets it be built and tested without the rest of the machine.
 class InterruptLine {
-public:
+  public:
     virtual void setInterruptLine(int level) = 0;  // 1 = asserted, 0 = released
 
-protected:
+  protected:
     ~InterruptLine() = default;
 };
 

@@ -17,11 +17,6 @@ constexpr std::uint16_t kAddressMask = 0x3FFF;
 constexpr int kVisibleLines = 192;
 constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
 
-// Record statuses and kinds of the extension-register protocol.
-constexpr std::uint16_t kStatusOk = 0x00, kStatusNoReadIndex = 0x02, kStatusNoWriteIndex = 0x03,
-                        kStatusReadOnly = 0x04, kStatusRefused = 0x05, kStatusOutside = 0x10;
-constexpr std::uint16_t kKindRead = 0x02, kKindWrite = 0x03, kKindBlock = 0x12;
-
 // Each plane byte spread so that its bit for pixel p lands in the low bit of that pixel's nibble;
 // plane k is then shifted by k and the four OR-ed into one word of eight colour indices.
 struct Tables {
@@ -57,24 +52,12 @@ inline std::uint32_t mergePlanesFlipped(const std::uint8_t* planes) {
 }  // namespace
 
 VideoDisplayProcessor::VideoDisplayProcessor()
-    : pocr_(0xFFFF),
-      dsr_(0xFFFF),
-      vsr_(0xFFFF),
+    : vsr_(0xFFFF),
       cwr_(0xFFFF),
       var_(0xFFFF),
       dbr_(0xFFFF),
       csr_(0xFFFF),
       lcr_(0xFFFF),
-      avr_(0xFFFF),
-      dsur_(0xFFFF),
-      eair_(0xFFFF),
-      eadr_(0xFFFF),
-      emvr_(0xFFFF),
-      ecr_(0xFFFF),
-      edr_(0xFFFF),
-      dapsr_(0xFFFF),
-      dapcr_(0xFFFF),
-      dapdr_(0xFFFF),
       vcr_(0xFFFF),
       rrbr_(0xFFFF),
       rwbr_(0xFFFF),
@@ -95,25 +78,23 @@ std::uint16_t VideoDisplayProcessor::pixelFromCram(std::uint16_t value) {
 }
 
 bool VideoDisplayProcessor::powerOnSelfTest(std::uint16_t config) {
-    avr_ = 0;
-    pocr_ = config & 0x80;
-    dsr_ = 0;
+    common_.powerOn(config & 0x80);
     if (hub_ == nullptr) {
-        dsr_ = 0x1000;
+        common_.dsr = 0x1000;
         return false;
     }
     return true;
 }
 
 void VideoDisplayProcessor::reset() {
-    dsr_ &= 0xF000;
+    common_.dsr = common_.dsr & 0xF000;
     vsr_ = cwr_ = var_ = dbr_ = csr_ = lcr_ = 0;
     for (int n = 0; n < kRegisterCount; ++n) writeRegister(n, 0);
     for (int e = 0; e < kCramSize; ++e) writeCram(e, 0);
     vram_.fill(0);
     // The base follows the power-on layout until the program first writes register 2.
     nameTableBase_ = 0x3800;
-    dsur_ = eair_ = eadr_ = emvr_ = ecr_ = edr_ = dapsr_ = dapcr_ = dapdr_ = 0;
+    common_.clearStored();
     vcr_ = 3;
     rrbr_ = rwbr_ = maar_ = madr_ = 0;
     vramAttributes_.fill(0);
@@ -124,8 +105,8 @@ void VideoDisplayProcessor::setLine(int level) {
 }
 
 void VideoDisplayProcessor::recordException(std::uint16_t address) {
-    ecr_ = kExceptionVramBreak;
-    edr_ = address;
+    common_.ecr = kExceptionVramBreak;
+    common_.edr = address;
 }
 
 void VideoDisplayProcessor::writeRegister(int n, std::uint8_t value) {
@@ -133,14 +114,14 @@ void VideoDisplayProcessor::writeRegister(int n, std::uint8_t value) {
     registers_[n] = value;
     if (n == 2) nameTableBase_ = (value & 0x0Eu) * 1024u;
     if (n == 5) spriteTableBase_ = (value & 0x7Eu) * 128u;
-    dsur_ |= 0x0001;
+    common_.dsur = common_.dsur | 0x0001;
 }
 
 void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
     entry &= 0x1F;
     cram_[entry] = value & 0x3F;
     palette_[entry] = pixelFromCram(cram_[entry]);
-    dsur_ |= 0x0002;
+    common_.dsur = common_.dsur | 0x0002;
 }
 
 // ---- Ports -------------------------------------------------------------------------------------
@@ -327,20 +308,18 @@ void VideoDisplayProcessor::renderSprites(int line, std::uint16_t* row) {
 
 bool VideoDisplayProcessor::readBlock(std::uint8_t* buffer, std::uint16_t address,
                                       std::uint8_t count) {
-    dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusOk);
-    dapcr_ = static_cast<std::uint16_t>(kKindBlock << 8);
-    dapdr_ = address;
+    common_.record(zxr::kStatusOk, zxr::kKindBlockRead, 0, address);
     if (address >= kVramSize) {
-        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusOutside);
+        common_.setStatus(zxr::kStatusOutside);
         return false;
     }
     const int n = std::min<int>(count, kVramSize - address);
     if (buffer != nullptr && n > 0) std::memcpy(buffer, &vram_[address], static_cast<size_t>(n));
-    dapcr_ = static_cast<std::uint16_t>(kKindBlock << 8 | n);
+    common_.dapcr = ZxrCommon::kindAndIndex(zxr::kKindBlockRead, static_cast<std::uint8_t>(n));
     return true;
 }
 
-bool VideoDisplayProcessor::readRegisterByIndex(std::uint8_t index, std::uint16_t& value) const {
+bool VideoDisplayProcessor::readDeviceZxr(std::uint8_t index, std::uint16_t& value) const {
     if (index >= kCramBase) {
         value = cram_[index - kCramBase];
         return true;
@@ -350,18 +329,6 @@ bool VideoDisplayProcessor::readRegisterByIndex(std::uint8_t index, std::uint16_
         return true;
     }
     switch (index) {
-        case 0x00: value = avr_; return true;
-        case 0x01: value = pocr_; return true;
-        case 0x02: value = dsr_; return true;
-        case 0x03: value = dsur_; return true;
-        case 0x04: value = eair_; return true;
-        case 0x05: value = eadr_; return true;
-        case 0x06: value = emvr_; return true;
-        case 0x08: value = ecr_; return true;
-        case 0x09: value = edr_; return true;
-        case 0x0D: value = dapsr_; return true;
-        case 0x0E: value = dapcr_; return true;
-        case 0x0F: value = dapdr_; return true;
         case kVcr: value = vcr_; return true;
         case kVsr: value = vsr_; return true;
         case kCwr: value = cwr_; return true;
@@ -377,105 +344,66 @@ bool VideoDisplayProcessor::readRegisterByIndex(std::uint8_t index, std::uint16_
     }
 }
 
-bool VideoDisplayProcessor::readZxr(std::uint8_t index, std::uint16_t& value) {
-    // Status, kind and index are recorded before the value is taken, so reading the record's own
-    // registers shows this access; DAPDR then takes the value.
-    dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusOk);
-    dapcr_ = static_cast<std::uint16_t>(kKindRead << 8 | index);
-    std::uint16_t v = 0;
-    if (!readRegisterByIndex(index, v)) {
-        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | kStatusNoReadIndex);
-        return false;
+ZxrWrite VideoDisplayProcessor::writeDeviceZxr(std::uint8_t index, std::uint16_t value) {
+    if (index >= kCramBase) {
+        if (value > 0x3F) return ZxrWrite::refused;
+        writeCram(index - kCramBase, static_cast<std::uint8_t>(value));
+        return ZxrWrite::accepted;
     }
-    value = v;
-    dapdr_ = v;
-    return true;
+    if (index >= kRegisterBase) {
+        if (value > 0xFF) return ZxrWrite::refused;
+        writeRegister(index - kRegisterBase, static_cast<std::uint8_t>(value));
+        return ZxrWrite::accepted;
+    }
+    switch (index) {
+        case kVsr: case kCwr: case kVar: case kDbr: case kCsr: case kLcr:
+            return ZxrWrite::readOnly;
+        case kVcr:
+            if (value & ~0x0003u) return ZxrWrite::refused;
+            vcr_ = value;
+            return ZxrWrite::accepted;
+        case kRrbr:
+        case kRwbr:
+            if (value != 0) return ZxrWrite::refused;
+            (index == kRrbr ? rrbr_ : rwbr_) = 0;
+            return ZxrWrite::accepted;
+        case kMaar:
+            // The attribute map covers VRAM only: an address past it is refused rather than
+            // folded onto another byte, so the user sees the error instead of a silent alias.
+            if (value >= kVramSize) return ZxrWrite::refused;
+            maar_ = value;
+            madr_ = vramAttributes_[value];
+            return ZxrWrite::accepted;
+        case kMadr:
+            if ((value & ~0x0060u) != 0 || maar_ >= kVramSize) return ZxrWrite::refused;
+            madr_ = value;
+            vramAttributes_[maar_] = static_cast<std::uint8_t>(value);
+            common_.dsur = common_.dsur | 0x0100;
+            return ZxrWrite::accepted;
+        default:
+            return ZxrWrite::noSuchIndex;
+    }
+}
+
+bool VideoDisplayProcessor::readZxr(std::uint8_t index, std::uint16_t& value) {
+    return common_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
+        return readDeviceZxr(i, v);
+    });
 }
 
 bool VideoDisplayProcessor::writeZxr(std::uint8_t index, std::uint16_t value) {
-    auto status = [this](std::uint16_t s) {
-        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | s);
-    };
-    dapcr_ = static_cast<std::uint16_t>(kKindWrite << 8 | index);
-    status(kStatusRefused);
-    dapdr_ = value;
-
-    bool accepted = false;
-    if (index >= kCramBase) {
-        accepted = value <= 0x3F;
-        if (accepted) writeCram(index - kCramBase, static_cast<std::uint8_t>(value));
-    } else if (index >= kRegisterBase) {
-        accepted = value <= 0xFF;
-        if (accepted) writeRegister(index - kRegisterBase, static_cast<std::uint8_t>(value));
-    } else {
-        switch (index) {
-            case 0x00: case 0x01: case 0x02: case 0x08: case 0x09: case 0x0D: case 0x0E:
-            case 0x0F: case kVsr: case kCwr: case kVar: case kDbr: case kCsr: case kLcr:
-                status(kStatusReadOnly);
-                return false;
-            case 0x03:  // DSUR: the whole register takes 0 or 1
-                accepted = value <= 1;
-                if (accepted) dsur_ = value;
-                break;
-            case 0x04:  // EAIR selects an exception attribute entry and shows it in EADR
-                accepted = value <= 0xFF;
-                if (accepted) {
-                    eair_ = value;
-                    eadr_ = exceptionAttributes_[value];
-                }
-                break;
-            case 0x05:  // EADR: storage only, bit 7
-                accepted = (value & ~0x0080u) == 0;
-                if (accepted) {
-                    eadr_ = value;
-                    exceptionAttributes_[eair_ & 0xFF] = static_cast<std::uint8_t>(value);
-                }
-                break;
-            case 0x06:
-            case kRrbr:
-            case kRwbr:
-                accepted = value == 0;
-                if (accepted) (index == 0x06 ? emvr_ : index == kRrbr ? rrbr_ : rwbr_) = 0;
-                break;
-            case kVcr:
-                accepted = (value & ~0x0003u) == 0;
-                if (accepted) vcr_ = value;
-                break;
-            case kMaar:
-                // The attribute map covers VRAM only: an address past it is refused rather than
-                // folded onto another byte, so the user sees the error instead of a silent alias.
-                accepted = value < kVramSize;
-                if (accepted) {
-                    maar_ = value;
-                    madr_ = vramAttributes_[value];
-                }
-                break;
-            case kMadr:
-                accepted = (value & ~0x0060u) == 0 && maar_ < kVramSize;
-                if (accepted) {
-                    madr_ = value;
-                    vramAttributes_[maar_] = static_cast<std::uint8_t>(value);
-                    dsur_ |= 0x0100;
-                }
-                break;
-            default:
-                status(kStatusNoWriteIndex);
-                return false;
-        }
-    }
-    if (accepted) status(kStatusOk);
-    return accepted;
+    return common_.write(
+        index, value, [this](std::uint8_t i, std::uint16_t v) { return writeDeviceZxr(i, v); },
+        [this](std::uint8_t i, std::uint16_t v) {
+            // The exception attribute table sits behind EAIR/EADR; it is storage only.
+            if (i == zxr::kEair) common_.eadr = exceptionAttributes_[v & 0xFF];
+            if (i == zxr::kEadr) exceptionAttributes_[common_.eair & 0xFF] = static_cast<std::uint8_t>(v);
+        });
 }
 
 bool VideoDisplayProcessor::fetchLastAccess(std::uint16_t& status, std::uint16_t& control,
                                             std::uint16_t& data) {
-    status = dapsr_;
-    control = dapcr_;
-    data = dapdr_;
-    dapdr_ = status;
-    dapsr_ &= 0xFF00;
-    dapcr_ &= 0x00FF;
-    return true;
+    return common_.fetchLastAccess(status, control, data);
 }
 
 }  // namespace quarvo

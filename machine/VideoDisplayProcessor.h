@@ -6,6 +6,7 @@
 
 #include "machine/FrameSurface.h"
 #include "machine/InterruptLine.h"
+#include "machine/ZxrCommon.h"
 
 namespace quarvo {
 
@@ -73,14 +74,14 @@ private:
     void writeCram(int entry, std::uint8_t value);
     void setLine(int level);
     void recordException(std::uint16_t address);
-    bool readRegisterByIndex(std::uint8_t index, std::uint16_t& value) const;
+    bool readDeviceZxr(std::uint8_t index, std::uint16_t& value) const;
+    ZxrWrite writeDeviceZxr(std::uint8_t index, std::uint16_t value);
     void renderBackground(int line, std::uint16_t* row);
     void renderSprites(int line, std::uint16_t* row);
 
     InterruptLine* hub_ = nullptr;
     FrameSurface* surface_ = nullptr;
 
-    std::uint16_t pocr_, dsr_;
     std::uint16_t vsr_, cwr_, var_, dbr_, csr_, lcr_;
     std::array<std::uint16_t, kRegisterCount> registers_{};
     std::array<std::uint16_t, kCramSize> cram_{};
@@ -89,7 +90,7 @@ private:
     std::uint32_t nameTableBase_ = 0, spriteTableBase_ = 0;
 
     // Common extension registers, then this device's own.
-    std::uint16_t avr_, dsur_, eair_, eadr_, emvr_, ecr_, edr_, dapsr_, dapcr_, dapdr_;
+    ZxrCommon common_{kVideoZxrRules};
     std::uint16_t vcr_, rrbr_, rwbr_, maar_, madr_;
     std::array<std::uint8_t, 256> exceptionAttributes_{};
     std::array<std::uint8_t, kVramSize> vramAttributes_{};

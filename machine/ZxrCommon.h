@@ -56,9 +56,9 @@ inline constexpr std::uint8_t kStatusRefused = 0x05;
 inline constexpr std::uint8_t kStatusOutside = 0x10;
 
 // Kind of the last access (DAPCR high byte).
-inline constexpr std::uint8_t kKindRead = 0x02;
-inline constexpr std::uint8_t kKindWrite = 0x03;
-inline constexpr std::uint8_t kKindFetched = 0x0F;
+inline constexpr std::uint8_t kReadKind = 0x02;
+inline constexpr std::uint8_t kWriteKind = 0x03;
+inline constexpr std::uint8_t kFetchedKind = 0x0F;
 inline constexpr std::uint8_t kKindBlockRead = 0x12;
 }  // namespace zxr
 
@@ -83,10 +83,10 @@ struct ZxrRules {
 };
 
 inline constexpr ZxrRules kHubZxrRules{
-    ZxrReadOrder::valueFirst, true, true, 0x0000, 0x00FF, 0x8081, 0xFFFF, zxr::kKindFetched, false};
+    ZxrReadOrder::valueFirst, true, true, 0x0000, 0x00FF, 0x8081, 0xFFFF, zxr::kFetchedKind, false};
 inline constexpr ZxrRules kSystemRamZxrRules{
     ZxrReadOrder::recordFirst, false, true, 0x0000, 0x00FF, 0x0080, 0x0000,
-    zxr::kKindFetched,         true};
+    zxr::kFetchedKind,         true};
 inline constexpr ZxrRules kVideoZxrRules{
     ZxrReadOrder::recordFirst, false, true, 0x0001, 0x00FF, 0x0080, 0x0000, 0x00, false};
 inline constexpr ZxrRules kCartridgeSlotZxrRules{
@@ -123,7 +123,7 @@ class ZxrCommon {
         std::uint16_t found = 0;
         if (rules_.readOrder == ZxrReadOrder::recordFirst) {
             setStatus(zxr::kStatusOk);
-            dapcr = kindAndIndex(zxr::kKindRead, index);
+            dapcr = kindAndIndex(zxr::kReadKind, index);
             if (!lookup(index, found, deviceRead)) {
                 setStatus(zxr::kStatusNoSuchRead);
                 return false;
@@ -134,13 +134,13 @@ class ZxrCommon {
         }
         if (!lookup(index, found, deviceRead)) {
             setStatus(zxr::kStatusNoSuchRead);
-            dapcr = kindAndIndex(zxr::kKindRead, index);
+            dapcr = kindAndIndex(zxr::kReadKind, index);
             if (rules_.missedReadKeepsCallerValue) dapdr = value;
             return false;
         }
         value = found;
         setStatus(zxr::kStatusOk);
-        dapcr = kindAndIndex(zxr::kKindRead, index);
+        dapcr = kindAndIndex(zxr::kReadKind, index);
         dapdr = found;
         return true;
     }
@@ -150,7 +150,7 @@ class ZxrCommon {
     template <class DeviceWrite, class AfterCommon>
     bool write(std::uint8_t index, std::uint16_t value, DeviceWrite&& deviceWrite,
                AfterCommon&& afterCommon) {
-        dapcr = kindAndIndex(zxr::kKindWrite, index);
+        dapcr = kindAndIndex(zxr::kWriteKind, index);
         setStatus(zxr::kStatusRefused);
         dapdr = value;
         ZxrWrite result = index < 0x10 ? writeCommon(index, value) : deviceWrite(index, value);

@@ -1,12 +1,18 @@
-// kubboedit entry point: the command line for now; the window comes later.
-#include <cstdio>
+// kubboedit entry point: with arguments the command line runs, without them the window opens.
+#include <iostream>
+
+#include "editor/app/cli.h"
+
+#ifdef KUBBO_WITH_WINDOW
+#include "editor/app/WindowMain.h"
+#endif
 
 int main(int argc, char** argv) {
-    (void)argv;
-    if (argc < 2) {
-        std::printf("usage: kubboedit dump LIB | resave LIB OUT | export-sms LIB OUT\n");
-        return 0;
-    }
-    std::fprintf(stderr, "kubboedit: not built yet\n");
-    return 1;
+    if (argc > 1) return kubbo::runCommandLine(argc, argv);
+#ifdef KUBBO_WITH_WINDOW
+    return kubbo::runWindow(argc, argv);
+#else
+    kubbo::printUsage(std::cout);
+    return 0;
+#endif
 }

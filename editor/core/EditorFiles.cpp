@@ -42,12 +42,16 @@ FileResult EditorModel::BtnLoadClick(const std::string& path) {
         result.ok = false;
         return result;
     }
+    loadLibraryBytes(bytes);
+    return result;
+}
+
+void EditorModel::loadLibraryBytes(std::span<const std::uint8_t> file) {
     ClearAllLevels();
-    levelCount_ = parseLibrary(bytes, *store_);
+    levelCount_ = parseLibrary(file, *store_);
     curLevel_ = 1;
     setSelectedItem(0);
     DrawLevel();
-    return result;
 }
 
 FileResult EditorModel::BtnSaveClick(const std::string& path) {

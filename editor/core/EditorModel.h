@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ public:
     FileResult BtnSaveClick(const std::string& path);
     SmsResult BtnSaveSmsClick(const std::string& path, const std::string& originalPath = "kubbo.ori");
     void ClearAllLevels();
+    // What Load library does once the file's bytes are in memory.
+    void loadLibraryBytes(std::span<const std::uint8_t> file);
     // The library bytes Save library writes (order: LevelOrder after the optional shuffle).
     Bytes libraryBytes(const std::vector<int>& order) const;
     Bytes WriteLibLevel(int level) const;

@@ -1,0 +1,19 @@
+// runWindow: the application object, its title and the main window.
+#include "editor/app/WindowMain.h"
+
+#include <QApplication>
+
+#include "editor/app/TForm1.h"
+
+namespace kubbo {
+
+int runWindow(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // The application's own title; the window keeps its caption "The Kubbo Editor".
+    QApplication::setApplicationName(QStringLiteral("Kubbo Editer"));
+    TForm1 form;
+    form.show();
+    return QApplication::exec();
+}
+
+}  // namespace kubbo

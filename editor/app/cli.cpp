@@ -1,0 +1,131 @@
+// kubboedit's command line: argument parsing and the three commands over the editor model.
+#include "editor/app/cli.h"
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+
+#include "editor/core/EditorModel.h"
+#include "editor/core/LevelDump.h"
+
+namespace kubbo {
+
+namespace {
+
+struct Options {
+    std::string command;
+    std::vector<std::string> files;
+    std::optional<int> first;
+    std::string original = "kubbo.ori";
+    bool shuffleLevels = false;
+    bool shuffleDice = false;
+};
+
+std::optional<int> parseNumber(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+// Fills options or returns the one-line complaint.
+std::string parse(const std::vector<std::string>& args, Options& o) {
+    o.command = args[0];
+    std::size_t wanted = 0;
+    if (o.command == "dump")
+        wanted = 1;
+    else if (o.command == "resave" || o.command == "export-sms")
+        wanted = 2;
+    else
+        return "unknown command '" + o.command + "'";
+    const bool saving = wanted == 2;
+    const bool sms = o.command == "export-sms";
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (saving && a == "--shuffle-levels") {
+            o.shuffleLevels = true;
+        } else if (saving && a == "--shuffle-dice") {
+            o.shuffleDice = true;
+        } else if (sms && (a == "--first" || a == "--original")) {
+            if (i + 1 >= args.size()) return a + " needs a value";
+            const std::string& value = args[++i];
+            if (a == "--original") {
+                o.original = value;
+            } else {
+                o.first = parseNumber(value);
+                if (!o.first) return "--first needs a level number, not '" + value + "'";
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return "unknown argument '" + a + "' for " + o.command;
+        } else {
+            o.files.push_back(a);
+        }
+    }
+    if (o.files.size() != wanted)
+        return o.command + " takes " + (wanted == 1 ? std::string("LIB") : std::string("LIB OUT"));
+    return {};
+}
+
+}  // namespace
+
+void printUsage(std::ostream& out) {
+    out << "usage: kubboedit                 open the editor window\n"
+           "       kubboedit dump LIB        print every level of the library\n"
+           "       kubboedit resave LIB OUT [--shuffle-levels]\n"
+           "       kubboedit export-sms LIB OUT [--first N] [--original PATH] [--shuffle-levels] [--shuffle-dice]\n"
+           "       kubboedit --help\n";
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        printUsage(out);
+        return 0;
+    }
+    Options o;
+    if (const std::string problem = parse(args, o); !problem.empty()) {
+        err << "kubboedit: " << problem << " (see kubboedit --help)\n";
+        return 2;
+    }
+    EditorModel model;
+    if (const FileResult loaded = model.BtnLoadClick(o.files[0]); !loaded.ok) {
+        err << "kubboedit: " << loaded.error << "\n";
+        return 1;
+    }
+    if (o.command == "dump") {
+        out << dumpLevels(model);
+        return 0;
+    }
+    model.setRandLevLib(o.shuffleLevels);
+    model.setLevRandSms(o.shuffleLevels);
+    model.setDiceRandSms(o.shuffleDice);
+    if (o.command == "resave") {
+        if (const FileResult saved = model.BtnSaveClick(o.files[1]); !saved.ok) {
+            err << "kubboedit: " << saved.error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    model.setSelectedItem(-1);
+    if (o.first) {
+        if (*o.first < 1 || *o.first > model.levelCount()) {
+            err << "kubboedit: --first " << *o.first << ": the library has " << model.levelCount()
+                << " levels\n";
+            return 2;
+        }
+        model.setSelectedItem(*o.first - 1);
+    }
+    if (model.BtnSaveSmsClick(o.files[1], o.original) != SmsResult::Saved) {
+        err << model.errorText() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int runCommandLine(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return runCommandLine(args, std::cout, std::cerr);
+}
+
+}  // namespace kubbo

@@ -1,0 +1,91 @@
+// The cartridge slot: the document's image mapped into 0x0000-0xBFFF by the Sega mapper, and
+// 32 KB of cartridge RAM that can replace the image in page frame 2.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "machine/BusAnswer.h"
+#include "machine/ZxrCommon.h"
+
+namespace quarvo {
+
+class MemoryIoHub;
+
+class CartridgeSlot {
+  public:
+    static constexpr std::size_t kBankSize = 16384;
+    // A mapper register holds a byte, so only the first 256 banks of an image can be reached.
+    static constexpr std::size_t kReachableBanks = 256;
+
+    static constexpr std::uint8_t kPfer = 0x10;
+    static constexpr std::uint8_t kPfcr = 0xFC;
+    static constexpr std::uint8_t kPf0r = 0xFD;
+    static constexpr std::uint8_t kPf1r = 0xFE;
+    static constexpr std::uint8_t kPf2r = 0xFF;
+
+    static constexpr std::uint16_t kDsrRamMapped = 0x0100;
+    static constexpr std::uint16_t kDsrBadImage = 0x2000;
+
+    CartridgeSlot() noexcept;
+    CartridgeSlot(const CartridgeSlot&) = delete;
+    CartridgeSlot& operator=(const CartridgeSlot&) = delete;
+
+    bool attachHub(MemoryIoHub* hub) noexcept {
+        hub_ = hub;
+        return hub_ != nullptr;
+    }
+    // The image stays owned by the caller and must outlive the binding (until the next self-test).
+    bool powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config) noexcept;
+    void reset() noexcept;
+
+    std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) const noexcept {
+        if (address > 0xBFFF) return kBusNone;
+        value &= frames_[address >> 14].memory[address & 0x3FFF];
+        return kBusAnswered;
+    }
+    std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {
+        if (address >= 0x8000 && address <= 0xBFFF) {
+            PageFrame& frame = frames_[2];
+            if (frame.memory != openBus_.data()) frame.memory[address & 0x3FFF] = value;
+        } else if (address >= 0xFFFC) {
+            writeMapper(address, value);
+        }
+        return kBusNone;
+    }
+
+    bool readZxr(std::uint8_t index, std::uint16_t& value);
+    bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
+        return zxr_.fetchLastAccess(status, control, data);
+    }
+
+    std::int32_t bankCount() const noexcept { return bankCount_; }
+
+  private:
+    struct PageFrame {
+        std::uint16_t base = 0;
+        bool cartridgeRam = false;  // else an image bank
+        std::uint8_t bank = 0;      // image bank 0-255 or cartridge RAM bank 0-1
+        std::uint8_t* memory = nullptr;
+    };
+
+    void writeMapper(std::uint16_t address, std::uint8_t value) noexcept;
+    std::uint8_t reduceBank(std::uint8_t value) const noexcept;
+    void mapImageBank(int frame, std::uint8_t bank) noexcept;
+    void mapCartridgeRam(std::uint8_t bank) noexcept;
+    void unmapAll() noexcept;
+
+    MemoryIoHub* hub_ = nullptr;
+    std::int32_t bankCount_ = 0;
+    std::uint8_t* image_ = nullptr;
+    std::array<std::uint8_t*, kReachableBanks> bankTable_{};
+    std::array<std::array<std::uint8_t, kBankSize>, 2> cartridgeRam_{};  // never cleared
+    // What a frame shows while no image is bound: reads 0xFF, writes are dropped.
+    std::array<std::uint8_t, kBankSize> openBus_;
+    std::array<PageFrame, 3> frames_{};
+    ZxrCommon zxr_;
+    ZxrWord pfcr_, pf0r_, pf1r_, pf2r_, pfer_;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,49 @@
+// Reading a cartridge image file: an optional 512-byte header is dropped and the rest must be whole
+// 16 KB banks. Shared by the document and the headless runner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace quarvo {
+
+inline constexpr std::size_t kImageBankSize = 16384;
+inline constexpr std::size_t kImageHeaderSize = 512;
+inline constexpr std::string_view kInvalidDataFileMessage = "Invalid data file.";
+inline constexpr std::string_view kUnreadableDataFileMessage = "Unable to read data file.";
+inline constexpr std::string_view kNoMemoryMessage =
+    "Unable to allocate machine memory.\nCannot use data files of this size.\nPlease try using a "
+    "smaller data file,\nor try freeing up some system resources.";
+
+enum class ImageStatus {
+    loaded,      // bytes hold whole banks
+    empty,       // nothing left after the header (an empty file, or a header alone): no message
+    invalid,     // not whole banks: kInvalidDataFileMessage
+    unreadable,  // the file could not be opened or read: kUnreadableDataFileMessage
+    noMemory,    // no room for the banks: kNoMemoryMessage
+};
+
+struct LoadedImage {
+    ImageStatus status = ImageStatus::empty;
+    std::vector<std::uint8_t> bytes;  // the banks, header removed; empty unless loaded
+    std::string_view message;         // what to show the user; empty when nothing is shown
+
+    bool ok() const noexcept { return status == ImageStatus::loaded; }
+};
+
+// Size of the banks in a file of fileSize bytes, and the offset they start at.
+struct ImageLayout {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    bool wholeBanks = false;
+};
+ImageLayout imageLayout(std::size_t fileSize) noexcept;
+
+LoadedImage imageFromFileBytes(std::span<const std::uint8_t> file);
+LoadedImage readImageFile(const std::filesystem::path& path);
+
+}  // namespace quarvo

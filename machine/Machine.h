@@ -1,0 +1,57 @@
+// The whole machine: the hub, the processor, the system RAM, the cartridge slot and the video chip,
+// wired at construction, self-tested, reset and run in frames of scan lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cpu/Processor.h"
+#include "machine/CartridgeSlot.h"
+#include "machine/MemoryIoHub.h"
+#include "machine/SystemRam.h"
+#include "machine/VideoDisplayProcessor.h"
+
+namespace quarvo {
+
+// The processor's members are instantiated once, in Machine.cpp.
+extern template class BasicProcessor<MemoryIoHub>;
+
+class Machine {
+  public:
+    static constexpr std::int32_t kCyclesPerLine = 250;
+    static constexpr std::int32_t kLinesPerFrame = 262;
+    // The configuration the document always uses: Master System, Export, compatibility mode.
+    static constexpr std::uint16_t kStandardConfig = 0x90;
+
+    Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Binds the image (owned by the caller, kept alive while bound) and self-tests every device:
+    // all five tests always run; true only if all pass.
+    bool powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config);
+    bool reset();
+    // Runs up to `frames` frames; returns the scan lines completed, fewer when the processor stops.
+    std::int32_t runFrames(std::int32_t frames);
+    // Sets or clears the processor's stopped state; returns whether it was stopped before.
+    bool setStopFlag(bool stopped);
+    bool isStopped() const;
+
+    std::int32_t lineCycleBudget() const noexcept { return lineBudget_; }
+
+    MemoryIoHub& hub() noexcept { return hub_; }
+    Processor& processor() noexcept { return processor_; }
+    SystemRam& systemRam() noexcept { return ram_; }
+    CartridgeSlot& cartridgeSlot() noexcept { return slot_; }
+    VideoDisplayProcessor& videoDisplayProcessor() noexcept { return vdp_; }
+
+  private:
+    std::int32_t lineBudget_ = kCyclesPerLine;
+    MemoryIoHub hub_;
+    Processor processor_;
+    SystemRam ram_;
+    CartridgeSlot slot_;
+    VideoDisplayProcessor vdp_;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,160 @@
+// Memory and I/O hub: self-test, reset, word accesses, port map, I/O control, block read and
+// MCR/PCR.
+#include "machine/MemoryIoHub.h"
+
+namespace quarvo {
+
+bool MemoryIoHub::powerOnSelfTest(std::uint16_t config) noexcept {
+    zxr_.powerOn(config & 0x90);
+    std::uint16_t missing = 0;
+    if (cpu_.device == nullptr) {
+        missing = kDsrNoProcessor;
+    } else if (ram_ == nullptr) {
+        missing = kDsrNoSystemRam;
+    } else if (slot_ == nullptr) {
+        missing = kDsrNoCartridgeSlot;
+    } else if (video_.device == nullptr) {
+        missing = kDsrNoVideo;
+    }
+    zxr_.dsr = missing;
+    return missing == 0;
+}
+
+void MemoryIoHub::reset() noexcept {
+    zxr_.dsr = zxr_.dsr & 0xF000;
+    const std::uint16_t pocr = zxr_.pocr;
+    std::uint16_t mcr = 0x0F;
+    if (pocr & 0x80) mcr |= 0x80;
+    if (pocr & 0x10) mcr |= 0x10;
+    mcr_ = mcr;
+    pcr_ = 0;
+    zxr_.clearStored();
+    portDc_.store(0xFF, std::memory_order_relaxed);
+    portDd_ = 0xFF;  // the TH levels are not applied until the program writes I/O control
+}
+
+std::uint32_t MemoryIoHub::readWord(std::uint16_t address, std::uint16_t& value) noexcept {
+    std::uint8_t low = 0xFF;
+    std::uint8_t high = 0xFF;
+    // The first faulting byte ends the access, so ECR and EDR name that byte.
+    std::uint32_t result = readByte(address, low);
+    if (result == kBusAnswered) result = readByte(static_cast<std::uint16_t>(address + 1), high);
+    value = static_cast<std::uint16_t>(low | (high << 8));
+    return result;
+}
+
+std::uint32_t MemoryIoHub::writeWord(std::uint16_t address, std::uint16_t value) noexcept {
+    std::uint32_t result = writeByte(address, static_cast<std::uint8_t>(value));
+    if (result == kBusNone) {
+        result = writeByte(static_cast<std::uint16_t>(address + 1),
+                           static_cast<std::uint8_t>(value >> 8));
+    }
+    return result;
+}
+
+std::uint32_t MemoryIoHub::readPort(std::uint8_t port, std::uint8_t& value) noexcept {
+    std::uint32_t answer = kBusNone;
+    switch (port & 0xC1) {
+        case 0x00:
+        case 0x01:
+            break;  // nothing answers reads of 0x00-0x3F
+        case 0x40:
+        case 0x41:  // there is no separate H counter: both read the line counter
+            if (video_.device) answer = video_.readCounter(video_.device, value);
+            break;
+        case 0x80:
+            if (video_.device) answer = video_.readData(video_.device, value);
+            break;
+        case 0x81:
+            if (video_.device) answer = video_.readStatus(video_.device, value);
+            break;
+        case 0xC0:
+            value = portDc_.load(std::memory_order_relaxed);
+            answer = kBusAnswered;
+            break;
+        case 0xC1:
+            value = portDd_;
+            answer = kBusAnswered;
+            break;
+    }
+    accumulator_ = answer;
+    return answer;
+}
+
+std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noexcept {
+    std::uint32_t answer = kBusNone;
+    switch (port & 0xC1) {
+        case 0x01:
+            ioControl(static_cast<std::uint16_t>((pcr_.get() & 0xFF00) | value));
+            break;
+        case 0x80:
+            if (video_.device) answer = video_.writeData(video_.device, value);
+            break;
+        case 0x81:
+            if (video_.device) answer = video_.writeControl(video_.device, value);
+            break;
+        default:
+            break;  // memory control, sound and the joypad ports ignore writes
+    }
+    accumulator_ = answer;
+    return answer != 0 ? kBusFault : kBusNone;
+}
+
+void MemoryIoHub::ioControl(std::uint16_t value) noexcept {
+    pcr_ = value;
+    std::uint8_t dd = portDd_ & 0x3F;
+    if (value & 0x80) dd |= 0x80;          // port B TH output level
+    if (value & 0x20) dd |= 0x40;          // port A TH output level
+    if (!(mcr_.get() & 0x10)) dd ^= 0xC0;  // a Japanese machine reads the levels inverted
+    portDd_ = dd;
+}
+
+void MemoryIoHub::setInterruptLine(int level) {
+    if (cpu_.device) cpu_.setInterruptLine(cpu_.device, level != 0);
+}
+
+void MemoryIoHub::readBlock(std::uint8_t* buffer, std::uint16_t address,
+                            std::uint8_t count) noexcept {
+    const std::uint32_t room = 0x10000u - address;
+    std::uint32_t n = count;
+    if (n >= room) n = room & 0xFF;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint8_t v = 0xFF;
+        readByte(static_cast<std::uint16_t>(address + i), v);
+        buffer[i] = v;
+    }
+    zxr_.record(zxr::kStatusOk, zxr::kKindBlockRead, static_cast<std::uint8_t>(n),
+                static_cast<std::uint16_t>(address + n));
+}
+
+bool MemoryIoHub::readZxr(std::uint8_t index, std::uint16_t& value) {
+    return zxr_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
+        if (i == kMcr) {
+            v = mcr_;
+            return true;
+        }
+        if (i == kPcr) {
+            v = pcr_;
+            return true;
+        }
+        return false;
+    });
+}
+
+bool MemoryIoHub::writeZxr(std::uint8_t index, std::uint16_t value) {
+    return zxr_.write(index, value, [this](std::uint8_t i, std::uint16_t v) {
+        if (i == kMcr) {
+            if (v & ~0x009Fu) return ZxrWrite::refused;
+            mcr_ = v;
+            return ZxrWrite::accepted;
+        }
+        if (i == kPcr) {
+            if (v & ~0x0FFFu) return ZxrWrite::refused;
+            ioControl(v);
+            return ZxrWrite::accepted;
+        }
+        return ZxrWrite::noSuchIndex;
+    });
+}
+
+}  // namespace quarvo

@@ -1,0 +1,161 @@
+// The memory and I/O hub: memory map, port map, joypad ports, I/O control, interrupt lines and the
+// hub's own extension registers. The processor reaches every device through these operations.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "machine/BusAnswer.h"
+#include "machine/CartridgeSlot.h"
+#include "machine/InterruptLine.h"
+#include "machine/SystemRam.h"
+#include "machine/ZxrCommon.h"
+
+namespace quarvo {
+
+class MemoryIoHub final : public InterruptLine {
+  public:
+    static constexpr std::uint8_t kMcr = 0x10;
+    static constexpr std::uint8_t kPcr = 0x11;
+
+    static constexpr std::uint16_t kDsrNoProcessor = 0x2000;
+    static constexpr std::uint16_t kDsrNoSystemRam = 0x4000;
+    static constexpr std::uint16_t kDsrNoCartridgeSlot = 0x6000;
+    static constexpr std::uint16_t kDsrNoVideo = 0x8000;
+
+    MemoryIoHub() noexcept : zxr_(kHubZxrRules) {}
+    MemoryIoHub(const MemoryIoHub&) = delete;
+    MemoryIoHub& operator=(const MemoryIoHub&) = delete;
+    ~MemoryIoHub() = default;
+
+    // Wiring. The processor and the video chip are reached through a few entry points bound
+    // here, so the hub builds without their headers and tests can put stand-ins behind it.
+    void attachMemories(SystemRam* ram, CartridgeSlot* slot) noexcept {
+        ram_ = ram;
+        slot_ = slot;
+    }
+    template <class Cpu>
+    void attachProcessor(Cpu* cpu) noexcept {
+        cpu_.device = cpu;
+        cpu_.setInterruptLine = [](void* d, bool level) {
+            static_cast<Cpu*>(d)->setInterruptLine(level);
+        };
+        cpu_.requestNmi = [](void* d) { static_cast<Cpu*>(d)->requestNmi(); };
+    }
+    template <class Video>
+    void attachVideo(Video* vdp) noexcept {
+        video_.device = vdp;
+        video_.readCounter = [](void* d, std::uint8_t& v) {
+            return static_cast<Video*>(d)->readCounter(v);
+        };
+        video_.readData = [](void* d, std::uint8_t& v) {
+            return static_cast<Video*>(d)->readData(v);
+        };
+        video_.readStatus = [](void* d, std::uint8_t& v) {
+            return static_cast<Video*>(d)->readStatus(v);
+        };
+        video_.writeData = [](void* d, std::uint8_t v) {
+            return static_cast<Video*>(d)->writeData(v);
+        };
+        video_.writeControl = [](void* d, std::uint8_t v) {
+            return static_cast<Video*>(d)->writeControl(v);
+        };
+    }
+
+    bool powerOnSelfTest(std::uint16_t config) noexcept;
+    void reset() noexcept;
+
+    // Bus operations of the processor (results: see BusAnswer.h and the table in each comment).
+    std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) noexcept {  // 1 / fault
+        value = 0xFF;
+        accumulator_ = offerRead(address, value);
+        return accumulator_ >= 2 ? kBusFault : kBusAnswered;
+    }
+    std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {  // 0 / fault
+        accumulator_ = offerWrite(address, value);
+        return accumulator_ >= 2 ? kBusFault : kBusNone;
+    }
+    std::uint32_t readWord(std::uint16_t address, std::uint16_t& value) noexcept;
+    std::uint32_t writeWord(std::uint16_t address, std::uint16_t value) noexcept;
+    // Never faults: a protected RAM byte still records its exception and reads 0xFF.
+    void readFetchBytes(std::uint16_t address, std::uint8_t bytes[4]) noexcept {
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = 0xFF;
+            offerRead(static_cast<std::uint16_t>(address + i), bytes[i]);
+        }
+    }
+    std::uint32_t readPort(std::uint8_t port, std::uint8_t& value) noexcept;  // 1, else a fault
+    std::uint32_t writePort(std::uint8_t port, std::uint8_t value) noexcept;  // 0 / fault
+
+    // The video chip's interrupt output, passed on unchanged to the processor.
+    void setInterruptLine(int level) override;
+
+    // User-interface side; safe to call from another thread while the worker runs the machine.
+    // The pad bits are one atomic byte. The pause button goes straight to the processor, whose
+    // interrupt state is changed only by atomic exchanges, so a press never loses the worker's
+    // concurrent update (or its own).
+    void raisePause() noexcept {
+        if (cpu_.device) cpu_.requestNmi(cpu_.device);
+    }
+    void pressPadBits(std::uint8_t mask) noexcept {
+        portDc_.fetch_and(static_cast<std::uint8_t>(~mask), std::memory_order_relaxed);
+    }
+    void releasePadBits(std::uint8_t mask) noexcept {
+        portDc_.fetch_or(mask, std::memory_order_relaxed);
+    }
+
+    // Copies up to 255 bytes of processor memory for the views; faults neither stop the copy nor
+    // the processor (a faulting byte reads 0xFF).
+    void readBlock(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) noexcept;
+
+    bool readZxr(std::uint8_t index, std::uint16_t& value);
+    bool writeZxr(std::uint8_t index, std::uint16_t value);
+    bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
+        return zxr_.fetchLastAccess(status, control, data);
+    }
+
+    std::uint32_t accumulator() const noexcept { return accumulator_; }
+
+  private:
+    struct ProcessorInputs {
+        void* device = nullptr;
+        void (*setInterruptLine)(void*, bool) = nullptr;
+        void (*requestNmi)(void*) = nullptr;
+    };
+    struct VideoPorts {
+        void* device = nullptr;
+        std::uint32_t (*readCounter)(void*, std::uint8_t&) = nullptr;
+        std::uint32_t (*readData)(void*, std::uint8_t&) = nullptr;
+        std::uint32_t (*readStatus)(void*, std::uint8_t&) = nullptr;
+        std::uint32_t (*writeData)(void*, std::uint8_t) = nullptr;
+        std::uint32_t (*writeControl)(void*, std::uint8_t) = nullptr;
+    };
+
+    // Every access goes to the system RAM first and the cartridge slot second; the sum of their
+    // answers is 2 or more when both answered or one faulted.
+    std::uint32_t offerRead(std::uint16_t address, std::uint8_t& value) noexcept {
+        std::uint32_t sum = 0;
+        if (ram_) sum += ram_->readByte(address, value);
+        if (slot_) sum += slot_->readByte(address, value);
+        return sum;
+    }
+    std::uint32_t offerWrite(std::uint16_t address, std::uint8_t value) noexcept {
+        std::uint32_t sum = 0;
+        if (ram_) sum += ram_->writeByte(address, value);
+        if (slot_) sum += slot_->writeByte(address, value);
+        return sum;
+    }
+    void ioControl(std::uint16_t value) noexcept;
+
+    ProcessorInputs cpu_;
+    SystemRam* ram_ = nullptr;
+    CartridgeSlot* slot_ = nullptr;
+    VideoPorts video_;
+    ZxrWord mcr_, pcr_;
+    std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads
+    std::uint8_t portDd_ = 0xFF;
+    std::uint32_t accumulator_ = 0;
+    ZxrCommon zxr_;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,38 @@
+// System RAM: self-test, reset and the extension registers (MAR).
+#include "machine/SystemRam.h"
+
+namespace quarvo {
+
+bool SystemRam::powerOnSelfTest(std::uint16_t /*config*/) noexcept {
+    zxr_.powerOn(0);
+    if (hub_ == nullptr) {
+        zxr_.dsr = 0x1000;
+        return false;
+    }
+    return true;
+}
+
+void SystemRam::reset() noexcept {
+    zxr_.dsr = zxr_.dsr & 0xF000;
+    zxr_.clearStored();
+    mar_ = 0;  // removes every protection; the RAM contents stay
+}
+
+bool SystemRam::readZxr(std::uint8_t index, std::uint16_t& value) {
+    return zxr_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
+        if (i != kMar) return false;
+        v = mar_;
+        return true;
+    });
+}
+
+bool SystemRam::writeZxr(std::uint8_t index, std::uint16_t value) {
+    return zxr_.write(index, value, [this](std::uint8_t i, std::uint16_t v) {
+        if (i != kMar) return ZxrWrite::noSuchIndex;
+        if (v & ~0x0077u) return ZxrWrite::refused;
+        mar_ = v;
+        return ZxrWrite::accepted;
+    });
+}
+
+}  // namespace quarvo

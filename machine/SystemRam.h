@@ -1,0 +1,79 @@
+// The console's 8 KB work RAM at 0xC000-0xFFFF, with debugger read/write protection (MAR).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "machine/BusAnswer.h"
+#include "machine/ZxrCommon.h"
+
+namespace quarvo {
+
+class MemoryIoHub;
+
+class SystemRam {
+  public:
+    static constexpr std::size_t kSize = 8192;
+    static constexpr std::uint8_t kMar = 0x10;
+    static constexpr std::uint8_t kCauseReadProtected = 0x10;
+    static constexpr std::uint8_t kCauseWriteProtected = 0x11;
+
+    SystemRam() noexcept : zxr_(kSystemRamZxrRules) {}
+    SystemRam(const SystemRam&) = delete;
+    SystemRam& operator=(const SystemRam&) = delete;
+
+    bool attachHub(MemoryIoHub* hub) noexcept {
+        hub_ = hub;
+        return hub_ != nullptr;
+    }
+    bool powerOnSelfTest(std::uint16_t config) noexcept;
+    void reset() noexcept;
+
+    // Bus side, with the hub's answer convention. Inline: every RAM access of the program
+    // passes here.
+    std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) noexcept {
+        if (address < 0xC000) return kBusNone;
+        const std::uint16_t offset = address & 0x1FFF;
+        if (attributes(offset) & kReadProtect) return fault(kCauseReadProtected, offset);
+        value = ram_[offset];
+        return kBusAnswered;
+    }
+    std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {
+        if (address < 0xC000) return kBusNone;
+        const std::uint16_t offset = address & 0x1FFF;
+        if (attributes(offset) & kWriteProtect) return fault(kCauseWriteProtected, offset);
+        ram_[offset] = value;
+        return kBusNone;
+    }
+
+    bool readZxr(std::uint8_t index, std::uint16_t& value);
+    bool writeZxr(std::uint8_t index, std::uint16_t value);
+    bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
+        return zxr_.fetchLastAccess(status, control, data);
+    }
+
+    // Direct view of the RAM for tests and the debugger's bulk copies; no protection applies.
+    const std::array<std::uint8_t, kSize>& contents() const noexcept { return ram_; }
+
+  private:
+    static constexpr std::uint16_t kReadProtect = 0x4;
+    static constexpr std::uint16_t kWriteProtect = 0x2;
+
+    // The 3-bit group of MAR that covers the offset: bits 0-2 for the first 8 KB, 4-6 for a
+    // second 8 KB this RAM does not have, so only the first group ever applies.
+    std::uint16_t attributes(std::uint16_t offset) const noexcept {
+        return (mar_.get() >> ((offset / kSize) * 4)) & 0x7;
+    }
+    std::uint32_t fault(std::uint8_t cause, std::uint16_t offset) noexcept {
+        zxr_.ecr.setLowByte(cause);
+        zxr_.edr = offset;
+        return kBusFault;
+    }
+
+    MemoryIoHub* hub_ = nullptr;
+    std::array<std::uint8_t, kSize> ram_{};  // zeros at start, never cleared afterwards
+    ZxrCommon zxr_;
+    ZxrWord mar_;
+};
+
+}  // namespace quarvo
