@@ -46,7 +46,6 @@ W* control(QWidget* parent, const char* name, const char* caption, int left, int
            int height) {
     auto* widget = place(new W(QString::fromLatin1(caption), parent), name, left, top, width, height);
     widget->setFont(sansSerif(8, true));
-    widget->setFocusPolicy(Qt::TabFocus);
     return widget;
 }
 

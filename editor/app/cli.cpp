@@ -73,7 +73,8 @@ void printUsage(std::ostream& out) {
     out << "usage: kubboedit                 open the editor window\n"
            "       kubboedit dump LIB        print every level of the library\n"
            "       kubboedit resave LIB OUT [--shuffle-levels]\n"
-           "       kubboedit export-sms LIB OUT [--first N] [--original PATH] [--shuffle-levels] [--shuffle-dice]\n"
+           "       kubboedit export-sms LIB OUT [--first N] [--original PATH] [--shuffle-levels] "
+           "[--shuffle-dice]\n"
            "       kubboedit --help\n";
 }
 

@@ -15,10 +15,10 @@ struct Patch {
 
 const std::array<Patch, 5>& patches() {
     static const std::array<Patch, 5> table{{
-        {0x0003, {0x31, 0xF0, 0xDF}},                                      // LD SP,0xDFF0
-        {0x0078, {0xCD, 0xE0, 0x68}},                                      // CALL 0x68E0
-        {0x0E54, {0x11, 0xFE, 0x68}},                                      // LD DE,map pointers - 2
-        {0x157E, {0x11, 0xFE, 0x6A}},                                      // LD DE,tileset pointers - 2
+        {0x0003, {0x31, 0xF0, 0xDF}},  // LD SP,0xDFF0
+        {0x0078, {0xCD, 0xE0, 0x68}},  // CALL 0x68E0
+        {0x0E54, {0x11, 0xFE, 0x68}},  // LD DE,map pointers - 2
+        {0x157E, {0x11, 0xFE, 0x6A}},  // LD DE,tileset pointers - 2
         {0x68E0, {0x3E, 0x02, 0x32, 0xFF, 0xFF, 0x21, 0x00, 0xC0, 0xC9}},  // page 2 into slot 2
     }};
     return table;
@@ -36,7 +36,8 @@ void putWord(Bytes& image, std::size_t offset, std::size_t value) {
 Bytes patchedOriginal(std::span<const std::uint8_t> original) {
     Bytes image(kImageSize, 0);
     std::copy_n(original.begin(), kRebuiltFrom, image.begin());
-    for (const Patch& p : patches()) std::copy(p.bytes.begin(), p.bytes.end(), image.begin() + p.offset);
+    for (const Patch& p : patches())
+        std::copy(p.bytes.begin(), p.bytes.end(), image.begin() + p.offset);
     return image;
 }
 

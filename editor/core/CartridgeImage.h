@@ -24,18 +24,19 @@ enum class ImageResult { Built, NoLevelWithDice, TooLarge };
 
 struct CartridgeImage {
     ImageResult result = ImageResult::NoLevelWithDice;
-    Bytes image;        // kImageSize bytes when result is Built
-    int entries = 0;    // level entries written
+    Bytes image;          // kImageSize bytes when result is Built
+    int entries = 0;      // level entries written
     std::size_t end = 0;  // offset after the last level entry byte
 };
 
-// The first 32768 bytes of the original with everything from 0x68DC on zeroed and the patches written.
-// original must hold at least kOriginalSize bytes.
+// The first 32768 bytes of the original with everything from 0x68DC on zeroed and the patches
+// written. original must hold at least kOriginalSize bytes.
 Bytes patchedOriginal(std::span<const std::uint8_t> original);
 
-// Places the levels of order (level numbers, place p at order[p - 1]) from place start on, cyclically,
-// skipping levels without dice, until every place was visited once and at least 50 entries are written.
-// Never writes past the image: a result that would not fit is reported as TooLarge.
+// Places the levels of order (level numbers, place p at order[p - 1]) from place start on,
+// cyclically, skipping levels without dice, until every place was visited once and at least 50
+// entries are written. Never writes past the image: a result that would not fit is reported as
+// TooLarge.
 CartridgeImage buildCartridgeImage(std::span<const std::uint8_t> original, const LevelStore& store,
                                    const std::vector<int>& order, int start, bool shuffleDice,
                                    RandomSource& random);

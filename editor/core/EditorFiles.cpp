@@ -1,7 +1,6 @@
 // EditorModel: loading and saving the level library and writing the cartridge image.
-#include "editor/core/EditorModel.h"
-
 #include "editor/core/CartridgeImage.h"
+#include "editor/core/EditorModel.h"
 #include "editor/core/FileIo.h"
 #include "editor/core/LibraryReader.h"
 
@@ -13,7 +12,9 @@ void EditorModel::ClearAllLevels() {
     for (int k = 1; k <= kLevelSlots; ++k) wipeLevel(store_->map(k), store_->dice(k));
 }
 
-Bytes EditorModel::EncodeMap(int level) const { return kubbo::EncodeMap(store_->map(level)); }
+Bytes EditorModel::EncodeMap(int level) const {
+    return kubbo::EncodeMap(store_->map(level));
+}
 
 Bytes EditorModel::EncodeDice(int level) {
     return kubbo::EncodeDice(store_->dice(level), diceRandSms_, *random_);
@@ -33,13 +34,27 @@ Bytes EditorModel::libraryBytes(const std::vector<int>& order) const {
     return out;
 }
 
+namespace {
+
+// A library of 100 levels is well under 100 KB; the bound keeps an endless device from being read
+// forever.
+constexpr std::size_t kMaxLibraryBytes = 16u << 20;
+
+}  // namespace
+
 FileResult EditorModel::BtnLoadClick(const std::string& path) {
     error_.clear();
-    // The whole file is read before anything is cleared, so a failing read leaves the store as it was.
+    // The whole file is read before anything is cleared, so a failing read leaves the store as it
+    // was.
     std::vector<std::uint8_t> bytes;
     FileResult result;
-    if (!readFileBytes(path, bytes, result.error)) {
+    if (!readFileBytes(path, bytes, result.error, kMaxLibraryBytes + 1)) {
         result.ok = false;
+        return result;
+    }
+    if (bytes.size() > kMaxLibraryBytes) {
+        result.ok = false;
+        result.error = "Cannot read \"" + path + "\": the file is too large for a level library";
         return result;
     }
     loadLibraryBytes(bytes);
@@ -69,7 +84,8 @@ SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::strin
     SmsResult result = SmsResult::Failed;
     std::vector<std::uint8_t> original;
     std::string ignored;  // every failure here shows the one fixed message
-    if (readFileBytes(originalPath, original, ignored, kOriginalSize) && original.size() == kOriginalSize) {
+    if (readFileBytes(originalPath, original, ignored, kOriginalSize) &&
+        original.size() == kOriginalSize) {
         int start = selected_ < 0 ? 1 : selectedLevel();
         setProgress(true, 0);
         std::vector<int> order;
@@ -80,7 +96,8 @@ SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::strin
             order = shuffledOrder(false);
             setProgress(true, 50);
         }
-        const CartridgeImage built = buildCartridgeImage(original, *store_, order, start, diceRandSms_, *random_);
+        const CartridgeImage built =
+            buildCartridgeImage(original, *store_, order, start, diceRandSms_, *random_);
         if (built.result == ImageResult::NoLevelWithDice) {
             error_ = msg::kNoDice;
             result = SmsResult::NoLevelWithDice;

@@ -28,13 +28,25 @@ std::vector<std::string> EditorModel::levelItems() const {
     return items;
 }
 
-void EditorModel::setSelectedItem(int item) { selected_ = (item >= 0 && item < levelCount_) ? item : -1; }
+void EditorModel::setSelectedItem(int item) {
+    selected_ = (item >= 0 && item < levelCount_) ? item : -1;
+}
 
-void EditorModel::LevelsClick() { error_.clear(); }
-void EditorModel::chDrawLevRandClick() { error_.clear(); }
-void EditorModel::ChDiceRandSmsClick() { error_.clear(); }
-void EditorModel::CbLevRandSmsClick() { error_.clear(); }
-void EditorModel::ChkRandLevLibClick() { error_.clear(); }
+void EditorModel::LevelsClick() {
+    error_.clear();
+}
+void EditorModel::chDrawLevRandClick() {
+    error_.clear();
+}
+void EditorModel::ChDiceRandSmsClick() {
+    error_.clear();
+}
+void EditorModel::CbLevRandSmsClick() {
+    error_.clear();
+}
+void EditorModel::ChkRandLevLibClick() {
+    error_.clear();
+}
 
 void EditorModel::BtnDrawClick() {
     error_.clear();
@@ -105,7 +117,8 @@ void EditorModel::BtnExchangeClick() {
     const int target = selectedLevel();
     const int source = copyBuffer_.Level;
     if (source != target)
-        copyLevel(store_->map(target), store_->dice(target), store_->map(source), store_->dice(source));
+        copyLevel(store_->map(target), store_->dice(target), store_->map(source),
+                  store_->dice(source));
     copyLevel(copyBuffer_.Map, copyBuffer_.Dices, store_->map(target), store_->dice(target));
     pasteEnabled_ = false;
     exchangeEnabled_ = false;
@@ -121,7 +134,8 @@ void EditorModel::setProgress(bool visible, int position) {
 std::vector<int> EditorModel::shuffledOrder(bool shuffle) {
     std::vector<int> order(static_cast<std::size_t>(levelCount_));
     for (int k = 0; k < levelCount_; ++k) order[static_cast<std::size_t>(k)] = k + 1;
-    if (shuffle) shuffleLevelOrder(order, *random_, [this] { setProgress(true, progressPosition_ + 5); });
+    if (shuffle)
+        shuffleLevelOrder(order, *random_, [this] { setProgress(true, progressPosition_ + 5); });
     return order;
 }
 

@@ -1,18 +1,23 @@
-// EditorModel: the level editor's whole state and every handler of its main window, without a toolkit.
+// EditorModel: the level editor's whole state and every handler of its main window, without a
+// toolkit.
 //
 // How the window drives it:
-// - Own one EditorModel for the program's life. The constructor builds the store exactly as start-up
+// - Own one EditorModel for the program's life. The constructor builds the store exactly as
+// start-up
 //   does (list "Level 1" selected, level 1 drawn); call FormActivate() from the first activation.
-// - Each control's handler calls the method of the same name and then refreshes everything shown from
+// - Each control's handler calls the method of the same name and then refreshes everything shown
+// from
 //   the readable state: cells() (896 states and captions, index row * 32 + col), errorText() for
 //   PnlError, levelItems()/selectedItem() for Levels, pasteEnabled()/exchangeEnabled(), drawMode(),
 //   enemyKind(), enumb()/erank(), the four option getters.
-// - Radio buttons: EmptyClick(DrawMode::Empty|Wall|Block), DendenClick(EnemyKind). Up-downs: setEnumb()
+// - Radio buttons: EmptyClick(DrawMode::Empty|Wall|Block), DendenClick(EnemyKind). Up-downs:
+// setEnumb()
 //   / setErank() (clamped to 1 ... 6), then UpDown1Click(). Check boxes: the setter, then the Click
 //   handler. List: setSelectedItem(item or -1), then LevelsClick().
-// - Files: after the dialog (a cancelled dialog calls nothing) pass the chosen path. BtnLoadClick and
-//   BtnSaveClick return a FileResult; when !ok show its error text in a message box (nothing changed).
-//   BtnSaveSmsClick reports through errorText() like the other refusals.
+// - Files: after the dialog (a cancelled dialog calls nothing) pass the chosen path. BtnLoadClick
+// and
+//   BtnSaveClick return a FileResult; when !ok show its error text in a message box (nothing
+//   changed). BtnSaveSmsClick reports through errorText() like the other refusals.
 // - Progress: setProgressObserver() is called whenever progressVisible()/progressPosition() change
 //   during a save, so the window can repaint its bar while the command runs.
 #pragma once
@@ -32,14 +37,18 @@ namespace kubbo {
 
 // The texts shown in PnlError, exactly as the users know them.
 namespace msg {
-inline constexpr const char* kReserved = "This is the starting position of Kubbo. This place is reserved.";
-inline constexpr const char* kWallRightOfDie = "Cannot place wall directly next to die, at the right side.";
+inline constexpr const char* kReserved =
+    "This is the starting position of Kubbo. This place is reserved.";
+inline constexpr const char* kWallRightOfDie =
+    "Cannot place wall directly next to die, at the right side.";
 inline constexpr const char* kWallOnDie = "Cannot place wall on die. Delete die first.";
 inline constexpr const char* kBlockError = "Error placing block.";
-inline constexpr const char* kBlockRightOfDie = "Cannot place block directly next to die, at the right side.";
+inline constexpr const char* kBlockRightOfDie =
+    "Cannot place block directly next to die, at the right side.";
 inline constexpr const char* kDieError = "Error placing die.";
 inline constexpr const char* kMaxDice = "Max 6 dices on the field!";
-inline constexpr const char* kTilesets = "Cannot add die due to limits of tilesets. Try another enemy type.";
+inline constexpr const char* kTilesets =
+    "Cannot add die due to limits of tilesets. Try another enemy type.";
 inline constexpr const char* kSelectDraw = "Select the level you want to draw.";
 inline constexpr const char* kMaxLevels = "Maximum number of levels reached.";
 inline constexpr const char* kSelectPaste = "Select the level you want to paste to.";
@@ -59,7 +68,7 @@ struct FileResult {
 enum class SmsResult { Saved, NoLevelWithDice, TooLarge, Failed };
 
 class EditorModel {
-public:
+  public:
     // random: the source of the shuffle draws; null means the clock-seeded one the program uses.
     explicit EditorModel(std::unique_ptr<RandomSource> random = nullptr);
     ~EditorModel();
@@ -129,7 +138,8 @@ public:
     // --- files ---
     FileResult BtnLoadClick(const std::string& path);
     FileResult BtnSaveClick(const std::string& path);
-    SmsResult BtnSaveSmsClick(const std::string& path, const std::string& originalPath = "kubbo.ori");
+    SmsResult BtnSaveSmsClick(const std::string& path,
+                              const std::string& originalPath = "kubbo.ori");
     void ClearAllLevels();
     // What Load library does once the file's bytes are in memory.
     void loadLibraryBytes(std::span<const std::uint8_t> file);
@@ -143,7 +153,9 @@ public:
     const std::string& errorText() const { return error_; }
     bool progressVisible() const { return progressVisible_; }
     int progressPosition() const { return progressPosition_; }
-    void setProgressObserver(std::function<void()> observer) { progressObserver_ = std::move(observer); }
+    void setProgressObserver(std::function<void()> observer) {
+        progressObserver_ = std::move(observer);
+    }
     int CurLevel() const { return curLevel_; }
     const LevelPicture& cells() const { return picture_; }
     CellState cellState(int index) const { return picture_[index].state; }
@@ -152,14 +164,16 @@ public:
     const LevelStore& store() const { return *store_; }
     const TCopyBuffer& copyBuffer() const { return copyBuffer_; }
 
-private:
+  private:
     TMap& curMap() { return store_->map(curLevel_); }
     const TMap& curMap() const { return store_->map(curLevel_); }
     TDiceList& curDice() { return store_->dice(curLevel_); }
     const TDiceList& curDice() const { return store_->dice(curLevel_); }
     int selectedLevel() const { return selected_ < 0 ? 0 : selected_ + 1; }
     bool cellIs(int index, CellState state) const { return picture_[index].state == state; }
-    bool wouldContain(char letter, char adding) const { return adding == letter || HasEnemy(letter); }
+    bool wouldContain(char letter, char adding) const {
+        return adding == letter || HasEnemy(letter);
+    }
     void setProgress(bool visible, int position);
     std::vector<int> shuffledOrder(bool shuffle);
 

@@ -1,8 +1,8 @@
 // EditorModel: the grid click, the placement rules and the full redraw.
-#include "editor/core/EditorModel.h"
-
 #include <algorithm>
 #include <array>
+
+#include "editor/core/EditorModel.h"
 
 namespace kubbo {
 
@@ -17,10 +17,18 @@ void EditorModel::DendenClick(EnemyKind kind) {
     enemy_ = kind;
 }
 
-void EditorModel::UpDown1Click() { error_.clear(); }
-void EditorModel::EdtErankClick() { error_.clear(); }
-void EditorModel::setEnumb(int value) { enumb_ = std::clamp(value, 1, 6); }
-void EditorModel::setErank(int value) { erank_ = std::clamp(value, 1, 6); }
+void EditorModel::UpDown1Click() {
+    error_.clear();
+}
+void EditorModel::EdtErankClick() {
+    error_.clear();
+}
+void EditorModel::setEnumb(int value) {
+    enumb_ = std::clamp(value, 1, 6);
+}
+void EditorModel::setErank(int value) {
+    erank_ = std::clamp(value, 1, 6);
+}
 
 void EditorModel::CellClick(int index) {
     if (index < 0 || index >= kCellCount) return;
@@ -28,50 +36,50 @@ void EditorModel::CellClick(int index) {
     const CellState s = picture_[index].state;
     error_.clear();
     switch (mode_) {
-    case DrawMode::Empty:
-        if (s == CellState::Wall)
-            curMap().at(index) = kCodeEmpty;
-        else if (s == CellState::Block)
-            RemoveBlock(FindBlockTop(index));
-        else if (s == CellState::Die)
-            DeleteDie(FindDieAt(col, row));
-        else if (s == CellState::Reserved)
-            error_ = msg::kReserved;
-        break;
-    case DrawMode::Wall:
-        if (s == CellState::Empty) {
-            if (WallAllowed(col, row))
+        case DrawMode::Empty:
+            if (s == CellState::Wall)
+                curMap().at(index) = kCodeEmpty;
+            else if (s == CellState::Block)
+                RemoveBlock(FindBlockTop(index));
+            else if (s == CellState::Die)
+                DeleteDie(FindDieAt(col, row));
+            else if (s == CellState::Reserved)
+                error_ = msg::kReserved;
+            break;
+        case DrawMode::Wall:
+            if (s == CellState::Empty) {
+                if (WallAllowed(col, row))
+                    curMap().at(index) = kCodeWall;
+                else
+                    error_ = msg::kWallRightOfDie;
+            } else if (s == CellState::Block) {
+                RemoveBlock(FindBlockTop(index));
                 curMap().at(index) = kCodeWall;
+            } else if (s == CellState::Die) {
+                error_ = msg::kWallOnDie;
+            } else if (s == CellState::Reserved) {
+                error_ = msg::kReserved;
+            }
+            break;
+        case DrawMode::Block:
+            if (!CanPlaceBlock(index)) {
+                error_ = msg::kBlockError;
+            } else if (!BlockAllowed(col, row)) {
+                error_ = msg::kBlockRightOfDie;
+            } else {
+                curMap().at(index) = kCodeBlockTop;
+                curMap().at(cellBelow(index, 1)) = kCodeEmpty;
+                curMap().at(cellBelow(index, 2)) = kCodeEmpty;
+            }
+            break;
+        case DrawMode::Enemy:
+            if (!CanPlaceDie(index))
+                error_ = msg::kDieError;
+            else if (curDice().Count >= kMaxDice)
+                error_ = msg::kMaxDice;
             else
-                error_ = msg::kWallRightOfDie;
-        } else if (s == CellState::Block) {
-            RemoveBlock(FindBlockTop(index));
-            curMap().at(index) = kCodeWall;
-        } else if (s == CellState::Die) {
-            error_ = msg::kWallOnDie;
-        } else if (s == CellState::Reserved) {
-            error_ = msg::kReserved;
-        }
-        break;
-    case DrawMode::Block:
-        if (!CanPlaceBlock(index)) {
-            error_ = msg::kBlockError;
-        } else if (!BlockAllowed(col, row)) {
-            error_ = msg::kBlockRightOfDie;
-        } else {
-            curMap().at(index) = kCodeBlockTop;
-            curMap().at(cellBelow(index, 1)) = kCodeEmpty;
-            curMap().at(cellBelow(index, 2)) = kCodeEmpty;
-        }
-        break;
-    case DrawMode::Enemy:
-        if (!CanPlaceDie(index))
-            error_ = msg::kDieError;
-        else if (curDice().Count >= kMaxDice)
-            error_ = msg::kMaxDice;
-        else
-            AddDie(index, col, row);
-        break;
+                AddDie(index, col, row);
+            break;
     }
     DrawLevel();
 }
@@ -109,7 +117,8 @@ bool EditorModel::WallAllowed(int col, int row) const {
     const TDiceList& dice = curDice();
     for (int s = 1; s <= std::min(dice.Count, kMaxDice); ++s) {
         const TDice& d = dice.slot(s);
-        if (columnLeftOfNeighbour(col) == d.Col && d.Row <= row && static_cast<long long>(d.Row) + 2 >= row)
+        if (columnLeftOfNeighbour(col) == d.Col && d.Row <= row &&
+            static_cast<long long>(d.Row) + 2 >= row)
             return false;
     }
     return true;
@@ -225,7 +234,8 @@ bool EditorModel::TilesetsAllow(char letter) const {
 void EditorModel::DrawLevel() {
     TMap& map = curMap();
     for (int col = kReservedFirstCol; col <= kReservedLastCol; ++col)
-        for (int row = kReservedFirstRow; row <= kReservedLastRow; ++row) map.Cells[col][row] = kCodeReserved;
+        for (int row = kReservedFirstRow; row <= kReservedLastRow; ++row)
+            map.Cells[col][row] = kCodeReserved;
     paintLevel(map, curDice(), picture_);
 }
 

@@ -15,7 +15,8 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
                    std::size_t maxBytes = SIZE_MAX);
 
 // Writes the bytes to a new file beside path and renames it over path only when every byte is on
-// disk, so a failure half-way leaves the old file as it was. On failure returns false and an error text.
+// disk, so a failure half-way leaves the old file as it was. On failure returns false and an error
+// text.
 bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
 
 }  // namespace kubbo

@@ -8,16 +8,23 @@ namespace kubbo {
 
 namespace {
 
-char shown(char letter) { return letter == ' ' ? '?' : letter; }
+char shown(char letter) {
+    return letter == ' ' ? '?' : letter;
+}
 
 char cellChar(const PaintedCell& cell, std::int32_t code) {
     switch (cell.state) {
-    case CellState::Empty: return '.';
-    case CellState::Wall: return '#';
-    case CellState::Reserved: return 'S';
-    case CellState::Block: return code == kCodeBlockTop ? '=' : '|';
-    case CellState::Die:
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(shown(cell.dieLetter))));
+        case CellState::Empty:
+            return '.';
+        case CellState::Wall:
+            return '#';
+        case CellState::Reserved:
+            return 'S';
+        case CellState::Block:
+            return code == kCodeBlockTop ? '=' : '|';
+        case CellState::Die:
+            return static_cast<char>(
+                std::tolower(static_cast<unsigned char>(shown(cell.dieLetter))));
     }
     return '.';
 }
@@ -39,8 +46,9 @@ std::string dumpLevels(const EditorModel& model) {
         }
         for (int s = 1; s <= std::clamp(dice.Count, 0, kMaxDice); ++s) {
             const TDice& d = dice.slot(s);
-            out += "die " + std::to_string(s) + " " + shown(d.Enemy) + " " + std::to_string(d.Numb) + " " +
-                   std::to_string(d.Col) + " " + std::to_string(d.Row) + " " + std::to_string(d.Rank) + "\n";
+            out += "die " + std::to_string(s) + " " + shown(d.Enemy) + " " +
+                   std::to_string(d.Numb) + " " + std::to_string(d.Col) + " " +
+                   std::to_string(d.Row) + " " + std::to_string(d.Rank) + "\n";
         }
         out += '\n';
     }

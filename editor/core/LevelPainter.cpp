@@ -15,12 +15,17 @@ void paintLevel(const TMap& map, const TDiceList& dice, LevelPicture& picture) {
     for (PaintedCell& cell : picture) cell = PaintedCell{};
     for (int i = 0; i < kCellCount; ++i) {
         switch (map.at(i)) {
-        case kCodeWall: picture[i].state = CellState::Wall; break;
-        case kCodeReserved: picture[i].state = CellState::Reserved; break;
-        case kCodeBlockTop:
-            for (int n = 0; n < 3; ++n) picture[cellBelow(i, n)].state = CellState::Block;
-            break;
-        default: break;
+            case kCodeWall:
+                picture[i].state = CellState::Wall;
+                break;
+            case kCodeReserved:
+                picture[i].state = CellState::Reserved;
+                break;
+            case kCodeBlockTop:
+                for (int n = 0; n < 3; ++n) picture[cellBelow(i, n)].state = CellState::Block;
+                break;
+            default:
+                break;
         }
     }
     const int count = dice.Count < 0 ? 0 : (dice.Count > kMaxDice ? kMaxDice : dice.Count);
@@ -32,7 +37,8 @@ void paintLevel(const TMap& map, const TDiceList& dice, LevelPicture& picture) {
                 const long long col = static_cast<long long>(d.Col) + x;
                 const long long row = static_cast<long long>(d.Row) + y;
                 if (col < 0 || col >= kColumns || row < 0 || row >= kRows) continue;
-                PaintedCell& cell = picture[cellIndex(static_cast<int>(col), static_cast<int>(row))];
+                PaintedCell& cell =
+                    picture[cellIndex(static_cast<int>(col), static_cast<int>(row))];
                 cell.state = CellState::Die;
                 cell.dieLetter = d.Enemy;
             }

@@ -1,4 +1,5 @@
-// The picture of a level as data: each cell's colour state and caption, as the full redraw paints them.
+// The picture of a level as data: each cell's colour state and caption, as the full redraw paints
+// them.
 #pragma once
 
 #include <array>
@@ -12,7 +13,7 @@ enum class CellState { Empty, Wall, Block, Die, Reserved };  // white, red, gree
 
 struct PaintedCell {
     CellState state = CellState::Empty;
-    std::string caption;  // white bold text written into the cell
+    std::string caption;   // white bold text written into the cell
     char dieLetter = ' ';  // for a Die cell: the Enemy of the die painted last over it
 };
 

@@ -16,7 +16,9 @@ int runCode(std::int32_t code) {
     return kCodeEmpty;  // reserved cells are written as empty ones
 }
 
-int usedDice(const TDiceList& dice) { return std::clamp(dice.Count, 0, kMaxDice); }
+int usedDice(const TDiceList& dice) {
+    return std::clamp(dice.Count, 0, kMaxDice);
+}
 
 }  // namespace
 
@@ -39,7 +41,8 @@ Bytes EncodeMap(const TMap& map) {
         }
         const int limit = b == kCodeEmpty ? kEmptyRunLimit : kWallRunLimit;
         int count = 0;
-        while (n + count < kCellCount && count < limit && runCode(scratch.at(n + count)) == b) ++count;
+        while (n + count < kCellCount && count < limit && runCode(scratch.at(n + count)) == b)
+            ++count;
         const int lastRow = cellRow(n + count - 1);
         n += count;
         if (b == kCodeEmpty)
@@ -56,8 +59,10 @@ Bytes EncodeMap(const TMap& map) {
 void appendDieEntry(Bytes& out, const TDice& die) {
     const EnemyInfo* info = enemyByLetter(die.Enemy);
     const int typeCode = info ? info->typeCode : 0;
-    // Row * 32 + Col of any die the reader can produce fits 16 bits; keep only 16 bits of anything else.
-    const auto position = static_cast<std::uint16_t>(static_cast<std::int64_t>(die.Row) * kColumns + die.Col);
+    // Row * 32 + Col of any die the reader can produce fits 16 bits; keep only 16 bits of anything
+    // else.
+    const auto position =
+        static_cast<std::uint16_t>(static_cast<std::int64_t>(die.Row) * kColumns + die.Col);
     out.push_back(static_cast<std::uint8_t>(typeCode + die.Numb));
     out.push_back(static_cast<std::uint8_t>(position & 0xFF));
     out.push_back(static_cast<std::uint8_t>(position >> 8));

@@ -1,4 +1,5 @@
-// The level record: the byte encoding of one level shared by the library file and the cartridge image.
+// The level record: the byte encoding of one level shared by the library file and the cartridge
+// image.
 #pragma once
 
 #include <cstdint>

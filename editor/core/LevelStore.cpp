@@ -41,7 +41,9 @@ void copyLevel(const TMap& fromMap, const TDiceList& fromDice, TMap& toMap, TDic
     for (int s = 1; s <= fromDice.Count && s <= kMaxDice; ++s) toDice.slot(s) = fromDice.slot(s);
 }
 
-const EnemyInfo& enemyInfo(EnemyKind kind) { return kEnemies[static_cast<int>(kind)]; }
+const EnemyInfo& enemyInfo(EnemyKind kind) {
+    return kEnemies[static_cast<int>(kind)];
+}
 
 const EnemyInfo* enemyByLetter(char letter) {
     for (const EnemyInfo& e : kEnemies)

@@ -23,17 +23,25 @@ inline constexpr std::int32_t kCodeReserved = 1000;
 inline constexpr int kReservedFirstCol = 15, kReservedLastCol = 16;
 inline constexpr int kReservedFirstRow = 12, kReservedLastRow = 14;
 
-inline constexpr int cellIndex(int col, int row) { return row * kColumns + col; }
-inline constexpr int cellCol(int index) { return index % kColumns; }
-inline constexpr int cellRow(int index) { return index / kColumns; }
+inline constexpr int cellIndex(int col, int row) {
+    return row * kColumns + col;
+}
+inline constexpr int cellCol(int index) {
+    return index % kColumns;
+}
+inline constexpr int cellRow(int index) {
+    return index / kColumns;
+}
 inline constexpr bool insideGrid(int col, int row) {
     return col >= 0 && col < kColumns && row >= 0 && row < kRows;
 }
 // The cell n rows below cell i, wrapping vertically within the same column.
-inline constexpr int cellBelow(int index, int n) { return (index + kColumns * n) % kCellCount; }
+inline constexpr int cellBelow(int index, int n) {
+    return (index + kColumns * n) % kCellCount;
+}
 
 class TMap {
-public:
+  public:
     std::array<std::array<std::int32_t, kRows>, kColumns> Cells{};  // [column][row]
 
     std::int32_t& at(int index) { return Cells[cellCol(index)][cellRow(index)]; }
@@ -41,7 +49,7 @@ public:
 };
 
 class TDice {
-public:
+  public:
     std::int32_t Rank = 0;
     std::int32_t Numb = 0;
     std::int32_t Col = 0;
@@ -50,7 +58,7 @@ public:
 };
 
 class TDiceList {
-public:
+  public:
     std::int32_t Count = 0;
     std::array<TDice, kMaxDice> Dices{};  // slot s (1 ... 6) is Dices[s - 1]
 
@@ -59,7 +67,7 @@ public:
 };
 
 class TCopyBuffer {
-public:
+  public:
     std::int32_t Level = 0;
     TMap Map;
     TDiceList Dices;
@@ -67,7 +75,7 @@ public:
 
 // The 100 level slots; level k (1 ... 100) is map k with dice list k.
 class LevelStore {
-public:
+  public:
     std::array<TMap, kLevelSlots> Maps{};
     std::array<TDiceList, kLevelSlots> DiceLists{};
 

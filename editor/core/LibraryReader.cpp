@@ -4,7 +4,8 @@
 namespace kubbo {
 
 LibraryReader::LibraryReader(std::span<const std::uint8_t> file)
-    : file_(file), paddedLength_((file.size() + kLibraryBlock - 1) / kLibraryBlock * kLibraryBlock) {}
+    : file_(file),
+      paddedLength_((file.size() + kLibraryBlock - 1) / kLibraryBlock * kLibraryBlock) {}
 
 int LibraryReader::NextLibByte() {
     if (next_ >= paddedLength_) return kEndOfLibrary;

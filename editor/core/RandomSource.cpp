@@ -31,9 +31,12 @@ void TimeOfDayRandom::reseed() {
     gen_.seed(static_cast<std::uint64_t>(msOfDay));
 }
 
-int TimeOfDayRandom::draw(int n) { return gen_.below(n); }
+int TimeOfDayRandom::draw(int n) {
+    return gen_.below(n);
+}
 
-void shuffleLevelOrder(std::vector<int>& order, RandomSource& random, const std::function<void()>& afterPass) {
+void shuffleLevelOrder(std::vector<int>& order, RandomSource& random,
+                       const std::function<void()>& afterPass) {
     const int movable = static_cast<int>(order.size()) - 2;
     for (int pass = 0; pass < 20; ++pass) {
         if (movable >= 2) {

@@ -1,4 +1,5 @@
-// Shared helpers of the editor tests: a deterministic model, scratch files and a stand-in game image.
+// Shared helpers of the editor tests: a deterministic model, scratch files and a stand-in game
+// image.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ inline void putDie(EditorModel& m, int level, char letter, int numb, int col, in
 
 // A fresh directory per test, removed afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
@@ -50,13 +51,14 @@ public:
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     const std::filesystem::path& dir() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 
 inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<std::uint8_t> readBytes(const std::string& path) {
@@ -67,7 +69,8 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
 // A 32 KB stand-in for the game image: every byte is a function of its offset, none is zero.
 inline std::vector<std::uint8_t> syntheticOriginal() {
     std::vector<std::uint8_t> image(0x8000);
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 251) % 255);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 251) % 255);
     return image;
 }
 

@@ -1,4 +1,5 @@
-// The cartridge image: patches, pointer tables, the 50-entry sequence, the size check and the messages.
+// The cartridge image: patches, pointer tables, the 50-entry sequence, the size check and the
+// messages.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -9,9 +10,15 @@
 namespace kubbo::test {
 namespace {
 
-int word(const Bytes& image, std::size_t at) { return image[at] | image[at + 1] << 8; }
-int mapPointer(const Bytes& image, int j) { return word(image, kMapPointerTable + 2 * (j - 1)); }
-int tilesetPointer(const Bytes& image, int j) { return word(image, kTilesetPointerTable + 2 * (j - 1)); }
+int word(const Bytes& image, std::size_t at) {
+    return image[at] | image[at + 1] << 8;
+}
+int mapPointer(const Bytes& image, int j) {
+    return word(image, kMapPointerTable + 2 * (j - 1));
+}
+int tilesetPointer(const Bytes& image, int j) {
+    return word(image, kTilesetPointerTable + 2 * (j - 1));
+}
 
 // Each level k holds one Denden whose column is k % 30 and row k / 30, so its entry names it.
 std::unique_ptr<EditorModel> numberedLevels(int n, const std::vector<int>& withoutDice = {}) {
@@ -23,7 +30,8 @@ std::unique_ptr<EditorModel> numberedLevels(int n, const std::vector<int>& witho
     return m;
 }
 
-// Level number named by the Denden entry of image entry j (die entries lie right before the tileset list).
+// Level number named by the Denden entry of image entry j (die entries lie right before the tileset
+// list).
 int levelOfEntry(const Bytes& image, int j) {
     for (int back = 1; back <= 6; ++back) {
         const int at = tilesetPointer(image, j) - 3 * back;
@@ -35,7 +43,7 @@ int levelOfEntry(const Bytes& image, int j) {
 }
 
 class Cartridge : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { writeBytes(original(), syntheticOriginal()); }
     std::string original() const { return dir.path("kubbo.ori"); }
     std::string out() const { return dir.path("out.sms"); }
@@ -78,7 +86,8 @@ TEST_F(Cartridge, ImageLayoutPatchesAndFirstEntry) {
     EXPECT_EQ(mapPointer(image, 1), 0x6D00);
     EXPECT_EQ(tilesetPointer(image, 1), 0x6D00 + 13);
     const Bytes entry(image.begin() + 0x6D00, image.begin() + 0x6D00 + 15);
-    EXPECT_EQ(entry, (Bytes{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(entry, (Bytes{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00, 0x01, 0x11, 0x00,
+                            0x00, 0x01, 0x00}));
     // 50 copies, each with its own pointers, then zeros.
     for (int j = 1; j <= 50; ++j) {
         EXPECT_EQ(mapPointer(image, j), 0x6D00 + 15 * (j - 1));
@@ -86,7 +95,8 @@ TEST_F(Cartridge, ImageLayoutPatchesAndFirstEntry) {
     }
     EXPECT_EQ(mapPointer(image, 51), 0);
     EXPECT_EQ(tilesetPointer(image, 51), 0);
-    for (std::size_t a = 0x6D00 + 50 * 15; a < image.size(); ++a) ASSERT_EQ(image[a], 0) << std::hex << a;
+    for (std::size_t a = 0x6D00 + 50 * 15; a < image.size(); ++a)
+        ASSERT_EQ(image[a], 0) << std::hex << a;
     EXPECT_FALSE(m->progressVisible());
     EXPECT_EQ(m->progressPosition(), 0);
 }
@@ -145,17 +155,20 @@ TEST_F(Cartridge, RefusalsWriteNothing) {
     const std::string keep = dir.path("keep.sms");
     writeBytes(dir.path("short.ori"), Bytes(100, 1));
     const Refusal cases[] = {
-        {"no level with dice", [] { return numberedLevels(3, {1, 2, 3}); }, original(), keep,
-         SmsResult::NoLevelWithDice, msg::kNoDice},
-        {"no level with dice and no original", [] { return numberedLevels(1, {1}); }, dir.path("none.ori"), keep,
-         SmsResult::Failed, msg::kNoOriginal},
+        {"no level with dice",
+         [] {
+             return numberedLevels(3, {1, 2, 3});
+         },
+         original(), keep, SmsResult::NoLevelWithDice, msg::kNoDice},
+        {"no level with dice and no original", [] { return numberedLevels(1, {1}); },
+         dir.path("none.ori"), keep, SmsResult::Failed, msg::kNoOriginal},
         {"too large", heavy, original(), keep, SmsResult::TooLarge, msg::kTooLarge},
-        {"no original", [] { return numberedLevels(2); }, dir.path("none.ori"), keep, SmsResult::Failed,
-         msg::kNoOriginal},
-        {"short original", [] { return numberedLevels(2); }, dir.path("short.ori"), keep, SmsResult::Failed,
-         msg::kNoOriginal},
-        {"output not writable", [] { return numberedLevels(2); }, original(), dir.path("no/such/dir.sms"),
+        {"no original", [] { return numberedLevels(2); }, dir.path("none.ori"), keep,
          SmsResult::Failed, msg::kNoOriginal},
+        {"short original", [] { return numberedLevels(2); }, dir.path("short.ori"), keep,
+         SmsResult::Failed, msg::kNoOriginal},
+        {"output not writable", [] { return numberedLevels(2); }, original(),
+         dir.path("no/such/dir.sms"), SmsResult::Failed, msg::kNoOriginal},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,10 +179,12 @@ TEST_F(Cartridge, RefusalsWriteNothing) {
         EXPECT_EQ(readBytes(keep), (Bytes{1, 2, 3}));
         EXPECT_FALSE(m->progressVisible());
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir()), {}), 3);  // ori, short, keep
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir()), {}),
+              3);  // ori, short, keep
 }
 
-// Walls in even rows and even columns (never above one another), plus optionally one in the last cell.
+// Walls in even rows and even columns (never above one another), plus optionally one in the last
+// cell.
 void wallPattern(TMap& map, int walls, bool lastCell) {
     map = TMap{};
     for (int w = 0; w < walls; ++w) map.at(cellIndex(2 * (w % 16), 2 * (w / 16))) = kCodeWall;
@@ -181,7 +196,9 @@ TEST_F(Cartridge, LevelDataMayEndAtBFFEButNotLater) {
     for (const int end : {0xBFFF, 0xC000}) {
         SCOPED_TRACE(end);
         auto m = numberedLevels(50);
-        auto recordSize = [&](int level) { return static_cast<int>(m->WriteLibLevel(level).size()); };
+        auto recordSize = [&](int level) {
+            return static_cast<int>(m->WriteLibLevel(level).size());
+        };
         bool found = false;
         for (int base = 200; base <= 224 && !found; ++base) {
             for (int k = 1; k < 50; ++k) wallPattern(m->store().map(k), base, false);
@@ -200,7 +217,8 @@ TEST_F(Cartridge, LevelDataMayEndAtBFFEButNotLater) {
         std::vector<int> order;
         for (int k = 1; k <= 50; ++k) order.push_back(k);
         SeededRandom random(1);
-        const CartridgeImage built = buildCartridgeImage(syntheticOriginal(), m->store(), order, 1, false, random);
+        const CartridgeImage built =
+            buildCartridgeImage(syntheticOriginal(), m->store(), order, 1, false, random);
         EXPECT_EQ(static_cast<int>(built.end), end);
         EXPECT_EQ(built.entries, 50);
         EXPECT_EQ(built.result, end == 0xBFFF ? ImageResult::Built : ImageResult::TooLarge);
@@ -229,16 +247,20 @@ TEST_F(Cartridge, ShufflesChangeOrderButNotTheStore) {
     EXPECT_EQ(positions.front(), 0);
     EXPECT_EQ(positions[20], 100);
     EXPECT_FALSE(m->progressVisible());
-    // The last two places never move and the sequence starts at place 1, so entries 9 and 10 are levels 9, 10.
+    // The last two places never move and the sequence starts at place 1, so entries 9 and 10 are
+    // levels 9, 10.
     EXPECT_EQ(levelOfEntry(image, 9), 9);
     EXPECT_EQ(levelOfEntry(image, 10), 10);
     std::vector<int> order;
     for (int j = 1; j <= 10; ++j) order.push_back(levelOfEntry(image, j));
-    for (int j = 11; j <= 50; ++j) EXPECT_EQ(mapPointer(image, j) - mapPointer(image, j - 10), mapPointer(image, 11) - mapPointer(image, 1));
+    for (int j = 11; j <= 50; ++j)
+        EXPECT_EQ(mapPointer(image, j) - mapPointer(image, j - 10),
+                  mapPointer(image, 11) - mapPointer(image, 1));
     std::sort(order.begin(), order.end());
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(order[k - 1], k);
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(m->store().map(k).Cells, before.map(k).Cells);
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(m->store().dice(k).slot(1).Enemy, before.dice(k).slot(1).Enemy);
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_EQ(m->store().dice(k).slot(1).Enemy, before.dice(k).slot(1).Enemy);
     EXPECT_EQ(m->store().dice(3).slot(4).Enemy, 'J');
 }
 

@@ -9,7 +9,8 @@
 namespace kubbo::test {
 namespace {
 
-const Bytes kDendenRecord{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00};
+const Bytes kDendenRecord{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07,
+                          0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00};
 
 struct Outcome {
     int status;
@@ -24,12 +25,14 @@ std::string slurp(const std::string& path) {
 }
 
 class CommandLine : public ::testing::Test {
-protected:
+  protected:
     Outcome kubboedit(const std::string& args) {
-        const std::string command = "cd '" + dir.dir().string() + "' && '" KUBBOEDIT_PATH "' " + args + " >'" +
-                                    dir.path("stdout") + "' 2>'" + dir.path("stderr") + "'";
+        const std::string command = "cd '" + dir.dir().string() + "' && '" KUBBOEDIT_PATH "' " +
+                                    args + " >'" + dir.path("stdout") + "' 2>'" +
+                                    dir.path("stderr") + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir.path("stdout")), slurp(dir.path("stderr"))};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir.path("stdout")),
+                slurp(dir.path("stderr"))};
     }
     ScratchDir dir;
 };
@@ -42,15 +45,17 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST_F(CommandLine, DumpShowsEveryLevelOfTheList) {
-    // Level 1: a Denden at (0,0), a block whose top is in row 27, a wall and a die with an unknown type.
-    Bytes lib{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x50, 0xE1, 0x04, 0x81, 0x00, 0x02, 0x11, 0x00, 0x00, 0x09,
-              0x45, 0x00, 0x01, 0x00};
+    // Level 1: a Denden at (0,0), a block whose top is in row 27, a wall and a die with an unknown
+    // type.
+    Bytes lib{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x50, 0xE1, 0x04, 0x81,
+              0x00, 0x02, 0x11, 0x00, 0x00, 0x09, 0x45, 0x00, 0x01, 0x00};
     lib.insert(lib.end(), kDendenRecord.begin(), kDendenRecord.end());
     writeBytes(dir.path("a.lib"), lib);
     const Outcome r = kubboedit("dump a.lib");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> out = lines(r.out);
-    // 35 bytes of records + 92 zero bytes: 30 triples and a pair add 31 levels, the last of them cleared.
+    // 35 bytes of records + 92 zero bytes: 30 triples and a pair add 31 levels, the last of them
+    // cleared.
     const int levels = 2 + 31;
     ASSERT_EQ(out.size(), static_cast<std::size_t>(levels * 30 + 3));
     // Row r of a level is the line r + 1 after its "Level k" line.
@@ -66,17 +71,23 @@ TEST_F(CommandLine, DumpShowsEveryLevelOfTheList) {
     EXPECT_EQ(out[31], "");
     EXPECT_EQ(out[32], "Level 2");
     EXPECT_EQ(out[33], "ddd.............................");
-    EXPECT_EQ(out[32 + 13], "................................");  // only level 1 is drawn by the load
+    EXPECT_EQ(out[32 + 13],
+              "................................");  // only level 1 is drawn by the load
     EXPECT_EQ(out[61], "die 1 D 1 0 0 1");
     EXPECT_EQ(out[63], "Level 3");
     EXPECT_EQ(out[out.size() - 30], "Level " + std::to_string(levels));
 }
 
 TEST_F(CommandLine, ResaveWritesTheSameRecords) {
-    Bytes lib(kDendenRecord);
+    // Two records, each grown to a whole 127-byte block by run bytes that readers skip, so the
+    // library holds exactly two levels and no zero fill.
     Bytes second(kDendenRecord);
     second[10] = 0x46;
-    lib.insert(lib.end(), second.begin(), second.end());
+    Bytes lib;
+    for (const Bytes* rec : {&kDendenRecord, static_cast<const Bytes*>(&second)}) {
+        lib.insert(lib.end(), 127 - rec->size(), 0x80);
+        lib.insert(lib.end(), rec->begin(), rec->end());
+    }
     writeBytes(dir.path("a.lib"), lib);
     const Outcome r = kubboedit("resave a.lib b.lib");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -124,8 +135,10 @@ TEST_F(CommandLine, FailuresAndBadArguments) {
     writeBytes(dir.path("nodice.lib"), {0x05, 0x00, 0x00, 0x00});
     writeBytes(dir.path("kubbo.ori"), syntheticOriginal());
     const FailureCase cases[] = {
-        {"export-sms nodice.lib out.sms", 1, "At least one level with dices is needed! Sms not saved!\n"},
-        {"export-sms a.lib out.sms --original none.ori", 1, "Kubbo.ori not found. Could not create sms file!\n"},
+        {"export-sms nodice.lib out.sms", 1,
+         "At least one level with dices is needed! Sms not saved!\n"},
+        {"export-sms a.lib out.sms --original none.ori", 1,
+         "Kubbo.ori not found. Could not create sms file!\n"},
         {"dump missing.lib", 1, "missing.lib"},
         {"resave missing.lib out.lib", 1, "missing.lib"},
         {"export-sms a.lib out.sms --first 45", 2, "--first"},

@@ -12,7 +12,8 @@ bool sameContent(const EditorModel& m, int a, int b) {
     if (m.store().map(a).Cells != m.store().map(b).Cells || da.Count != db.Count) return false;
     for (int s = 1; s <= da.Count; ++s) {
         const TDice &x = da.slot(s), &y = db.slot(s);
-        if (std::tie(x.Rank, x.Numb, x.Col, x.Row, x.Enemy) != std::tie(y.Rank, y.Numb, y.Col, y.Row, y.Enemy))
+        if (std::tie(x.Rank, x.Numb, x.Col, x.Row, x.Enemy) !=
+            std::tie(y.Rank, y.Numb, y.Col, y.Row, y.Enemy))
             return false;
     }
     return true;
@@ -86,7 +87,8 @@ TEST(LevelList, DrawSelectedLevelAndClearIt) {
     m->BtnClearClick();
     EXPECT_EQ(m->store().dice(2).Count, 0);
     for (int i = 0; i < kCellCount; ++i) {
-        const bool inStart = cellCol(i) >= 15 && cellCol(i) <= 16 && cellRow(i) >= 12 && cellRow(i) <= 14;
+        const bool inStart =
+            cellCol(i) >= 15 && cellCol(i) <= 16 && cellRow(i) >= 12 && cellRow(i) <= 14;
         EXPECT_EQ(m->cellState(i), inStart ? CellState::Reserved : CellState::Empty);
     }
 }
@@ -171,7 +173,8 @@ TEST(LevelList, RandomDiceDrawMovesKindsButNotAreas) {
         const TDice& d = dice.slot(s);
         EXPECT_EQ(d.Col, 5 * (s - 1));
         EXPECT_EQ(d.Row, 0);
-        EXPECT_EQ(d.Numb, std::string("DCGS").find(d.Enemy) + 1);  // kind, E-numb and rank travel together
+        EXPECT_EQ(d.Numb,
+                  std::string("DCGS").find(d.Enemy) + 1);  // kind, E-numb and rank travel together
         EXPECT_EQ(d.Rank, d.Numb);
         moved = moved || d.Rank != s;
         traits.emplace_back(d.Enemy, d.Numb, d.Rank);
@@ -179,7 +182,8 @@ TEST(LevelList, RandomDiceDrawMovesKindsButNotAreas) {
     }
     EXPECT_TRUE(moved);
     std::sort(traits.begin(), traits.end());
-    EXPECT_EQ(traits, (std::vector<std::tuple<char, int, int>>{{'C', 2, 2}, {'D', 1, 1}, {'G', 3, 3}, {'S', 4, 4}}));
+    EXPECT_EQ(traits, (std::vector<std::tuple<char, int, int>>{
+                          {'C', 2, 2}, {'D', 1, 1}, {'G', 3, 3}, {'S', 4, 4}}));
 }
 
 }  // namespace

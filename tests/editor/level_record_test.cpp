@@ -33,28 +33,45 @@ TEST(LevelRecordMap, RunBytes) {
     const MapCase cases[] = {
         {"empty map", [](TMap&) {}, cat({empties(896), {0x00}})},
         {"reserved cells are empty",
-         [](TMap& m) { m.Cells[15][12] = m.Cells[16][14] = kCodeReserved; }, cat({empties(896), {0x00}})},
+         [](TMap& m) { m.Cells[15][12] = m.Cells[16][14] = kCodeReserved; },
+         cat({empties(896), {0x00}})},
         {"wall column rows 5-9 is one vertical run",
-         [](TMap& m) { for (int r = 5; r <= 9; ++r) m.Cells[3][r] = kCodeWall; },
+         [](TMap& m) {
+             for (int r = 5; r <= 9; ++r) m.Cells[3][r] = kCodeWall;
+         },
          cat({empties(5 * 32 + 3), {0xA5}, empties(896 - (5 * 32 + 4)), {0x00}})},
         {"a wall in row 27 is never a vertical run",
-         [](TMap& m) { m.Cells[4][27] = kCodeWall; m.Cells[4][0] = kCodeWall; },
+         [](TMap& m) {
+             m.Cells[4][27] = kCodeWall;
+             m.Cells[4][0] = kCodeWall;
+         },
          cat({empties(4), {0x81}, empties(27 * 32 - 1), {0x81}, empties(27), {0x00}})},
-        {"full row 27 of walls", [](TMap& m) { for (auto& c : m.Cells) c[27] = kCodeWall; },
+        {"full row 27 of walls",
+         [](TMap& m) {
+             for (auto& c : m.Cells) c[27] = kCodeWall;
+         },
          cat({empties(27 * 32), {0x9F, 0x81, 0x00}})},
         {"200 empty cells then a wall", [](TMap& m) { m.at(200) = kCodeWall; },
          cat({{0x7F, 0x49, 0x81}, empties(695), {0x00}})},
         {"block tops in row 26",
-         [](TMap& m) { for (int c = 2; c <= 4; ++c) m.Cells[c][26] = kCodeBlockTop; },
+         [](TMap& m) {
+             for (int c = 2; c <= 4; ++c) m.Cells[c][26] = kCodeBlockTop;
+         },
          cat({empties(26 * 32 + 2), {0xE3}, empties(896 - (26 * 32 + 5)), {0x00}})},
         {"block tops in row 25",
-         [](TMap& m) { for (int c = 2; c <= 4; ++c) m.Cells[c][25] = kCodeBlockTop; },
+         [](TMap& m) {
+             for (int c = 2; c <= 4; ++c) m.Cells[c][25] = kCodeBlockTop;
+         },
          cat({empties(25 * 32 + 2), {0xC3}, empties(896 - (25 * 32 + 5)), {0x00}})},
         {"block run ending in row 26",
-         [](TMap& m) { for (int i = 26 * 32 - 2; i < 26 * 32 + 1; ++i) m.at(i) = kCodeBlockTop; },
+         [](TMap& m) {
+             for (int i = 26 * 32 - 2; i < 26 * 32 + 1; ++i) m.at(i) = kCodeBlockTop;
+         },
          cat({empties(26 * 32 - 2), {0xE3}, empties(896 - (26 * 32 + 1)), {0x00}})},
         {"wall run crosses a row end and stops at 31",
-         [](TMap& m) { for (int i = 20; i < 52; ++i) m.at(i) = kCodeWall; },
+         [](TMap& m) {
+             for (int i = 20; i < 52; ++i) m.at(i) = kCodeWall;
+         },
          cat({empties(20), {0x9F, 0x81}, empties(896 - 52), {0x00}})},
     };
     for (const MapCase& c : cases) {
@@ -71,8 +88,8 @@ TEST(LevelRecord, OneDendenOnAnEmptyMapIsFifteenBytes) {
     auto m = makeModel();
     putDie(*m, 1, 'D', 1, 0, 0);
     m->DrawLevel();  // level 1 holds its reserved codes, which are written as empty
-    EXPECT_EQ(m->WriteLibLevel(1),
-              (Bytes{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(m->WriteLibLevel(1), (Bytes{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00,
+                                          0x01, 0x11, 0x00, 0x00, 0x01, 0x00}));
 }
 
 struct TilesetCase {
@@ -82,12 +99,9 @@ struct TilesetCase {
 
 TEST(LevelRecord, TilesetListsAndDieEntries) {
     const TilesetCase cases[] = {
-        {"BHB", {7, 7, 7}},
-        {"SJMHBB", {7, 7, 7, 6, 5, 4}},
-        {"DCG", {3, 2, 1}},
-        {"DDS", {4, 1}},
-        {"H", {7}},
-        {"CGX", {3, 2}},
+        {"BHB", {7, 7, 7}}, {"SJMHBB", {7, 7, 7, 6, 5, 4}},
+        {"DCG", {3, 2, 1}}, {"DDS", {4, 1}},
+        {"H", {7}},         {"CGX", {3, 2}},
     };
     for (const TilesetCase& c : cases) {
         SCOPED_TRACE(c.letters);

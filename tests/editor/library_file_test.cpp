@@ -1,4 +1,5 @@
-// The level library file: loading with its zero-filled final block, saving, the level shuffle, failures.
+// The level library file: loading with its zero-filled final block, saving, the level shuffle,
+// failures.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -11,7 +12,8 @@
 namespace kubbo::test {
 namespace {
 
-const Bytes kDendenRecord{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00};
+const Bytes kDendenRecord{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07,
+                          0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00};
 
 // A record of one die of the given type byte at the given position; empty map.
 Bytes recordWithDie(std::uint8_t type, std::uint8_t lo, std::uint8_t hi) {
@@ -58,9 +60,11 @@ TEST(LibraryLoad, ZeroFillOfTheLastBlockAndWholeBlocks) {
     const Bytes second = paddedTo127(recordWithDie(0x23, 5, 0));
     twoPadded.insert(twoPadded.end(), second.begin(), second.end());
     Bytes hundredAndFive;
-    for (int k = 0; k < 105; ++k) hundredAndFive.insert(hundredAndFive.end(), kDendenRecord.begin(), kDendenRecord.end());
+    for (int k = 0; k < 105; ++k)
+        hundredAndFive.insert(hundredAndFive.end(), kDendenRecord.begin(), kDendenRecord.end());
     const ZeroFillCase cases[] = {
-        // 15 bytes + 112 zero bytes: 37 triples and one single zero add 38 empty levels; the last is cleared.
+        // 15 bytes + 112 zero bytes: 37 triples and one single zero add 38 empty levels; the last
+        // is cleared.
         {"one short record", kDendenRecord, 39, 1},
         {"one record filling a block", paddedTo127(kDendenRecord), 1, 1},
         {"two records filling two blocks", twoPadded, 2, 2},
@@ -78,9 +82,11 @@ TEST(LibraryLoad, ZeroFillOfTheLastBlockAndWholeBlocks) {
         if (c.levels > 0) {
             EXPECT_EQ(m->levelItems().back(), "Level " + std::to_string(c.levels));
         }
-        for (int k = 1; k <= c.levels; ++k) EXPECT_EQ(m->store().dice(k).Count, k <= c.levelsWithDie ? 1 : 0) << k;
+        for (int k = 1; k <= c.levels; ++k)
+            EXPECT_EQ(m->store().dice(k).Count, k <= c.levelsWithDie ? 1 : 0) << k;
         // Level 1 is drawn after a load, which marks its start area; every other slot is empty.
-        for (int k = std::max(c.levels + 1, 2); k <= kLevelSlots; ++k) EXPECT_TRUE(levelIsEmpty(*m, k)) << k;
+        for (int k = std::max(c.levels + 1, 2); k <= kLevelSlots; ++k)
+            EXPECT_TRUE(levelIsEmpty(*m, k)) << k;
         EXPECT_EQ(m->CurLevel(), 1);
         EXPECT_EQ(m->selectedItem(), c.levels > 0 ? 0 : -1);
     }
@@ -89,8 +95,10 @@ TEST(LibraryLoad, ZeroFillOfTheLastBlockAndWholeBlocks) {
 TEST(LibraryLoad, DieFieldsAndMalformedEntries) {
     ScratchDir dir;
     auto m = makeModel();
-    Bytes file = recordWithDie(0x35, 0xA7, 0x01);  // Glove, E-numb 5, position 0x1A7 = row 13, column 7
-    // Seven dice: no dice; the bytes up to the next 0x00 are skipped as if they were the tileset list.
+    Bytes file =
+        recordWithDie(0x35, 0xA7, 0x01);  // Glove, E-numb 5, position 0x1A7 = row 13, column 7
+    // Seven dice: no dice; the bytes up to the next 0x00 are skipped as if they were the tileset
+    // list.
     file.insert(file.end(), {0x05, 0x00, 0x07, 0x44, 0x01, 0x33, 0x00});
     // Unknown type byte and a position far below the grid.
     const Bytes odd = recordWithDie(0x17, 0x00, 0x19);
@@ -124,7 +132,8 @@ TEST(LibraryLoad, FailureLeavesTheStoreAsItWas) {
     m->BtnNewLevClick();
     putDie(*m, 2, 'M', 3, 4, 4);
     m->setSelectedItem(1);
-    for (const std::string& path : {dir.path("missing.lib"), dir.dir().string()}) {
+    for (const std::string& path :
+         {dir.path("missing.lib"), dir.dir().string(), std::string("/dev/zero")}) {
         const FileResult r = m->BtnLoadClick(path);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
@@ -209,7 +218,8 @@ TEST(LibrarySave, AFailedWriteKeepsTheOldFile) {
     writeBytes(target, kDendenRecord);
     auto m = numberedLevels(60, 1);
     // Half-way failure: the file size limit stops the write after 64 bytes.
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};

@@ -6,7 +6,9 @@
 namespace kubbo::test {
 namespace {
 
-void click(EditorModel& m, int col, int row) { m.CellClick(cellIndex(col, row)); }
+void click(EditorModel& m, int col, int row) {
+    m.CellClick(cellIndex(col, row));
+}
 
 void placeBlock(EditorModel& m, int col, int row) {
     m.EmptyClick(DrawMode::Block);
@@ -20,14 +22,17 @@ void placeDie(EditorModel& m, EnemyKind kind, int col, int row, int numb = 1, in
     click(m, col, row);
 }
 
-CellState stateAt(const EditorModel& m, int col, int row) { return m.cellState(cellIndex(col, row)); }
+CellState stateAt(const EditorModel& m, int col, int row) {
+    return m.cellState(cellIndex(col, row));
+}
 
 bool sameLevel(const EditorModel& m, const TMap& map, const TDiceList& dice) {
     const TDiceList& now = m.store().dice(m.CurLevel());
     if (m.store().map(m.CurLevel()).Cells != map.Cells || now.Count != dice.Count) return false;
     for (int s = 1; s <= dice.Count; ++s) {
         const TDice &a = now.slot(s), &b = dice.slot(s);
-        if (a.Rank != b.Rank || a.Numb != b.Numb || a.Col != b.Col || a.Row != b.Row || a.Enemy != b.Enemy)
+        if (a.Rank != b.Rank || a.Numb != b.Numb || a.Col != b.Col || a.Row != b.Row ||
+            a.Enemy != b.Enemy)
             return false;
     }
     return true;
@@ -48,7 +53,8 @@ TEST(EditorStartUp, ShowsOneEmptyLevelWithTheStartAreaReserved) {
     int reserved = 0, empty = 0;
     for (int i = 0; i < kCellCount; ++i) {
         const CellState s = m->cellState(i);
-        const bool inStart = cellCol(i) >= 15 && cellCol(i) <= 16 && cellRow(i) >= 12 && cellRow(i) <= 14;
+        const bool inStart =
+            cellCol(i) >= 15 && cellCol(i) <= 16 && cellRow(i) >= 12 && cellRow(i) <= 14;
         EXPECT_EQ(s, inStart ? CellState::Reserved : CellState::Empty) << i;
         reserved += s == CellState::Reserved;
         empty += s == CellState::Empty;
@@ -82,7 +88,8 @@ struct WrapCase {
 };
 
 TEST(EditorBlocks, WrapBelowTheLastRowsAndEraseAsAWhole) {
-    for (const WrapCase& c : {WrapCase{26, {26, 27, 0}}, WrapCase{27, {27, 0, 1}}, WrapCase{4, {4, 5, 6}}}) {
+    for (const WrapCase& c :
+         {WrapCase{26, {26, 27, 0}}, WrapCase{27, {27, 0, 1}}, WrapCase{4, {4, 5, 6}}}) {
         for (int erased = 0; erased < 3; ++erased) {
             SCOPED_TRACE("top " + std::to_string(c.topRow) + " erase " + std::to_string(erased));
             auto m = makeModel();
@@ -145,16 +152,30 @@ TEST(EditorPlacement, RefusalsShowTheirMessageAndChangeNothing) {
         {"block on reserved", {}, blockMode, 15, 13, msg::kBlockError},
         {"block reaching reserved", {}, blockMode, 15, 10, msg::kBlockError},
         {"block on die", dieAt2x2, blockMode, 4, 4, msg::kBlockError},
-        {"block on block", [](EditorModel& m) { placeBlock(m, 9, 9); }, blockMode, 9, 10, msg::kBlockError},
+        {"block on block", [](EditorModel& m) { placeBlock(m, 9, 9); }, blockMode, 9, 10,
+         msg::kBlockError},
         {"block right of die, below", dieAt2x2, blockMode, 5, 4, msg::kBlockRightOfDie},
         {"block right of die, above", dieAt2x2, blockMode, 5, 0, msg::kBlockRightOfDie},
-        {"block wrapping into die rows", [](EditorModel& m) { placeDie(m, EnemyKind::Croc, 2, 0); }, blockMode,
-         5, 27, msg::kBlockRightOfDie},
-        {"die on wall", [&](EditorModel& m) { wallMode(m); click(m, 11, 11); }, denden, 10, 10, msg::kDieError},
-        {"die with wall right of it", [&](EditorModel& m) { wallMode(m); click(m, 13, 12); }, denden, 10, 10,
-         msg::kDieError},
-        {"die at column 29, column 0 taken", [&](EditorModel& m) { wallMode(m); click(m, 0, 6); }, denden, 29, 5,
-         msg::kDieError},
+        {"block wrapping into die rows", [](EditorModel& m) { placeDie(m, EnemyKind::Croc, 2, 0); },
+         blockMode, 5, 27, msg::kBlockRightOfDie},
+        {"die on wall",
+         [&](EditorModel& m) {
+             wallMode(m);
+             click(m, 11, 11);
+         },
+         denden, 10, 10, msg::kDieError},
+        {"die with wall right of it",
+         [&](EditorModel& m) {
+             wallMode(m);
+             click(m, 13, 12);
+         },
+         denden, 10, 10, msg::kDieError},
+        {"die at column 29, column 0 taken",
+         [&](EditorModel& m) {
+             wallMode(m);
+             click(m, 0, 6);
+         },
+         denden, 29, 5, msg::kDieError},
         {"die in row 26", {}, denden, 4, 26, msg::kDieError},
         {"die in row 27", {}, denden, 4, 27, msg::kDieError},
         {"die in column 30", {}, denden, 30, 4, msg::kDieError},
@@ -204,8 +225,8 @@ struct TilesetCase {
 
 TEST(EditorTilesets, LimitOfEnemyKindsPerLevel) {
     const TilesetCase cases[] = {
-        {"", 'J', true},     {"DSG", 'J', false}, {"DSG", 'C', true},   {"DSGC", 'M', false},
-        {"DSGC", 'D', true}, {"DSJ", 'G', false}, {"DSCJ", 'M', true},  {"DSCJM", 'H', false},
+        {"", 'J', true},      {"DSG", 'J', false},  {"DSG", 'C', true},  {"DSGC", 'M', false},
+        {"DSGC", 'D', true},  {"DSJ", 'G', false},  {"DSCJ", 'M', true}, {"DSCJM", 'H', false},
         {"DSCJH", 'B', true}, {"DCGJM", 'B', true}, {"DSGH", 'B', true}, {"SCGJM", 'H', true},
     };
     const std::string letters = "DCGSJMHB";
@@ -213,7 +234,8 @@ TEST(EditorTilesets, LimitOfEnemyKindsPerLevel) {
         SCOPED_TRACE(std::string(c.existing) + " + " + c.adding);
         auto m = makeModel();
         int k = 0;
-        for (const char* l = c.existing; *l; ++l, ++k) putDie(*m, 1, *l, 1, (k % 3) * 5, (k / 3) * 4);
+        for (const char* l = c.existing; *l; ++l, ++k)
+            putDie(*m, 1, *l, 1, (k % 3) * 5, (k / 3) * 4);
         m->DrawLevel();
         EXPECT_EQ(m->TilesetsAllow(c.adding), c.allowed);
         const TDiceList before = m->store().dice(1);

@@ -135,6 +135,25 @@ TEST_F(LibraryFiles, SavedLibraryLoadsBackIntoTheSamePicture) {
     for (int i = 0; i < LevelGrid::kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), saved[i]) << i;
 }
 
+TEST_F(LibraryFiles, AnEmptyFileLeavesAnEmptyListThatCommandsStillHandle) {
+    writeOriginal();
+    write(path("empty.lib"), QByteArray());
+    answer(path("empty.lib"));
+    click(form->BtnLoad);
+    EXPECT_EQ(form->Levels->count(), 0);
+    EXPECT_EQ(form->Panel1->look(idx(15, 12)), CellLook::Black);
+    click(form->BtnDraw);
+    EXPECT_EQ(message(), QStringLiteral("Select the level you want to draw."));
+    answer(path("none.sms"));
+    click(form->BtnSaveSms);
+    EXPECT_EQ(message(), QStringLiteral("At least one level with dices is needed! Sms not saved!"));
+    EXPECT_FALSE(QFile::exists(path("none.sms")));
+    click(form->BtnNewLev);
+    ASSERT_EQ(form->Levels->count(), 1);
+    EXPECT_EQ(form->Levels->item(0)->text(), QStringLiteral("Level 1"));
+    EXPECT_TRUE(form->Levels->selectedItems().isEmpty());
+}
+
 TEST_F(LibraryFiles, FileErrorsShowTheSystemTextAndChangeNothing) {
     click(form->Wall);
     clickCell(20, 20);

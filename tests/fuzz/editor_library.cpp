@@ -1,4 +1,5 @@
-// Fuzz target: random bytes as a level library, through the loader, the dump and a save/load round trip.
+// Fuzz target: random bytes as a level library, through the loader, the dump and a save/load round
+// trip.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dump = kubbo::dumpLevels(model);
     if (dump.size() < static_cast<std::size_t>(model.levelCount()) * (28 * 33)) __builtin_trap();
 
-    // Whatever was read must save, and a saved library must read back to the same records. The first
-    // reload may still change level 1 (its redraw reserves the start area), so compare from the second.
+    // Whatever was read must save, and a saved library must read back to the same records. The
+    // first reload may still change level 1 (its redraw reserves the start area), so compare from
+    // the second.
     auto save = [] {
         std::vector<int> order;
         for (int k = 1; k <= model.levelCount(); ++k) order.push_back(k);
