@@ -2,6 +2,7 @@
 #include "machine/VideoDisplayProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "machine/BusAnswer.h"
@@ -22,8 +23,10 @@ constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps ins
 struct Tables {
     std::array<std::uint32_t, 256> spread{};
     std::array<std::uint8_t, 256> reversed{};
+    std::array<std::uint8_t, 256> identity{};
     constexpr Tables() {
         for (std::uint32_t b = 0; b < 256; ++b) {
+            identity[b] = static_cast<std::uint8_t>(b);
             spread[b] = ((((b & 0x88) << 7 | (b & 0x44)) << 7 | (b & 0x22)) << 7) | (b & 0x11);
             std::uint8_t r = 0;
             for (int i = 0; i < 8; ++i) {
@@ -43,26 +46,28 @@ inline std::uint32_t mergePlanes(const std::uint8_t* planes) {
            kTables.spread[planes[2]] << 2 | kTables.spread[planes[3]] << 3;
 }
 
-inline std::uint32_t mergePlanesFlipped(const std::uint8_t* planes) {
-    const auto& rev = kTables.reversed;
-    return kTables.spread[rev[planes[0]]] | kTables.spread[rev[planes[1]]] << 1 |
-           kTables.spread[rev[planes[2]]] << 2 | kTables.spread[rev[planes[3]]] << 3;
+// `order` is the bit-reversal table for a flipped tile and the identity otherwise: choosing a table
+// instead of a code path keeps tiles that alternate their flip free of mispredicted branches.
+inline std::uint32_t mergePlanes(const std::uint8_t* planes, const std::uint8_t* order) {
+    return kTables.spread[order[planes[0]]] | kTables.spread[order[planes[1]]] << 1 |
+           kTables.spread[order[planes[2]]] << 2 | kTables.spread[order[planes[3]]] << 3;
+}
+
+// Four pixels, the first in the lowest 16 bits, to consecutive words of the row.
+inline void storePixels(std::uint16_t* out, std::uint64_t four) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &four, sizeof four);
+    } else {
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint16_t>(four >> (16 * k));
+    }
 }
 
 }  // namespace
 
-VideoDisplayProcessor::VideoDisplayProcessor()
-    : vsr_(0xFFFF),
-      cwr_(0xFFFF),
-      var_(0xFFFF),
-      dbr_(0xFFFF),
-      csr_(0xFFFF),
-      lcr_(0xFFFF),
-      vcr_(0xFFFF),
-      rrbr_(0xFFFF),
-      rwbr_(0xFFFF),
-      maar_(0xFFFF),
-      madr_(0xFFFF) {}
+VideoDisplayProcessor::VideoDisplayProcessor() {
+    for (auto& r : registers_) r = 0;
+    for (auto& c : cram_) c = 0;
+}
 
 bool VideoDisplayProcessor::attachHub(InterruptLine* hub) {
     hub_ = hub;
@@ -88,7 +93,7 @@ bool VideoDisplayProcessor::powerOnSelfTest(std::uint16_t config) {
 
 void VideoDisplayProcessor::reset() {
     common_.dsr = common_.dsr & 0xF000;
-    vsr_ = cwr_ = var_ = dbr_ = csr_ = lcr_ = 0;
+    for (ZxrWord* r : {&vsr_, &cwr_, &var_, &dbr_, &csr_, &lcr_}) *r = 0;
     for (int n = 0; n < kRegisterCount; ++n) writeRegister(n, 0);
     for (int e = 0; e < kCramSize; ++e) writeCram(e, 0);
     vram_.fill(0);
@@ -96,7 +101,7 @@ void VideoDisplayProcessor::reset() {
     nameTableBase_ = 0x3800;
     common_.clearStored();
     vcr_ = 3;
-    rrbr_ = rwbr_ = maar_ = madr_ = 0;
+    for (ZxrWord* r : {&rrbr_, &rwbr_, &maar_, &madr_}) *r = 0;
     vramAttributes_.fill(0);
 }
 
@@ -132,16 +137,16 @@ std::uint32_t VideoDisplayProcessor::readCounter(std::uint8_t& value) {
 }
 
 std::uint32_t VideoDisplayProcessor::readStatus(std::uint8_t& value) {
-    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     value = static_cast<std::uint8_t>(vsr_ & 0xFF);
     setLine(0);
-    vsr_ &= static_cast<std::uint16_t>(~(kFramePending | kLinePending));
+    vsr_ = vsr_ & static_cast<std::uint16_t>(~(kFramePending | kLinePending));
     return kBusAnswered;
 }
 
 std::uint32_t VideoDisplayProcessor::readData(std::uint8_t& value) {
     if ((cwr_ >> 14) == 3) {
-        vsr_ &= static_cast<std::uint16_t>(~kLatch);
+        vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
         return kBusAnswered;
     }
     const std::uint16_t address = var_ & kAddressMask;
@@ -152,12 +157,12 @@ std::uint32_t VideoDisplayProcessor::readData(std::uint8_t& value) {
     value = static_cast<std::uint8_t>(dbr_);
     dbr_ = vram_[address];
     var_ = (address + 1) & kAddressMask;
-    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     return kBusAnswered;
 }
 
 std::uint32_t VideoDisplayProcessor::writeData(std::uint8_t value) {
-    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     const std::uint16_t address = var_ & kAddressMask;
     if ((cwr_ >> 14) == 3) {
         writeCram(address & 0x1F, value);
@@ -175,19 +180,19 @@ std::uint32_t VideoDisplayProcessor::writeData(std::uint8_t value) {
 std::uint32_t VideoDisplayProcessor::writeControl(std::uint8_t value) {
     if (!(vsr_ & kLatch)) {
         cwr_ = value;
-        vsr_ |= kLatch;
+        vsr_ = vsr_ | kLatch;
         return kBusNone;
     }
     cwr_ = static_cast<std::uint16_t>((cwr_ & 0x00FF) | value << 8);
-    vsr_ &= static_cast<std::uint16_t>(~kLatch);
+    vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     switch (cwr_ >> 14) {
         case 0: {
             const std::uint16_t address = cwr_ & kAddressMask;
             if (vramAttributes_[address] & kAttributeBreakOnRead) {
                 // Undo the second byte so the OUT can run again once the user resumes.
                 recordException(address);
-                vsr_ |= kLatch;
-                cwr_ &= 0x00FF;
+                vsr_ = vsr_ | kLatch;
+                cwr_ = cwr_ & 0x00FF;
                 return kBusFault;
             }
             dbr_ = vram_[address];
@@ -209,9 +214,9 @@ std::uint32_t VideoDisplayProcessor::writeControl(std::uint8_t value) {
 
 void VideoDisplayProcessor::lineStep() {
     const int line = csr_;
-    if (line > kVisibleLines) lcr_ = registers_[10];
+    if (line > kVisibleLines) lcr_ = registers_[10].get();
     if (line == kVisibleLines) {
-        vsr_ |= kFramePending;
+        vsr_ = vsr_ | kFramePending;
         if (registers_[1] & 0x20) setLine(1);
     }
     if (line < kVisibleLines && surface_ != nullptr) {
@@ -224,17 +229,17 @@ void VideoDisplayProcessor::lineStep() {
     }
     if (line <= kVisibleLines) {
         if (lcr_ != 0) {
-            --lcr_;
+            lcr_ = static_cast<std::uint16_t>(lcr_ - 1);
         } else {
-            vsr_ |= kLinePending;
-            lcr_ = registers_[10];
+            vsr_ = vsr_ | kLinePending;
+            lcr_ = registers_[10].get();
             if (registers_[0] & 0x10) setLine(1);
         }
     }
     csr_ = static_cast<std::uint16_t>(csr_ + 1);
     if (csr_ >= kLinesPerFrame) {
         csr_ = 0;
-        lcr_ = registers_[10];
+        lcr_ = registers_[10].get();
     }
 }
 
@@ -255,18 +260,29 @@ void VideoDisplayProcessor::renderBackground(int line, std::uint16_t* row) {
     const int bgRow = (line + registers_[9]) % kBackgroundRows;
     const int tileRow = bgRow >> 3;
     const int fineY = bgRow & 7;
-    const int scroll = ((registers_[0] & 0x40) && tileRow < 2) ? 0 : registers_[8];
+    const int scroll = ((registers_[0] & 0x40) && tileRow < 2) ? 0 : registers_[8].get();
     const std::uint8_t* names = &vram_[nameTableBase_ + tileRow * 64];
     for (int j = 0; j < 32; ++j) {
         const unsigned entry = names[2 * j] | names[2 * j + 1] << 8;
         const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
         const std::uint8_t* planes = &vram_[(entry & 0x1FF) * 32 + patternRow * 4];
-        const std::uint32_t word = (entry & 0x0200) ? mergePlanesFlipped(planes) : mergePlanes(planes);
+        const std::uint8_t* order =
+            (entry & 0x0200) ? kTables.reversed.data() : kTables.identity.data();
+        const std::uint32_t word = mergePlanes(planes, order);
         const std::uint16_t* pal = &palette_[(entry & 0x0800) ? 16 : 0];
         const int x = (8 * j + scroll) & 0xFF;
         if (x <= kScreenWidth - 8) {
-            std::uint16_t* out = row + x;
-            for (int k = 0; k < 8; ++k) out[k] = pal[(word >> kPixelShift[k]) & 0x0F];
+            // Pixels are packed in registers and stored four at a time: eight narrow stores read
+            // back as one wide copy would stall, and the row may alias the palette.
+            const std::uint64_t low =
+                std::uint64_t{pal[word >> 28]} | std::uint64_t{pal[(word >> 20) & 0x0F]} << 16 |
+                std::uint64_t{pal[(word >> 12) & 0x0F]} << 32 |
+                std::uint64_t{pal[(word >> 4) & 0x0F]} << 48;
+            const std::uint64_t high =
+                std::uint64_t{pal[(word >> 24) & 0x0F]} | std::uint64_t{pal[(word >> 16) & 0x0F]} << 16 |
+                std::uint64_t{pal[(word >> 8) & 0x0F]} << 32 | std::uint64_t{pal[word & 0x0F]} << 48;
+            storePixels(row + x, low);
+            storePixels(row + x + 4, high);
         } else {
             for (int k = 0; k < 8; ++k) row[(x + k) & 0xFF] = pal[(word >> kPixelShift[k]) & 0x0F];
         }
@@ -279,7 +295,7 @@ void VideoDisplayProcessor::renderSprites(int line, std::uint16_t* row) {
     const std::uint32_t patternBase = (registers_[6] & 0x04) ? 0x2000 : 0;
     // What lies under a sprite pixel is found by undoing the background scroll for its column.
     const int tileRow = ((line + registers_[9]) % kBackgroundRows) >> 3;
-    const int scroll = ((registers_[0] & 0x40) && tileRow < 2) ? 0 : registers_[8];
+    const int scroll = ((registers_[0] & 0x40) && tileRow < 2) ? 0 : registers_[8].get();
     const std::uint8_t* names = &vram_[nameTableBase_ + tileRow * 64];
     const std::uint16_t backdrop = palette_[0];
     for (int i = 0; i < 64; ++i) {

@@ -82,16 +82,18 @@ private:
     InterruptLine* hub_ = nullptr;
     FrameSurface* surface_ = nullptr;
 
-    std::uint16_t vsr_, cwr_, var_, dbr_, csr_, lcr_;
-    std::array<std::uint16_t, kRegisterCount> registers_{};
-    std::array<std::uint16_t, kCramSize> cram_{};
+    // Registers the debugger's views may read while the worker runs the machine are relaxed atomics
+    // (plain loads and stores on the usual targets); VRAM is read by the views only when stopped.
+    ZxrWord vsr_, cwr_, var_, dbr_, csr_, lcr_;
+    std::array<ZxrWord, kRegisterCount> registers_;
+    std::array<ZxrWord, kCramSize> cram_;
     std::array<std::uint16_t, kCramSize> palette_{};
     std::array<std::uint8_t, kVramSize> vram_{};
     std::uint32_t nameTableBase_ = 0, spriteTableBase_ = 0;
 
     // Common extension registers, then this device's own.
     ZxrCommon common_{kVideoZxrRules};
-    std::uint16_t vcr_, rrbr_, rwbr_, maar_, madr_;
+    ZxrWord vcr_, rrbr_, rwbr_, maar_, madr_;
     std::array<std::uint8_t, 256> exceptionAttributes_{};
     std::array<std::uint8_t, kVramSize> vramAttributes_{};
 };

@@ -1,0 +1,52 @@
+// The headless runner's command line: image, frame count, PNG output, scripted joypad input, bench.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvo {
+
+// Joypad bits of port 0xDC as the screen view maps its keys.
+inline constexpr std::uint8_t kPadUp = 0x01, kPadDown = 0x02, kPadLeft = 0x04, kPadRight = 0x08,
+                              kPadButton1 = 0x10, kPadButton2 = 0x20;
+
+// Something the user does before frame `frame` (counted from 0) runs.
+struct PadEvent {
+    enum class Kind { press, release, pause };
+    int frame = 0;
+    Kind kind = Kind::press;
+    std::uint8_t mask = 0;
+};
+
+struct HeadlessOptions {
+    std::string image;
+    int frames = 60;
+    bool framesGiven = false;
+    std::string png;
+    std::vector<PadEvent> events;
+    bool bench = false;
+};
+
+inline constexpr std::string_view kHeadlessUsage =
+    "usage: quarvo-headless IMAGE [--frames N] [--png FILE] [--press F:KEYS] [--release F:KEYS]\n"
+    "                       [--pause F] [--bench]\n"
+    "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
+    "  --frames N        frames to run (default 60; 6000 with --bench)\n"
+    "  --png FILE        write the last frame as a 256 x 192 PNG\n"
+    "  --press F:KEYS    hold keys from frame F on (frames count from 0); KEYS is a comma list of\n"
+    "                    up, down, left, right, 1, 2\n"
+    "  --release F:KEYS  let the keys go before frame F\n"
+    "  --pause F         press the pause button before frame F\n"
+    "  --bench           print emulated frames per second and the ratio to real time (62.5/s)\n";
+
+// The pad mask of a comma list of key names, or nothing for an unknown or empty list.
+std::optional<std::uint8_t> parsePadKeys(std::string_view keys);
+
+// Options from argv[1..]; on failure `error` says what is wrong and the result is empty.
+std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::string>& args,
+                                                    std::string& error);
+
+}  // namespace quarvo

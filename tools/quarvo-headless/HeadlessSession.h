@@ -1,0 +1,63 @@
+// Runs a cartridge image without a window: opened, self-tested, reset and armed as the document does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HeadlessOptions.h"
+#include "machine/FrameSurface.h"
+
+namespace quarvo {
+
+class Machine;
+
+// The frame surface in plain memory: 256 x 192 RGB565 pixels, pitch 512 bytes.
+class MemoryFrameSurface : public FrameSurface {
+public:
+    static constexpr int kWidth = 256, kHeight = 192;
+    bool lock(std::uint8_t*& address, int& pitch) override {
+        address = reinterpret_cast<std::uint8_t*>(pixels.data());
+        pitch = kWidth * 2;
+        return true;
+    }
+    void unlock() override {}
+    std::array<std::uint16_t, kWidth * kHeight> pixels{};
+};
+
+class HeadlessSession {
+public:
+    HeadlessSession();
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    // Reads the image file and starts the machine on it; returns the message to show on failure
+    // (the document's texts), or an empty string.
+    std::string open(const std::string& path);
+    // The same from the bytes of a file already in memory.
+    std::string openFileBytes(const std::vector<std::uint8_t>& file);
+
+    // Runs `count` frames; the events due before each frame (numbered from the first frame this
+    // session ran) are applied first. False as soon as the processor stops.
+    bool run(int count, const std::vector<PadEvent>& events);
+
+    int framesRun() const { return framesRun_; }
+    bool stopped() const;
+    // "ECR=0x.. EDR=0x.... PC=0x....", read from the processor's extension registers.
+    std::string stopReason() const;
+    const MemoryFrameSurface& surface() const { return surface_; }
+    Machine& machine() { return *machine_; }
+
+private:
+    std::string start();
+
+    std::unique_ptr<Machine> machine_;
+    std::vector<std::uint8_t> image_;  // the banks; the cartridge slot refers to them
+    MemoryFrameSurface surface_;
+    int framesRun_ = 0;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,68 @@
+// The 256 x 192 RGB565 screen as PNG files: writing a frame, reading a stored one back as RGB.
+#include "ScreenPng.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace quarvo {
+
+RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels) {
+    RgbPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    std::uint8_t* out = picture.rgb.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint16_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+        for (int x = 0; x < width; ++x) {
+            const unsigned p = row[x];
+            const unsigned r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+            *out++ = static_cast<std::uint8_t>(r << 3 | r >> 2);
+            *out++ = static_cast<std::uint8_t>(g << 2 | g >> 4);
+            *out++ = static_cast<std::uint8_t>(b << 3 | b >> 2);
+        }
+    }
+    return picture;
+}
+
+std::string writePng(const std::string& path, const RgbPicture& picture) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
+        return "no picture to write";
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr)) {
+        std::string why = image.message;
+        png_image_free(&image);
+        return "cannot write " + path + ": " + why;
+    }
+    return {};
+}
+
+std::string readPng(const std::string& path, RgbPicture& picture) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return "cannot read " + path + ": " + image.message;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+        std::string why = image.message;
+        png_image_free(&image);
+        picture = {};
+        return "cannot decode " + path + ": " + why;
+    }
+    return {};
+}
+
+}  // namespace quarvo

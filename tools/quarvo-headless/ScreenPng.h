@@ -1,0 +1,24 @@
+// The 256 x 192 RGB565 screen as PNG files: writing a frame, reading a stored one back as RGB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarvo {
+
+// 8-bit RGB triplets, row after row, as the PNG holds them.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// Widens each 5- and 6-bit channel to 8 bits by repeating its top bits, so white stays white.
+RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels);
+
+// Empty error on success.
+std::string writePng(const std::string& path, const RgbPicture& picture);
+std::string readPng(const std::string& path, RgbPicture& picture);
+
+}  // namespace quarvo
