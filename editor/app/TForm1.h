@@ -19,7 +19,7 @@ namespace kubbo {
 class EditorModel;
 class FileDialogs;
 class LevelGrid;
-struct FileDialogSpec;
+struct FileDialogSettings;
 class NumberEdit;
 class UpDown;
 
@@ -112,7 +112,7 @@ private:
     void showProgress();
     // Tells the model which list item the user has selected.
     void pushSelection();
-    QString askFile(const FileDialogSpec& spec);
+    QString askFile(const FileDialogSettings& settings);
 
     std::unique_ptr<EditorModel> model_;
     QButtonGroup* modeGroup_;

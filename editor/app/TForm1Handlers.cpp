@@ -207,8 +207,8 @@ void TForm1::BtnExchangeClick() {
     DrawLevel();
 }
 
-QString TForm1::askFile(const FileDialogSpec& spec) {
-    const QString path = dialogs_->choose(this, spec);
+QString TForm1::askFile(const FileDialogSettings& settings) {
+    const QString path = dialogs_->choose(this, settings);
     // Asking always clears the message line, even when the user then cancels.
     if (path.isEmpty()) PnlError->clear();
     return path;

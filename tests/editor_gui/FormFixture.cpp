@@ -9,8 +9,8 @@
 
 namespace kubbo::test {
 
-QString ScriptedDialogs::choose(QWidget*, const FileDialogSpec& spec) {
-    asked << QString::fromLatin1(spec.name);
+QString ScriptedDialogs::choose(QWidget*, const FileDialogSettings& settings) {
+    asked << QString::fromLatin1(settings.name);
     if (answers.empty()) return {};
     QString answer = answers.front();
     answers.pop_front();

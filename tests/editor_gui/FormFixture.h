@@ -20,7 +20,7 @@ namespace kubbo::test {
 // Answers each dialog with the next queued path ("" = cancel) and records which dialogs were asked.
 class ScriptedDialogs final : public FileDialogs {
 public:
-    QString choose(QWidget* parent, const FileDialogSpec& spec) override;
+    QString choose(QWidget* parent, const FileDialogSettings& settings) override;
 
     std::deque<QString> answers;
     QStringList asked;  // dialog names in order

@@ -270,9 +270,9 @@ TEST_F(LibraryFiles, ProgressShowsWhileAShuffledSaveRunsAndHidesAfter) {
     EXPECT_EQ(read(path("shuffled.lib")), kDendenRecord);
 }
 
-TEST(FileDialogSettings, EachDialogIsSetUpAsTheWindowDefinesIt) {
+TEST(FileDialogSetup, EachDialogIsSetUpAsTheWindowDefinesIt) {
     struct Case {
-        const FileDialogSpec& spec;
+        const FileDialogSettings& settings;
         QFileDialog::AcceptMode mode;
         const char* suffix;
         const char* filter;
@@ -283,9 +283,9 @@ TEST(FileDialogSettings, EachDialogIsSetUpAsTheWindowDefinesIt) {
         {kSaveDialog2, QFileDialog::AcceptSave, "sms", "Rom files (*.sms)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.name);
+        SCOPED_TRACE(c.settings.name);
         QFileDialog dialog;
-        QtFileDialogs::configure(dialog, c.spec);
+        QtFileDialogs::configure(dialog, c.settings);
         EXPECT_EQ(dialog.acceptMode(), c.mode);
         EXPECT_EQ(dialog.defaultSuffix(), QString::fromLatin1(c.suffix));
         EXPECT_EQ(dialog.nameFilters(), QStringList{QString::fromLatin1(c.filter)});
@@ -295,7 +295,7 @@ TEST(FileDialogSettings, EachDialogIsSetUpAsTheWindowDefinesIt) {
     }
 }
 
-TEST(FileDialogSettings, RealDialogReturnsTheTypedNameWithItsExtensionOrNothing) {
+TEST(FileDialogSetup, RealDialogReturnsTheTypedNameWithItsExtensionOrNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto respond = [&](bool accept) {

@@ -18,7 +18,7 @@ namespace {
 class FixedAnswer final : public kubbo::FileDialogs {
 public:
     explicit FixedAnswer(QString path) : path_(std::move(path)) {}
-    QString choose(QWidget*, const kubbo::FileDialogSpec&) override { return path_; }
+    QString choose(QWidget*, const kubbo::FileDialogSettings&) override { return path_; }
 
 private:
     QString path_;
