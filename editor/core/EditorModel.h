@@ -1,25 +1,20 @@
-// EditorModel: the level editor's whole state and every handler of its main window, without a
-// toolkit.
+// EditorModel: the level editor's whole state and every handler of its window, without a toolkit.
 //
 // How the window drives it:
-// - Own one EditorModel for the program's life. The constructor builds the store exactly as
-// start-up
-//   does (list "Level 1" selected, level 1 drawn); call FormActivate() from the first activation.
-// - Each control's handler calls the method of the same name and then refreshes everything shown
-// from
-//   the readable state: cells() (896 states and captions, index row * 32 + col), errorText() for
-//   PnlError, levelItems()/selectedItem() for Levels, pasteEnabled()/exchangeEnabled(), drawMode(),
-//   enemyKind(), enumb()/erank(), the four option getters.
+// - Own one EditorModel for the program's life. The constructor builds the store as start-up
+//   does (list "Level 1" selected, level 1 drawn); call FormActivate() on the first activation.
+// - Each control's handler calls the method of the same name, then refreshes what it shows from
+//   the readable state: cells() (896 states and captions, index row * 32 + col), errorText()
+//   for PnlError, levelItems()/selectedItem() for Levels, pasteEnabled()/exchangeEnabled(),
+//   drawMode(), enemyKind(), enumb()/erank() and the four option getters.
 // - Radio buttons: EmptyClick(DrawMode::Empty|Wall|Block), DendenClick(EnemyKind). Up-downs:
-// setEnumb()
-//   / setErank() (clamped to 1 ... 6), then UpDown1Click(). Check boxes: the setter, then the Click
-//   handler. List: setSelectedItem(item or -1), then LevelsClick().
-// - Files: after the dialog (a cancelled dialog calls nothing) pass the chosen path. BtnLoadClick
-// and
-//   BtnSaveClick return a FileResult; when !ok show its error text in a message box (nothing
-//   changed). BtnSaveSmsClick reports through errorText() like the other refusals.
-// - Progress: setProgressObserver() is called whenever progressVisible()/progressPosition() change
-//   during a save, so the window can repaint its bar while the command runs.
+//   setEnumb()/setErank() (kept within 1 ... 6), then UpDown1Click(). Check boxes: the setter,
+//   then the Click handler. List: setSelectedItem(item or -1), then LevelsClick().
+// - Files: after the dialog (a cancelled dialog calls nothing) pass the chosen path.
+//   BtnLoadClick and BtnSaveClick return a FileResult; when !ok show its error text in a message
+//   box (nothing changed). BtnSaveSmsClick reports through errorText() like the refusals do.
+// - Progress: the observer set with setProgressObserver() is called whenever progressVisible()
+//   or progressPosition() change during a save, so the window can repaint its bar meanwhile.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kubbo {
@@ -54,13 +55,19 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
 }
 
 bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
+    // Through a symbolic link the file it points at is replaced, and the link stays.
+    std::string target = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
     static std::atomic<unsigned> serial{0};
     const std::string temp =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+        target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
     // A new file gets the usual permissions (0666 less the umask); an existing one keeps its own.
     mode_t mode = 0666;
     struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
+    const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode)) {
         error = failure("Cannot create", path, EISDIR);
         return false;
@@ -93,7 +100,7 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, s
         error = failure("Cannot write", path, err);
         return false;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         error = failure("Cannot write", path, err);

@@ -7,10 +7,10 @@
 
 namespace kubbo {
 
-// For each list item: "Level k", 28 rows of 32 characters (. wall # reserved S, block = for its top
-// and | below, a die's letter in lower case, ? for a blank letter), one "die SLOT LETTER NUMB COL
-// ROW RANK" line per die, then a blank line. Painted from the codes as they stand; nothing is
-// written.
+// For each list item: "Level k"; 28 rows of 32 characters (empty '.', wall '#', reserved 'S',
+// block '=' on its top cell and '|' on the two below, a die's letter in lower case or '?' for a
+// blank one); one "die SLOT LETTER NUMB COL ROW RANK" line per die; a blank line. Painted from the
+// codes as they stand: nothing is written into the levels.
 std::string dumpLevels(const EditorModel& model);
 
 }  // namespace kubbo

@@ -45,8 +45,8 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST_F(CommandLine, DumpShowsEveryLevelOfTheList) {
-    // Level 1: a Denden at (0,0), a block whose top is in row 27, a wall and a die with an unknown
-    // type.
+    // Level 1: a Denden at (0,0), a block whose top is in row 26, a wall and a die of an unknown
+    // type at (5,2); level 2: one Denden.
     Bytes lib{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x50, 0xE1, 0x04, 0x81,
               0x00, 0x02, 0x11, 0x00, 0x00, 0x09, 0x45, 0x00, 0x01, 0x00};
     lib.insert(lib.end(), kDendenRecord.begin(), kDendenRecord.end());

@@ -236,8 +236,14 @@ TEST(LibrarySave, AFailedWriteKeepsTheOldFile) {
     // Nothing but the old file is left in the directory.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir()), {}), 1);
 
-    // And a save that works replaces it.
+    // And a save that works replaces it, through a symbolic link as well, keeping the link.
     ASSERT_TRUE(m->BtnSaveClick(target).ok);
+    EXPECT_EQ(readBytes(target).size(), 60 * kDendenRecord.size());
+    const std::string link = dir.path("link.lib");
+    std::filesystem::create_symlink(target, link);
+    writeBytes(target, kDendenRecord);
+    ASSERT_TRUE(m->BtnSaveClick(link).ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readBytes(target).size(), 60 * kDendenRecord.size());
 }
 
