@@ -71,7 +71,7 @@ clearVariables:
         djnz clearVariables
         ld a, 124
         ld (spriteX), a
-        ld a, 88
+        ld a, 56                    ; between the title and the band
         ld (spriteY), a
         ld a, 0xFF
         ld (prevPad), a

@@ -18,39 +18,33 @@ constexpr std::uint16_t kAddressMask = 0x3FFF;
 constexpr int kVisibleLines = 192;
 constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
 
-// Each plane byte spread so that its bit for pixel p lands in the low bit of that pixel's nibble;
-// plane k is then shifted by k and the four OR-ed into one word of eight colour indices.
+// A tile row's four plane bytes merged into one word of eight colour indices, pixel k in nibble k:
+// each plane byte is spread so that its bit for pixel k lands in the low bit of nibble k, plane p is
+// shifted left by p and the four are OR-ed. Words are kept for every VRAM row, plain and mirrored
+// (through the bit-reversal table), and refreshed on each VRAM write, so drawing reads one word.
 struct Tables {
     std::array<std::uint32_t, 256> spread{};
     std::array<std::uint8_t, 256> reversed{};
-    std::array<std::uint8_t, 256> identity{};
     constexpr Tables() {
         for (std::uint32_t b = 0; b < 256; ++b) {
-            identity[b] = static_cast<std::uint8_t>(b);
-            spread[b] = ((((b & 0x88) << 7 | (b & 0x44)) << 7 | (b & 0x22)) << 7) | (b & 0x11);
+            std::uint32_t s = 0;
             std::uint8_t r = 0;
-            for (int i = 0; i < 8; ++i) {
-                if (b & (1u << i)) r |= static_cast<std::uint8_t>(0x80u >> i);
+            for (int k = 0; k < 8; ++k) {
+                if (b & (0x80u >> k)) {
+                    s |= 1u << (4 * k);
+                    r |= static_cast<std::uint8_t>(1u << k);
+                }
             }
+            spread[b] = s;
             reversed[b] = r;
         }
     }
 };
 constexpr Tables kTables;
 
-// Pixels 0-7 sit in nibbles 7, 5, 3, 1, 6, 4, 2, 0 of the merged word.
-constexpr std::array<int, 8> kPixelShift = {28, 20, 12, 4, 24, 16, 8, 0};
-
-inline std::uint32_t mergePlanes(const std::uint8_t* planes) {
-    return kTables.spread[planes[0]] | kTables.spread[planes[1]] << 1 |
-           kTables.spread[planes[2]] << 2 | kTables.spread[planes[3]] << 3;
-}
-
-// `order` is the bit-reversal table for a flipped tile and the identity otherwise: choosing a table
-// instead of a code path keeps tiles that alternate their flip free of mispredicted branches.
-inline std::uint32_t mergePlanes(const std::uint8_t* planes, const std::uint8_t* order) {
-    return kTables.spread[order[planes[0]]] | kTables.spread[order[planes[1]]] << 1 |
-           kTables.spread[order[planes[2]]] << 2 | kTables.spread[order[planes[3]]] << 3;
+inline std::uint32_t mergePlanes(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
+    return kTables.spread[p0] | kTables.spread[p1] << 1 | kTables.spread[p2] << 2 |
+           kTables.spread[p3] << 3;
 }
 
 // Four pixels, the first in the lowest 16 bits, to consecutive words of the row.
@@ -97,12 +91,22 @@ void VideoDisplayProcessor::reset() {
     for (int n = 0; n < kRegisterCount; ++n) writeRegister(n, 0);
     for (int e = 0; e < kCramSize; ++e) writeCram(e, 0);
     vram_.fill(0);
+    rowWords_.fill(0);
+    mirroredRowWords_.fill(0);
     // The base follows the power-on layout until the program first writes register 2.
     nameTableBase_ = 0x3800;
     common_.clearStored();
     vcr_ = 3;
     for (ZxrWord* r : {&rrbr_, &rwbr_, &maar_, &madr_}) *r = 0;
     vramAttributes_.fill(0);
+}
+
+void VideoDisplayProcessor::refreshRowWord(std::uint16_t address) {
+    const unsigned i = (address & kAddressMask) >> 2;
+    const std::uint8_t* p = &vram_[i * 4];
+    const auto& rev = kTables.reversed;
+    rowWords_[i] = mergePlanes(p[0], p[1], p[2], p[3]);
+    mirroredRowWords_[i] = mergePlanes(rev[p[0]], rev[p[1]], rev[p[2]], rev[p[3]]);
 }
 
 void VideoDisplayProcessor::setLine(int level) {
@@ -125,7 +129,17 @@ void VideoDisplayProcessor::writeRegister(int n, std::uint8_t value) {
 void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
     entry &= 0x1F;
     cram_[entry] = value & 0x3F;
-    palette_[entry] = pixelFromCram(cram_[entry]);
+    const std::uint16_t pixel = pixelFromCram(cram_[entry]);
+    palette_[entry] = pixel;
+    // Every pair of colour indices that holds this entry's index takes the new pixel.
+    auto& pairs = pixelPairs_[entry >> 4];
+    const unsigned c = entry & 0x0F;
+    for (unsigned other = 0; other < 16; ++other) {
+        auto& first = pairs[other << 4 | c];
+        first = (first & 0xFFFF0000u) | pixel;
+        auto& second = pairs[c << 4 | other];
+        second = (second & 0x0000FFFFu) | std::uint32_t{pixel} << 16;
+    }
     common_.dsur = common_.dsur | 0x0002;
 }
 
@@ -172,6 +186,7 @@ std::uint32_t VideoDisplayProcessor::writeData(std::uint8_t value) {
             return kBusFault;
         }
         vram_[address] = value;
+        refreshRowWord(address);
     }
     var_ = (address + 1) & kAddressMask;
     return kBusNone;
@@ -265,26 +280,20 @@ void VideoDisplayProcessor::renderBackground(int line, std::uint16_t* row) {
     for (int j = 0; j < 32; ++j) {
         const unsigned entry = names[2 * j] | names[2 * j + 1] << 8;
         const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
-        const std::uint8_t* planes = &vram_[(entry & 0x1FF) * 32 + patternRow * 4];
-        const std::uint8_t* order =
-            (entry & 0x0200) ? kTables.reversed.data() : kTables.identity.data();
-        const std::uint32_t word = mergePlanes(planes, order);
-        const std::uint16_t* pal = &palette_[(entry & 0x0800) ? 16 : 0];
+        // Choosing a table rather than a code path keeps alternating flips free of mispredictions.
+        const std::uint32_t* words = (entry & 0x0200) ? mirroredRowWords_.data() : rowWords_.data();
+        const std::uint32_t word = words[(entry & 0x1FF) * 8 + patternRow];
+        const int half = (entry >> 11) & 1;
         const int x = (8 * j + scroll) & 0xFF;
         if (x <= kScreenWidth - 8) {
-            // Pixels are packed in registers and stored four at a time: eight narrow stores read
-            // back as one wide copy would stall, and the row may alias the palette.
-            const std::uint64_t low =
-                std::uint64_t{pal[word >> 28]} | std::uint64_t{pal[(word >> 20) & 0x0F]} << 16 |
-                std::uint64_t{pal[(word >> 12) & 0x0F]} << 32 |
-                std::uint64_t{pal[(word >> 4) & 0x0F]} << 48;
-            const std::uint64_t high =
-                std::uint64_t{pal[(word >> 24) & 0x0F]} | std::uint64_t{pal[(word >> 16) & 0x0F]} << 16 |
-                std::uint64_t{pal[(word >> 8) & 0x0F]} << 32 | std::uint64_t{pal[word & 0x0F]} << 48;
-            storePixels(row + x, low);
-            storePixels(row + x + 4, high);
+            // Two pixels per lookup, packed in registers and stored four at a time.
+            const std::uint32_t* pairs = pixelPairs_[half].data();
+            storePixels(row + x, pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
+            storePixels(row + x + 4,
+                        pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
         } else {
-            for (int k = 0; k < 8; ++k) row[(x + k) & 0xFF] = pal[(word >> kPixelShift[k]) & 0x0F];
+            const std::uint16_t* pal = &palette_[16 * half];
+            for (int k = 0; k < 8; ++k) row[(x + k) & 0xFF] = pal[(word >> (4 * k)) & 0x0F];
         }
     }
 }
@@ -306,10 +315,10 @@ void VideoDisplayProcessor::renderSprites(int line, std::uint16_t* row) {
         unsigned tile = sat[0x81 + 2 * i];
         if (height == 16) tile &= 0xFE;
         const std::uint32_t address = (patternBase + tile * 32 + 4 * (line - y)) & kAddressMask;
-        const std::uint32_t word = mergePlanes(&vram_[address]);
+        const std::uint32_t word = rowWords_[address >> 2];
         if (word == 0) continue;
         for (int k = 0; k < 8; ++k) {
-            const unsigned c = (word >> kPixelShift[k]) & 0x0F;
+            const unsigned c = (word >> (4 * k)) & 0x0F;
             if (c == 0) continue;
             const int sx = (x + k) & 0xFF;
             const int column = ((sx - scroll) & 0xFF) >> 3;

@@ -72,6 +72,7 @@ public:
 private:
     void writeRegister(int n, std::uint8_t value);
     void writeCram(int entry, std::uint8_t value);
+    void refreshRowWord(std::uint16_t address);
     void setLine(int level);
     void recordException(std::uint16_t address);
     bool readDeviceZxr(std::uint8_t index, std::uint16_t& value) const;
@@ -89,6 +90,11 @@ private:
     std::array<ZxrWord, kCramSize> cram_;
     std::array<std::uint16_t, kCramSize> palette_{};
     std::array<std::uint8_t, kVramSize> vram_{};
+    // Drawing aids kept in step with VRAM and CRAM: each 4-byte pattern row as eight colour
+    // indices (plain and mirrored), and for each palette half the two pixels of every index pair.
+    std::array<std::uint32_t, kVramSize / 4> rowWords_{};
+    std::array<std::uint32_t, kVramSize / 4> mirroredRowWords_{};
+    std::array<std::array<std::uint32_t, 256>, 2> pixelPairs_{};
     std::uint32_t nameTableBase_ = 0, spriteTableBase_ = 0;
 
     // Common extension registers, then this device's own.
