@@ -1,4 +1,5 @@
-// Breakpoint operations: add, list and clear the processor's attribute bits through its extension registers.
+// Breakpoint operations: add, list and clear the processor's attribute bits through its extension
+// registers.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,12 @@ inline constexpr std::uint16_t kAttributeBreakpointBits = 0x07;
 
 constexpr std::uint16_t attributeBit(MemoryBreakpointKind kind) {
     switch (kind) {
-    case MemoryBreakpointKind::read: return kAttributeRead;
-    case MemoryBreakpointKind::write: return kAttributeWrite;
-    default: return kAttributeExecute;
+        case MemoryBreakpointKind::read:
+            return kAttributeRead;
+        case MemoryBreakpointKind::write:
+            return kAttributeWrite;
+        default:
+            return kAttributeExecute;
     }
 }
 
@@ -68,8 +72,8 @@ void removeAllMemoryBreakpoints(Cpu& cpu) {
     cpu.writeZxr(kMaar, 0);
 }
 
-// Calls report(address, kind) once per set bit, addresses ascending and, for one address, read first,
-// then write, then execute. The selected address is restored afterwards.
+// Calls report(address, kind) once per set bit, addresses ascending and, for one address, read
+// first, then write, then execute. The selected address is restored afterwards.
 template <class Cpu, class Report>
 void enumerateMemoryBreakpoints(Cpu& cpu, Report&& report) {
     using namespace breakpoint_registers;
@@ -78,7 +82,8 @@ void enumerateMemoryBreakpoints(Cpu& cpu, Report&& report) {
     for (std::uint32_t address = 0; address <= 0xFFFF; ++address) {
         std::uint16_t attributes = 0;
         cpu.writeZxr(kMaar, static_cast<std::uint16_t>(address));
-        if (!cpu.readZxr(kMadr, attributes) || (attributes & kAttributeBreakpointBits) == 0) continue;
+        if (!cpu.readZxr(kMadr, attributes) || (attributes & kAttributeBreakpointBits) == 0)
+            continue;
         const auto at = static_cast<std::uint16_t>(address);
         if (attributes & kAttributeRead) report(at, MemoryBreakpointKind::read);
         if (attributes & kAttributeWrite) report(at, MemoryBreakpointKind::write);

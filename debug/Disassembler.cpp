@@ -1,4 +1,5 @@
-// Instruction decoder: the unprefixed, CB, ED, index and indexed-bit pages, texts and effective addresses.
+// Instruction decoder: the unprefixed, CB, ED, index and indexed-bit pages, texts and effective
+// addresses.
 #include "debug/Disassembler.h"
 
 #include <cstddef>
@@ -14,7 +15,8 @@ constexpr const char* kCondition[8] = {"NZ", "Z", "NC", "C", "PO", "PE", "P", "M
 constexpr const char* kAlu[8] = {"ADD", "ADC", "SUB", "SBC", "AND", "XOR", "OR", "CP"};
 // Code 6 of the shift group (the variant that fills with 1) is not decoded.
 constexpr const char* kShift[8] = {"RLC", "RRC", "RL", "RR", "SLA", "SRA", nullptr, "SRL"};
-constexpr const char* kAccumulatorOp[8] = {"RLCA", "RRCA", "RLA", "RRA", "DAA", "CPL", "SCF", "CCF"};
+constexpr const char* kAccumulatorOp[8] = {"RLCA", "RRCA", "RLA", "RRA",
+                                           "DAA",  "CPL",  "SCF", "CCF"};
 constexpr const char* kBlock[4][4] = {
     {"LDI", "CPI", "INI", "OUTI"},
     {"LDD", "CPD", "IND", "OUTD"},
@@ -23,9 +25,10 @@ constexpr const char* kBlock[4][4] = {
 };
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// A bounded text builder over one of the record's fixed fields; it truncates instead of overflowing.
+// A bounded text builder over one of the record's fixed fields; it truncates instead of
+// overflowing.
 class Text {
-public:
+  public:
     template <std::size_t N>
     explicit Text(char (&field)[N]) : out_(field), capacity_(N - 1) {
         out_[0] = '\0';
@@ -40,7 +43,7 @@ public:
     }
     Text& hexDigit(unsigned v) { return putChar(kHex[v & 0x0F]); }
 
-private:
+  private:
     Text& putChar(char c) {
         if (size_ < capacity_) {
             out_[size_++] = c;
@@ -54,8 +57,9 @@ private:
 };
 
 class Decoder {
-public:
-    Decoder(std::uint16_t address, const std::uint8_t* b, const DecoderRegisters& r, UnassembledLine& line)
+  public:
+    Decoder(std::uint16_t address, const std::uint8_t* b, const DecoderRegisters& r,
+            UnassembledLine& line)
         : b_(b), r_(r), line_(line) {
         line_.address = address;
         line_.accessSize = 0;
@@ -68,15 +72,25 @@ public:
 
     void run() {
         switch (b_[0]) {
-        case 0xCB: cbPage(); break;
-        case 0xED: edPage(); break;
-        case 0xDD: indexPage("IX", r_.ix); break;
-        case 0xFD: indexPage("IY", r_.iy); break;
-        default: mainPage(); break;
+            case 0xCB:
+                cbPage();
+                break;
+            case 0xED:
+                edPage();
+                break;
+            case 0xDD:
+                indexPage("IX", r_.ix);
+                break;
+            case 0xFD:
+                indexPage("IY", r_.iy);
+                break;
+            default:
+                mainPage();
+                break;
         }
     }
 
-private:
+  private:
     // --- record helpers ---
     void clearTexts() {
         line_.mnemonic[0] = '\0';
@@ -110,11 +124,15 @@ private:
     }
     // Byte operand "$NN" and word operand "$HHLL" (high byte first, as a reader expects).
     static void byteText(Text t, std::uint8_t v) { t.put("$").hexByte(v); }
-    static void wordText(Text t, std::uint8_t low, std::uint8_t high) { t.put("$").hexByte(high).hexByte(low); }
+    static void wordText(Text t, std::uint8_t low, std::uint8_t high) {
+        t.put("$").hexByte(high).hexByte(low);
+    }
     static void addressText(Text t, std::uint8_t low, std::uint8_t high) {
         t.put("($").hexByte(high).hexByte(low).put(")");
     }
-    std::uint16_t word(int at) const { return static_cast<std::uint16_t>(b_[at] | (b_[at + 1] << 8)); }
+    std::uint16_t word(int at) const {
+        return static_cast<std::uint16_t>(b_[at] | (b_[at + 1] << 8));
+    }
     // The operand (HL) of an 8-bit register code reads memory at HL.
     void noteRegister8(int code) {
         if (code == 6) access(1, r_.hl);
@@ -125,170 +143,193 @@ private:
         const std::uint8_t op = b_[0];
         const int x = op >> 6, y = (op >> 3) & 7, z = op & 7, p = y >> 1, q = y & 1;
         switch (x) {
-        case 0: mainPageLow(y, z, p, q); break;
-        case 1:
-            if (op == 0x76) {
-                emit(1, "HALT");
-            } else {
-                emit(1, "LD", kRegister8[y], kRegister8[z]);
-                noteRegister8(y);
+            case 0:
+                mainPageLow(y, z, p, q);
+                break;
+            case 1:
+                if (op == 0x76) {
+                    emit(1, "HALT");
+                } else {
+                    emit(1, "LD", kRegister8[y], kRegister8[z]);
+                    noteRegister8(y);
+                    noteRegister8(z);
+                }
+                break;
+            case 2:
+                emit(1, kAlu[y], "A", kRegister8[z]);
                 noteRegister8(z);
-            }
-            break;
-        case 2:
-            emit(1, kAlu[y], "A", kRegister8[z]);
-            noteRegister8(z);
-            break;
-        default: mainPageHigh(y, z, p, q); break;
+                break;
+            default:
+                mainPageHigh(y, z, p, q);
+                break;
         }
     }
 
     void mainPageLow(int y, int z, int p, int q) {
         switch (z) {
-        case 0:
-            if (y == 0) {
-                emit(1, "NOP");
-            } else if (y == 1) {
-                emit(1, "EX", "AF", "AF'");
-            } else {
-                // Relative branches show the displacement as stored, not the target.
-                emit(2, y == 2 ? "DJNZ" : "JR", y >= 4 ? kCondition[y - 4] : "", "");
+            case 0:
+                if (y == 0) {
+                    emit(1, "NOP");
+                } else if (y == 1) {
+                    emit(1, "EX", "AF", "AF'");
+                } else {
+                    // Relative branches show the displacement as stored, not the target.
+                    emit(2, y == 2 ? "DJNZ" : "JR", y >= 4 ? kCondition[y - 4] : "", "");
+                    byteText(Text(line_.operand2), b_[1]);
+                }
+                break;
+            case 1:
+                if (q == 0) {
+                    emit(3, "LD", kPair[p], "");
+                    wordText(Text(line_.operand2), b_[1], b_[2]);
+                } else {
+                    emit(1, "ADD", "HL", kPair[p]);
+                }
+                break;
+            case 2:
+                mainPageIndirectLoad(y);
+                break;
+            case 3:
+                emit(1, q == 0 ? "INC" : "DEC", kPair[p]);
+                break;
+            case 4:
+            case 5:
+                emit(1, z == 4 ? "INC" : "DEC", kRegister8[y]);
+                noteRegister8(y);
+                break;
+            case 6:
+                emit(2, "LD", kRegister8[y], "");
                 byteText(Text(line_.operand2), b_[1]);
-            }
-            break;
-        case 1:
-            if (q == 0) {
-                emit(3, "LD", kPair[p], "");
-                wordText(Text(line_.operand2), b_[1], b_[2]);
-            } else {
-                emit(1, "ADD", "HL", kPair[p]);
-            }
-            break;
-        case 2: mainPageIndirectLoad(y); break;
-        case 3: emit(1, q == 0 ? "INC" : "DEC", kPair[p]); break;
-        case 4:
-        case 5:
-            emit(1, z == 4 ? "INC" : "DEC", kRegister8[y]);
-            noteRegister8(y);
-            break;
-        case 6:
-            emit(2, "LD", kRegister8[y], "");
-            byteText(Text(line_.operand2), b_[1]);
-            noteRegister8(y);
-            break;
-        default: emit(1, kAccumulatorOp[y]); break;
+                noteRegister8(y);
+                break;
+            default:
+                emit(1, kAccumulatorOp[y]);
+                break;
         }
     }
 
     void mainPageIndirectLoad(int y) {
         switch (y) {
-        case 0: emit(1, "LD", "(BC)", "A");
-            access(1, r_.bc);
-            break;
-        case 1: emit(1, "LD", "A", "(BC)");
-            access(1, r_.bc);
-            break;
-        case 2: emit(1, "LD", "(DE)", "A");
-            access(1, r_.de);
-            break;
-        case 3: emit(1, "LD", "A", "(DE)");
-            access(1, r_.de);
-            break;
-        case 4:
-            emit(3, "LD", "", "HL");
-            addressText(Text(line_.operand1), b_[1], b_[2]);
-            access(2, word(1));
-            break;
-        case 5:
-            emit(3, "LD", "HL", "");
-            addressText(Text(line_.operand2), b_[1], b_[2]);
-            access(2, word(1));
-            break;
-        case 6:
-            emit(3, "LD", "", "A");
-            addressText(Text(line_.operand1), b_[1], b_[2]);
-            access(1, word(1));
-            break;
-        default:
-            emit(3, "LD", "A", "");
-            addressText(Text(line_.operand2), b_[1], b_[2]);
-            access(1, word(1));
-            break;
+            case 0:
+                emit(1, "LD", "(BC)", "A");
+                access(1, r_.bc);
+                break;
+            case 1:
+                emit(1, "LD", "A", "(BC)");
+                access(1, r_.bc);
+                break;
+            case 2:
+                emit(1, "LD", "(DE)", "A");
+                access(1, r_.de);
+                break;
+            case 3:
+                emit(1, "LD", "A", "(DE)");
+                access(1, r_.de);
+                break;
+            case 4:
+                emit(3, "LD", "", "HL");
+                addressText(Text(line_.operand1), b_[1], b_[2]);
+                access(2, word(1));
+                break;
+            case 5:
+                emit(3, "LD", "HL", "");
+                addressText(Text(line_.operand2), b_[1], b_[2]);
+                access(2, word(1));
+                break;
+            case 6:
+                emit(3, "LD", "", "A");
+                addressText(Text(line_.operand1), b_[1], b_[2]);
+                access(1, word(1));
+                break;
+            default:
+                emit(3, "LD", "A", "");
+                addressText(Text(line_.operand2), b_[1], b_[2]);
+                access(1, word(1));
+                break;
         }
     }
 
     void mainPageHigh(int y, int z, int p, int q) {
         switch (z) {
-        case 0:
-            // The size and address are given whether or not the condition holds.
-            emit(1, "RET", kCondition[y]);
-            access(2, r_.sp);
-            break;
-        case 1:
-            if (q == 0) {
-                emit(1, "POP", kStackPair[p]);
-            } else if (p == 0) {
-                emit(1, "RET");
+            case 0:
+                // The size and address are given whether or not the condition holds.
+                emit(1, "RET", kCondition[y]);
                 access(2, r_.sp);
-            } else if (p == 1) {
-                emit(1, "EXX");
-            } else if (p == 2) {
-                emit(1, "JP", "(HL)");
-            } else {
-                emit(1, "LD", "SP", "HL");
-            }
-            break;
-        case 2:
-            emit(3, "JP", kCondition[y], "");
-            wordText(Text(line_.operand2), b_[1], b_[2]);
-            break;
-        case 3: mainPageMisc(y); break;
-        case 4:
-            emit(3, "CALL", kCondition[y], "");
-            wordText(Text(line_.operand2), b_[1], b_[2]);
-            break;
-        case 5:
-            if (q == 0) {
-                emit(1, "PUSH", kStackPair[p]);
-            } else {
-                // p == 0 is the only case left here: the other three are prefixes, dispatched earlier.
-                emit(3, "CALL", "");
+                break;
+            case 1:
+                if (q == 0) {
+                    emit(1, "POP", kStackPair[p]);
+                } else if (p == 0) {
+                    emit(1, "RET");
+                    access(2, r_.sp);
+                } else if (p == 1) {
+                    emit(1, "EXX");
+                } else if (p == 2) {
+                    emit(1, "JP", "(HL)");
+                } else {
+                    emit(1, "LD", "SP", "HL");
+                }
+                break;
+            case 2:
+                emit(3, "JP", kCondition[y], "");
                 wordText(Text(line_.operand2), b_[1], b_[2]);
+                break;
+            case 3:
+                mainPageMisc(y);
+                break;
+            case 4:
+                emit(3, "CALL", kCondition[y], "");
+                wordText(Text(line_.operand2), b_[1], b_[2]);
+                break;
+            case 5:
+                if (q == 0) {
+                    emit(1, "PUSH", kStackPair[p]);
+                } else {
+                    // p == 0 is the only case left here: the other three are prefixes, dispatched
+                    // earlier.
+                    emit(3, "CALL", "");
+                    wordText(Text(line_.operand2), b_[1], b_[2]);
+                }
+                break;
+            case 6:
+                emit(2, kAlu[y], "A", "");
+                byteText(Text(line_.operand2), b_[1]);
+                break;
+            default: {
+                emit(1, "RST");
+                Text(line_.operand2).hexByte(static_cast<std::uint8_t>(y * 8));
+                break;
             }
-            break;
-        case 6:
-            emit(2, kAlu[y], "A", "");
-            byteText(Text(line_.operand2), b_[1]);
-            break;
-        default: {
-            emit(1, "RST");
-            Text(line_.operand2).hexByte(static_cast<std::uint8_t>(y * 8));
-            break;
-        }
         }
     }
 
     void mainPageMisc(int y) {
         switch (y) {
-        case 0:
-            emit(3, "JP");
-            wordText(Text(line_.operand2), b_[1], b_[2]);
-            break;
-        case 2:
-            emit(2, "OUT", "", "A");
-            Text(line_.operand1).put("($").hexByte(b_[1]).put(")");
-            break;
-        case 3:
-            emit(2, "IN", "A", "");
-            Text(line_.operand2).put("($").hexByte(b_[1]).put(")");
-            break;
-        case 4:
-            emit(1, "EX", "(SP)", "HL");
-            access(2, r_.sp);
-            break;
-        case 5: emit(1, "EX", "DE", "HL"); break;
-        case 6: emit(1, "DI"); break;
-        default: emit(1, "EI"); break;  // y == 1 is the CB prefix, dispatched earlier
+            case 0:
+                emit(3, "JP");
+                wordText(Text(line_.operand2), b_[1], b_[2]);
+                break;
+            case 2:
+                emit(2, "OUT", "", "A");
+                Text(line_.operand1).put("($").hexByte(b_[1]).put(")");
+                break;
+            case 3:
+                emit(2, "IN", "A", "");
+                Text(line_.operand2).put("($").hexByte(b_[1]).put(")");
+                break;
+            case 4:
+                emit(1, "EX", "(SP)", "HL");
+                access(2, r_.sp);
+                break;
+            case 5:
+                emit(1, "EX", "DE", "HL");
+                break;
+            case 6:
+                emit(1, "DI");
+                break;
+            default:
+                emit(1, "EI");
+                break;  // y == 1 is the CB prefix, dispatched earlier
         }
     }
 
@@ -321,49 +362,61 @@ private:
         if (x == 2 && z <= 3 && y >= 4) return emit(2, kBlock[y - 4][z]);
         if (x != 1) return notDecoded(2);
         switch (z) {
-        case 0:
-            if (y == 6) return notDecoded(2);
-            return emit(2, "IN", kRegister8[y], "(C)");
-        case 1:
-            if (y == 6) return notDecoded(2);
-            return emit(2, "OUT", "(C)", kRegister8[y]);
-        case 2: return emit(2, q == 0 ? "SBC" : "ADC", "HL", kPair[p]);
-        case 3:
-            if (q == 0) {
-                emit(4, "LD", "", kPair[p]);
-                addressText(Text(line_.operand1), b_[2], b_[3]);
-            } else {
-                emit(4, "LD", kPair[p], "");
-                addressText(Text(line_.operand2), b_[2], b_[3]);
-            }
-            return access(2, word(2));
-        case 4:
-            if (y != 0) return notDecoded(2);  // the mirrors of NEG
-            return emit(2, "NEG");
-        case 5:
-            if (y > 1) return notDecoded(2);  // the mirrors of RETN
-            emit(2, y == 0 ? "RETN" : "RETI");
-            return access(2, r_.sp);
-        case 6:
-            if (y == 0) return emit(2, "IM", "0");
-            if (y == 2) return emit(2, "IM", "1");
-            if (y == 3) return emit(2, "IM", "2");
-            return notDecoded(2);
-        default:
-            switch (y) {
-            case 0: return emit(2, "LD", "I", "A");
-            case 1: return emit(2, "LD", "R", "A");
-            case 2: return emit(2, "LD", "A", "I");
-            case 3: return emit(2, "LD", "A", "R");
-            case 4: emit(2, "RRD"); return access(1, r_.hl);
-            case 5: emit(2, "RLD"); return access(1, r_.hl);
-            default: return notDecoded(2);
-            }
+            case 0:
+                if (y == 6) return notDecoded(2);
+                return emit(2, "IN", kRegister8[y], "(C)");
+            case 1:
+                if (y == 6) return notDecoded(2);
+                return emit(2, "OUT", "(C)", kRegister8[y]);
+            case 2:
+                return emit(2, q == 0 ? "SBC" : "ADC", "HL", kPair[p]);
+            case 3:
+                if (q == 0) {
+                    emit(4, "LD", "", kPair[p]);
+                    addressText(Text(line_.operand1), b_[2], b_[3]);
+                } else {
+                    emit(4, "LD", kPair[p], "");
+                    addressText(Text(line_.operand2), b_[2], b_[3]);
+                }
+                return access(2, word(2));
+            case 4:
+                if (y != 0) return notDecoded(2);  // the mirrors of NEG
+                return emit(2, "NEG");
+            case 5:
+                if (y > 1) return notDecoded(2);  // the mirrors of RETN
+                emit(2, y == 0 ? "RETN" : "RETI");
+                return access(2, r_.sp);
+            case 6:
+                if (y == 0) return emit(2, "IM", "0");
+                if (y == 2) return emit(2, "IM", "1");
+                if (y == 3) return emit(2, "IM", "2");
+                return notDecoded(2);
+            default:
+                switch (y) {
+                    case 0:
+                        return emit(2, "LD", "I", "A");
+                    case 1:
+                        return emit(2, "LD", "R", "A");
+                    case 2:
+                        return emit(2, "LD", "A", "I");
+                    case 3:
+                        return emit(2, "LD", "A", "R");
+                    case 4:
+                        emit(2, "RRD");
+                        return access(1, r_.hl);
+                    case 5:
+                        emit(2, "RLD");
+                        return access(1, r_.hl);
+                    default:
+                        return notDecoded(2);
+                }
         }
     }
 
     // --- DD and FD pages ---
-    void indexedText(Text t, const char* index) const { t.put("(").put(index).put("+$").hexByte(b_[2]).put(")"); }
+    void indexedText(Text t, const char* index) const {
+        t.put("(").put(index).put("+$").hexByte(b_[2]).put(")");
+    }
     void noteIndexed(std::uint16_t base) {
         access(1, static_cast<std::uint16_t>(base + static_cast<std::int8_t>(b_[2])));
     }
@@ -374,7 +427,9 @@ private:
         // The halves of the index register take the places of H and L.
         const bool isX = index[1] == 'X';
         const char* halves[2] = {isX ? "IXH" : "IYH", isX ? "IXL" : "IYL"};
-        auto half8 = [&](int code) { return code == 4 || code == 5 ? halves[code - 4] : kRegister8[code]; };
+        auto half8 = [&](int code) {
+            return code == 4 || code == 5 ? halves[code - 4] : kRegister8[code];
+        };
 
         if (x == 1 && op != 0x76) {
             if (y == 6 || z == 6) {
@@ -397,50 +452,61 @@ private:
             return noteIndexed(base);
         }
         switch (op) {
-        case 0x09:
-        case 0x19:
-        case 0x29:
-        case 0x39: return emit(2, "ADD", index, p == 2 ? index : kPair[p]);
-        case 0x21:
-            emit(4, "LD", index, "");
-            return wordText(Text(line_.operand2), b_[2], b_[3]);
-        case 0x22:
-            emit(4, "LD", "", index);
-            addressText(Text(line_.operand1), b_[2], b_[3]);
-            return access(2, word(2));
-        case 0x2A:
-            emit(4, "LD", index, "");
-            addressText(Text(line_.operand2), b_[2], b_[3]);
-            return access(2, word(2));
-        case 0x23: return emit(2, "INC", index);
-        case 0x2B: return emit(2, "DEC", index);
-        case 0x24:
-        case 0x2C: return emit(2, "INC", half8(y));
-        case 0x25:
-        case 0x2D: return emit(2, "DEC", half8(y));
-        case 0x26:
-        case 0x2E:
-            emit(3, "LD", half8(y), "");
-            return byteText(Text(line_.operand2), b_[2]);
-        case 0x34:
-        case 0x35:
-            emit(3, op == 0x34 ? "INC" : "DEC", "");
-            indexedText(Text(line_.operand2), index);
-            return noteIndexed(base);
-        case 0x36:
-            emit(4, "LD", "", "");
-            indexedText(Text(line_.operand1), index);
-            byteText(Text(line_.operand2), b_[3]);
-            return noteIndexed(base);
-        case 0xCB: return indexedBitPage(index, base);
-        case 0xE1: return emit(2, "POP", index);
-        case 0xE5: return emit(2, "PUSH", index);
-        case 0xE3:
-            emit(2, "EX", "(SP)", index);
-            return access(2, r_.sp);
-        case 0xE9: return emit(2, "JP", isX ? "(IX)" : "(IY)");
-        case 0xF9: return emit(2, "LD", "SP", index);
-        default: return notDecoded(2);  // among them a second prefix
+            case 0x09:
+            case 0x19:
+            case 0x29:
+            case 0x39:
+                return emit(2, "ADD", index, p == 2 ? index : kPair[p]);
+            case 0x21:
+                emit(4, "LD", index, "");
+                return wordText(Text(line_.operand2), b_[2], b_[3]);
+            case 0x22:
+                emit(4, "LD", "", index);
+                addressText(Text(line_.operand1), b_[2], b_[3]);
+                return access(2, word(2));
+            case 0x2A:
+                emit(4, "LD", index, "");
+                addressText(Text(line_.operand2), b_[2], b_[3]);
+                return access(2, word(2));
+            case 0x23:
+                return emit(2, "INC", index);
+            case 0x2B:
+                return emit(2, "DEC", index);
+            case 0x24:
+            case 0x2C:
+                return emit(2, "INC", half8(y));
+            case 0x25:
+            case 0x2D:
+                return emit(2, "DEC", half8(y));
+            case 0x26:
+            case 0x2E:
+                emit(3, "LD", half8(y), "");
+                return byteText(Text(line_.operand2), b_[2]);
+            case 0x34:
+            case 0x35:
+                emit(3, op == 0x34 ? "INC" : "DEC", "");
+                indexedText(Text(line_.operand2), index);
+                return noteIndexed(base);
+            case 0x36:
+                emit(4, "LD", "", "");
+                indexedText(Text(line_.operand1), index);
+                byteText(Text(line_.operand2), b_[3]);
+                return noteIndexed(base);
+            case 0xCB:
+                return indexedBitPage(index, base);
+            case 0xE1:
+                return emit(2, "POP", index);
+            case 0xE5:
+                return emit(2, "PUSH", index);
+            case 0xE3:
+                emit(2, "EX", "(SP)", index);
+                return access(2, r_.sp);
+            case 0xE9:
+                return emit(2, "JP", isX ? "(IX)" : "(IY)");
+            case 0xF9:
+                return emit(2, "LD", "SP", index);
+            default:
+                return notDecoded(2);  // among them a second prefix
         }
     }
 
@@ -462,8 +528,8 @@ private:
 
 }  // namespace
 
-void decodeInstruction(std::uint16_t address, const std::uint8_t bytes[4], const DecoderRegisters& registers,
-                       UnassembledLine& line) {
+void decodeInstruction(std::uint16_t address, const std::uint8_t bytes[4],
+                       const DecoderRegisters& registers, UnassembledLine& line) {
     Decoder(address, bytes, registers, line).run();
 }
 

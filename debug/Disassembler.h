@@ -14,7 +14,7 @@ struct UnassembledLine {
     std::int32_t accessSize = 0;         // 0 no memory operand, 1 byte, 2 word
     std::uint8_t invalid = 0;            // 1: not a decoded instruction ("????")
     std::uint16_t effectiveAddress = 0;  // meaningful only when accessSize != 0
-    std::uint8_t bytes[4] = {};          // the bytes at address ... address + 3, whatever the length
+    std::uint8_t bytes[4] = {};  // the bytes at address ... address + 3, whatever the length
     char mnemonic[5] = {};
     char operand1[9] = {};   // destination of a two-operand instruction
     char operand2[22] = {};  // source, or the only operand
@@ -32,12 +32,13 @@ struct DecoderRegisters {
 
 // Decodes the instruction whose first four bytes are given (bytes[0] at address). Every byte
 // sequence yields a line; encodings that are not decoded become "????".
-void decodeInstruction(std::uint16_t address, const std::uint8_t bytes[4], const DecoderRegisters& registers,
-                       UnassembledLine& line);
+void decodeInstruction(std::uint16_t address, const std::uint8_t bytes[4],
+                       const DecoderRegisters& registers, UnassembledLine& line);
 
 // Reads the four bytes only through the bus's fetch read, which never faults, then decodes them.
 template <class Bus>
-void unassemble(Bus& bus, std::uint16_t address, const DecoderRegisters& registers, UnassembledLine& line) {
+void unassemble(Bus& bus, std::uint16_t address, const DecoderRegisters& registers,
+                UnassembledLine& line) {
     std::uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     bus.readFetchBytes(address, bytes);
     decodeInstruction(address, bytes, registers, line);

@@ -1,12 +1,12 @@
-// Breakpoint operations: adding, listing and clearing attribute bits through the extension registers.
-#include "debug/Breakpoints.h"
-
-#include "tests/debug/ProcessorRig.h"
-
+// Breakpoint operations: adding, listing and clearing attribute bits through the extension
+// registers.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
+
+#include "debug/Breakpoints.h"
+#include "tests/debug/ProcessorRig.h"
 
 namespace quarvo {
 namespace {
@@ -53,10 +53,10 @@ TEST(BreakpointOperations, EnumerationReportsEachBitInOrderAndRestoresTheSelecti
     }
     rig.set(kMaar, 0x5555);
     const std::vector<Hit> expected = {
-        {0x0000, MemoryBreakpointKind::read},  {0x0000, MemoryBreakpointKind::write},
+        {0x0000, MemoryBreakpointKind::read},    {0x0000, MemoryBreakpointKind::write},
         {0x0000, MemoryBreakpointKind::execute}, {0x0002, MemoryBreakpointKind::read},
-        {0x0002, MemoryBreakpointKind::write}, {0x0002, MemoryBreakpointKind::execute},
-        {0x4000, MemoryBreakpointKind::read},  {0x4000, MemoryBreakpointKind::write},
+        {0x0002, MemoryBreakpointKind::write},   {0x0002, MemoryBreakpointKind::execute},
+        {0x4000, MemoryBreakpointKind::read},    {0x4000, MemoryBreakpointKind::write},
         {0xFFFF, MemoryBreakpointKind::execute}};
     EXPECT_EQ(listBreakpoints(*rig.cpu), expected);
     EXPECT_EQ(rig.get(kMaar), 0x5555);

@@ -1,9 +1,5 @@
 // Walks every encoding of every page: the listed length must be how far execution moves PC, and the
 // codes the processor refuses must be listed as "????".
-#include "debug/Disassembler.h"
-
-#include "tests/debug/ProcessorRig.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "debug/Disassembler.h"
+#include "tests/debug/ProcessorRig.h"
+
 namespace quarvo {
 namespace {
 
 using namespace debugtest;
 
-// The instruction sits where a three-byte JP/CALL with operand bytes 00 41 targets the byte right after
-// it, and JR/DJNZ get displacement 0; so taken or not, every branch with an operand lands on the next
-// instruction. Returns, JP (HL) and JP (IX/IY) get their targets from the registers set below.
+// The instruction sits where a three-byte JP/CALL with operand bytes 00 41 targets the byte right
+// after it, and JR/DJNZ get displacement 0; so taken or not, every branch with an operand lands on
+// the next instruction. Returns, JP (HL) and JP (IX/IY) get their targets from the registers set
+// below.
 constexpr std::uint16_t kAt = 0x40FD;
 constexpr std::uint16_t kStack = 0x8000;
 
@@ -51,7 +51,8 @@ enum class Rule {
 
 Rule ruleFor(const Bytes& b) {
     if (b[0] == 0xED) {
-        if (b[1] == 0x46 || b[1] == 0x5E || b[1] == 0xD3 || b[1] == 0xDB) return Rule::decodedNotExecuted;
+        if (b[1] == 0x46 || b[1] == 0x5E || b[1] == 0xD3 || b[1] == 0xDB)
+            return Rule::decodedNotExecuted;
         if ((b[1] & 0xE4) == 0xA0 && (b[1] & 0x10)) return Rule::repeats;  // B0-B3, B8-BB
     }
     if (b[0] == 0x76) return Rule::staysOnItself;
@@ -73,16 +74,18 @@ TEST(DecoderAgreesWithProcessor, EveryEncodingOfEveryPage) {
     int refused = 0;
     for (const Bytes& b : allEncodings()) {
         rig.cpu->reset();
-        rig.arm(0x01);  // an invalid code stops with its own event; 0x02 stays unarmed so index halves run
+        rig.arm(0x01);  // an invalid code stops with its own event; 0x02 stays unarmed so index
+                        // halves run
         for (int i = 0; i < 4; ++i) rig.bus->writeByte(static_cast<std::uint16_t>(kAt + i), b[i]);
         const bool edPage = b[0] == 0xED;
-        rig.pokeWord(kStack, static_cast<std::uint16_t>(kAt + (edPage ? 2 : 1)));  // RET / RETN / RETI
+        rig.pokeWord(kStack,
+                     static_cast<std::uint16_t>(kAt + (edPage ? 2 : 1)));  // RET / RETN / RETI
         rig.set(kPc, kAt);
         rig.set(kSp, kStack);
         rig.set(kBc, 0x0001);  // block transfers and compares end after one round
         rig.set(kDe, 0x9000);
-        // JP (HL) needs HL on the next byte; elsewhere HL stays clear of the code, since the repeating
-        // block inputs write through it more than once.
+        // JP (HL) needs HL on the next byte; elsewhere HL stays clear of the code, since the
+        // repeating block inputs write through it more than once.
         rig.set(kHl, b[0] == 0xE9 ? kAt + 1 : 0xA000);
         rig.set(kIx, kAt + 2);  // JP (IX)
         rig.set(kIy, kAt + 2);  // JP (IY)
@@ -93,21 +96,23 @@ TEST(DecoderAgreesWithProcessor, EveryEncodingOfEveryPage) {
         const Rule rule = ruleFor(b);
         rig.cpu->setStopFlag(false);
         rig.cpu->run(1);
-        for (int round = 0; rule == Rule::repeats && round < 300 && !rig.cpu->isStopped() &&
-                            rig.get(kPc) == kAt;
+        for (int round = 0;
+             rule == Rule::repeats && round < 300 && !rig.cpu->isStopped() && rig.get(kPc) == kAt;
              ++round)
             rig.cpu->run(1);
 
         const std::uint16_t pc = rig.get(kPc);
-        const bool refusedAsInvalid =
-            rig.cpu->isStopped() && (rig.get(kEcr) & 0xFF) == 0x01 && rig.get(kEdr) == kAt && pc == kAt;
-        const std::string what = describe(b) + "listed as " + line.mnemonic + " " + line.operand1 + " " +
-                                 line.operand2 + ", length " + std::to_string(line.length) + ": ";
+        const bool refusedAsInvalid = rig.cpu->isStopped() && (rig.get(kEcr) & 0xFF) == 0x01 &&
+                                      rig.get(kEdr) == kAt && pc == kAt;
+        const std::string what = describe(b) + "listed as " + line.mnemonic + " " + line.operand1 +
+                                 " " + line.operand2 + ", length " + std::to_string(line.length) +
+                                 ": ";
 
         if (refusedAsInvalid) {
             ++refused;
             if (rule == Rule::decodedNotExecuted) {
-                if (line.invalid) faults.push_back(what + "expected to be listed although not executed");
+                if (line.invalid)
+                    faults.push_back(what + "expected to be listed although not executed");
             } else if (!line.invalid) {
                 faults.push_back(what + "the processor refuses it");
             }
@@ -123,7 +128,8 @@ TEST(DecoderAgreesWithProcessor, EveryEncodingOfEveryPage) {
             continue;
         }
         std::uint16_t expected = static_cast<std::uint16_t>(kAt + line.length);
-        if (rule == Rule::decodedNotExecuted) faults.push_back(what + "expected the processor to refuse it");
+        if (rule == Rule::decodedNotExecuted)
+            faults.push_back(what + "expected the processor to refuse it");
         if (rule == Rule::staysOnItself) expected = kAt;
         if (rule == Rule::jumpsToVector) expected = b[0] & 0x38;
         if (pc != expected) {

@@ -1,6 +1,4 @@
 // Instruction decoder tests: text conventions, lengths, effective addresses and page coverage.
-#include "debug/Disassembler.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "debug/Disassembler.h"
 
 namespace quarvo {
 namespace {
@@ -40,13 +40,34 @@ UnassembledLine decodeAt(std::uint16_t address, std::initializer_list<std::uint8
     return line;
 }
 
-DecoderRegisters withIx(std::uint16_t ix) { DecoderRegisters r; r.ix = ix; return r; }
-DecoderRegisters withIy(std::uint16_t iy) { DecoderRegisters r; r.iy = iy; return r; }
-DecoderRegisters withSp(std::uint16_t sp) { DecoderRegisters r; r.sp = sp; return r; }
-DecoderRegisters withHl(std::uint16_t hl) { DecoderRegisters r; r.hl = hl; return r; }
+DecoderRegisters withIx(std::uint16_t ix) {
+    DecoderRegisters r;
+    r.ix = ix;
+    return r;
+}
+DecoderRegisters withIy(std::uint16_t iy) {
+    DecoderRegisters r;
+    r.iy = iy;
+    return r;
+}
+DecoderRegisters withSp(std::uint16_t sp) {
+    DecoderRegisters r;
+    r.sp = sp;
+    return r;
+}
+DecoderRegisters withHl(std::uint16_t hl) {
+    DecoderRegisters r;
+    r.hl = hl;
+    return r;
+}
 DecoderRegisters withPairs() {
     DecoderRegisters r;
-    r.bc = 0x1111; r.de = 0x2222; r.hl = 0x3333; r.sp = 0x4444; r.ix = 0x5555; r.iy = 0x6666;
+    r.bc = 0x1111;
+    r.de = 0x2222;
+    r.hl = 0x3333;
+    r.sp = 0x4444;
+    r.ix = 0x5555;
+    r.iy = 0x6666;
     return r;
 }
 
@@ -175,9 +196,10 @@ TEST(DisassemblerText, ConventionsForEachCase) {
         for (std::size_t i = 0; i < c.code.size(); ++i) bus.memory[at + i] = c.code[i];
         UnassembledLine line;
         unassemble(bus, at, c.regs, line);
-        SCOPED_TRACE(::testing::Message() << "case " << c.mnemonic << " " << c.operand1 << "," << c.operand2
-                                          << " first bytes " << std::hex << int(c.code[0]) << " "
-                                          << (c.code.size() > 1 ? int(c.code[1]) : -1));
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << c.mnemonic << " " << c.operand1 << "," << c.operand2
+                     << " first bytes " << std::hex << int(c.code[0]) << " "
+                     << (c.code.size() > 1 ? int(c.code[1]) : -1));
         EXPECT_STREQ(line.mnemonic, c.mnemonic);
         EXPECT_STREQ(line.operand1, c.operand1);
         EXPECT_STREQ(line.operand2, c.operand2);
@@ -200,14 +222,29 @@ struct InvalidCase {
 
 // Not decoded: the length consumed so far plus one.
 const InvalidCase kInvalidCases[] = {
-    {{0xCB, 0x37}, 2},             {{0xCB, 0x30}, 2},             {{0xED, 0x70}, 2},
-    {{0xED, 0x71}, 2},             {{0xED, 0x4C}, 2},             {{0xED, 0x55}, 2},
-    {{0xED, 0x4E}, 2},             {{0xED, 0x7F}, 2},             {{0xED, 0x00}, 2},
-    {{0xED, 0xFF}, 2},             {{0xED, 0xA4}, 2},             {{0xDD, 0x84}, 2},
-    {{0xDD, 0xBD}, 2},             {{0xDD, 0x00}, 2},             {{0xDD, 0x76}, 2},
-    {{0xDD, 0xDD}, 2},             {{0xDD, 0xED}, 2},             {{0xFD, 0xFD}, 2},
-    {{0xFD, 0xDD}, 2},             {{0xFD, 0xC9}, 2},             {{0xDD, 0xCB, 0x05, 0x07}, 4},
-    {{0xFD, 0xCB, 0x05, 0x36}, 4}, {{0xDD, 0xCB, 0x00, 0xC7}, 4},
+    {{0xCB, 0x37}, 2},
+    {{0xCB, 0x30}, 2},
+    {{0xED, 0x70}, 2},
+    {{0xED, 0x71}, 2},
+    {{0xED, 0x4C}, 2},
+    {{0xED, 0x55}, 2},
+    {{0xED, 0x4E}, 2},
+    {{0xED, 0x7F}, 2},
+    {{0xED, 0x00}, 2},
+    {{0xED, 0xFF}, 2},
+    {{0xED, 0xA4}, 2},
+    {{0xDD, 0x84}, 2},
+    {{0xDD, 0xBD}, 2},
+    {{0xDD, 0x00}, 2},
+    {{0xDD, 0x76}, 2},
+    {{0xDD, 0xDD}, 2},
+    {{0xDD, 0xED}, 2},
+    {{0xFD, 0xFD}, 2},
+    {{0xFD, 0xDD}, 2},
+    {{0xFD, 0xC9}, 2},
+    {{0xDD, 0xCB, 0x05, 0x07}, 4},
+    {{0xFD, 0xCB, 0x05, 0x36}, 4},
+    {{0xDD, 0xCB, 0x00, 0xC7}, 4},
 };
 
 TEST(DisassemblerText, UndecodedEncodingsAreQuestionMarksOfTheGivenLength) {
@@ -247,7 +284,11 @@ TEST(DisassemblerRecord, WrapsPastTheTopOfMemory) {
 }
 
 TEST(DisassemblerRecord, IndexedAddressWrapsBothWays) {
-    struct Case { std::uint16_t ix; std::uint8_t d; std::uint16_t ea; };
+    struct Case {
+        std::uint16_t ix;
+        std::uint8_t d;
+        std::uint16_t ea;
+    };
     const Case cases[] = {{0xFFFF, 0x01, 0x0000}, {0x0000, 0x80, 0xFF80}, {0x7FF0, 0x7F, 0x806F}};
     for (const Case& c : cases) {
         const UnassembledLine line = decodeAt(0x100, {0xDD, 0x46, c.d}, withIx(c.ix));
@@ -257,8 +298,9 @@ TEST(DisassemblerRecord, IndexedAddressWrapsBothWays) {
     }
 }
 
-// Which second bytes (or operation bytes, for the indexed bit pages) each page decodes, written as the
-// ranges that the instruction set documents (plus the register-half loads and the two extension codes).
+// Which second bytes (or operation bytes, for the indexed bit pages) each page decodes, written as
+// the ranges that the instruction set documents (plus the register-half loads and the two extension
+// codes).
 std::set<int> rangesOf(std::initializer_list<std::pair<int, int>> ranges) {
     std::set<int> codes;
     for (auto [from, to] : ranges)
@@ -266,19 +308,34 @@ std::set<int> rangesOf(std::initializer_list<std::pair<int, int>> ranges) {
     return codes;
 }
 
-const std::set<int> kEdDecoded = rangesOf({{0x40, 0x4B}, {0x4D, 0x4D}, {0x4F, 0x4F}, {0x50, 0x53}, {0x56, 0x5B},
-                                           {0x5E, 0x5F}, {0x60, 0x63}, {0x67, 0x6B}, {0x6F, 0x6F}, {0x72, 0x73},
-                                           {0x78, 0x7B}, {0xA0, 0xA3}, {0xA8, 0xAB}, {0xB0, 0xB3}, {0xB8, 0xBB},
-                                           {0xD3, 0xD3}, {0xDB, 0xDB}});
+const std::set<int> kEdDecoded = rangesOf({{0x40, 0x4B},
+                                           {0x4D, 0x4D},
+                                           {0x4F, 0x4F},
+                                           {0x50, 0x53},
+                                           {0x56, 0x5B},
+                                           {0x5E, 0x5F},
+                                           {0x60, 0x63},
+                                           {0x67, 0x6B},
+                                           {0x6F, 0x6F},
+                                           {0x72, 0x73},
+                                           {0x78, 0x7B},
+                                           {0xA0, 0xA3},
+                                           {0xA8, 0xAB},
+                                           {0xB0, 0xB3},
+                                           {0xB8, 0xBB},
+                                           {0xD3, 0xD3},
+                                           {0xDB, 0xDB}});
 const std::set<int> kIndexDecoded =
-    rangesOf({{0x09, 0x09}, {0x19, 0x19}, {0x21, 0x26}, {0x29, 0x2E}, {0x34, 0x36}, {0x39, 0x39}, {0x44, 0x46},
-              {0x4C, 0x4E}, {0x54, 0x56}, {0x5C, 0x5E}, {0x60, 0x75}, {0x77, 0x77}, {0x7C, 0x7E}, {0x86, 0x86},
-              {0x8E, 0x8E}, {0x96, 0x96}, {0x9E, 0x9E}, {0xA6, 0xA6}, {0xAE, 0xAE}, {0xB6, 0xB6}, {0xBE, 0xBE},
-              {0xCB, 0xCB}, {0xE1, 0xE1}, {0xE3, 0xE3}, {0xE5, 0xE5}, {0xE9, 0xE9}, {0xF9, 0xF9}});
+    rangesOf({{0x09, 0x09}, {0x19, 0x19}, {0x21, 0x26}, {0x29, 0x2E}, {0x34, 0x36}, {0x39, 0x39},
+              {0x44, 0x46}, {0x4C, 0x4E}, {0x54, 0x56}, {0x5C, 0x5E}, {0x60, 0x75}, {0x77, 0x77},
+              {0x7C, 0x7E}, {0x86, 0x86}, {0x8E, 0x8E}, {0x96, 0x96}, {0x9E, 0x9E}, {0xA6, 0xA6},
+              {0xAE, 0xAE}, {0xB6, 0xB6}, {0xBE, 0xBE}, {0xCB, 0xCB}, {0xE1, 0xE1}, {0xE3, 0xE3},
+              {0xE5, 0xE5}, {0xE9, 0xE9}, {0xF9, 0xF9}});
 
 bool indexedBitDecoded(int op) {
-    if (op < 0x40) return op == 0x06 || op == 0x0E || op == 0x16 || op == 0x1E || op == 0x26 || op == 0x2E ||
-                          op == 0x3E;
+    if (op < 0x40)
+        return op == 0x06 || op == 0x0E || op == 0x16 || op == 0x1E || op == 0x26 || op == 0x2E ||
+               op == 0x3E;
     return (op & 7) == 6;
 }
 
@@ -296,8 +353,10 @@ TEST(DisassemblerCoverage, EachPageDecodesExactlyItsListedCodes) {
     }
     for (int prefix : {0xDD, 0xFD}) {
         for (int op = 0; op < 256; ++op) {
-            const UnassembledLine line = decodeAt(0x2000, {std::uint8_t(prefix), 0xCB, 0x01, std::uint8_t(op)});
-            EXPECT_EQ(line.invalid == 0, indexedBitDecoded(op)) << std::hex << prefix << " CB 01 " << op;
+            const UnassembledLine line =
+                decodeAt(0x2000, {std::uint8_t(prefix), 0xCB, 0x01, std::uint8_t(op)});
+            EXPECT_EQ(line.invalid == 0, indexedBitDecoded(op))
+                << std::hex << prefix << " CB 01 " << op;
             EXPECT_EQ(line.length, 4);
         }
     }
@@ -309,15 +368,16 @@ TEST(DisassemblerCoverage, EachPageDecodesExactlyItsListedCodes) {
 }
 
 const std::set<std::string> kMnemonics = {
-    "NOP",  "LD",   "INC",  "DEC",  "RLCA", "RRCA", "RLA",  "RRA",  "EX",   "ADD",  "ADC",  "SUB",  "SBC",
-    "AND",  "XOR",  "OR",   "CP",   "DJNZ", "JR",   "JP",   "CALL", "RET",  "RETI", "RETN", "RST",  "PUSH",
-    "POP",  "DAA",  "CPL",  "SCF",  "CCF",  "HALT", "DI",   "EI",   "EXX",  "IN",   "OUT",  "NEG",  "IM",
-    "RLD",  "RRD",  "LDI",  "LDIR", "LDD",  "LDDR", "CPI",  "CPIR", "CPD",  "CPDR", "INI",  "INIR", "IND",
-    "INDR", "OUTI", "OTIR", "OUTD", "OTDR", "RLC",  "RRC",  "RL",   "RR",   "SLA",  "SRA",  "SRL",  "BIT",
-    "RES",  "SET",  "RZXR", "WZXR", "????"};
+    "NOP",  "LD",   "INC",  "DEC", "RLCA", "RRCA", "RLA",  "RRA",  "EX",   "ADD", "ADC",  "SUB",
+    "SBC",  "AND",  "XOR",  "OR",  "CP",   "DJNZ", "JR",   "JP",   "CALL", "RET", "RETI", "RETN",
+    "RST",  "PUSH", "POP",  "DAA", "CPL",  "SCF",  "CCF",  "HALT", "DI",   "EI",  "EXX",  "IN",
+    "OUT",  "NEG",  "IM",   "RLD", "RRD",  "LDI",  "LDIR", "LDD",  "LDDR", "CPI", "CPIR", "CPD",
+    "CPDR", "INI",  "INIR", "IND", "INDR", "OUTI", "OTIR", "OUTD", "OTDR", "RLC", "RRC",  "RL",
+    "RR",   "SLA",  "SRA",  "SRL", "BIT",  "RES",  "SET",  "RZXR", "WZXR", "????"};
 
 // Whatever the bytes, the record is well formed: this walks every first and second byte with a few
-// different tails, so no encoding can read or write outside the record or leave a text unterminated.
+// different tails, so no encoding can read or write outside the record or leave a text
+// unterminated.
 TEST(DisassemblerCoverage, EveryByteSequenceGivesAWellFormedRecord) {
     std::set<std::string> seen;
     const std::uint8_t tails[] = {0x00, 0x7F, 0x80, 0xFF};
@@ -328,7 +388,8 @@ TEST(DisassemblerCoverage, EveryByteSequenceGivesAWellFormedRecord) {
             for (std::uint8_t b2 : tails) {
                 for (std::uint8_t b3 : tails) {
                     const std::uint8_t bytes[4] = {std::uint8_t(b0), std::uint8_t(b1), b2, b3};
-                    std::memset(static_cast<void*>(&line), 0xA5, sizeof line);  // garbage in, nothing of it must survive
+                    std::memset(static_cast<void*>(&line), 0xA5,
+                                sizeof line);  // garbage in, nothing of it must survive
                     decodeInstruction(0xFFFE, bytes, withPairs(), line);
                     ASSERT_GE(line.length, 1);
                     ASSERT_LE(line.length, 4);
@@ -348,7 +409,8 @@ TEST(DisassemblerCoverage, EveryByteSequenceGivesAWellFormedRecord) {
                         ASSERT_STREQ(line.operand2, "");
                     } else {
                         // A destination never stands alone.
-                        ASSERT_TRUE(line.operand1[0] == 0 || line.operand2[0] != 0) << line.mnemonic;
+                        ASSERT_TRUE(line.operand1[0] == 0 || line.operand2[0] != 0)
+                            << line.mnemonic;
                     }
                     // The length depends on the opcode bytes only, never on operands.
                     if (firstLength < 0) firstLength = line.length;

@@ -1,14 +1,14 @@
 // Test rig: a processor on a flat 64 KB bus, driven only through its public operations.
 #pragma once
 
-#include "cpu/FlatProcessor.h"
-#include "debug/Breakpoints.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "cpu/FlatProcessor.h"
+#include "debug/Breakpoints.h"
 
 namespace quarvo::debugtest {
 
@@ -57,7 +57,8 @@ struct ProcessorRig {
     }
     void pokeWord(std::uint16_t address, std::uint16_t value) {
         bus->writeByte(address, static_cast<std::uint8_t>(value));
-        bus->writeByte(static_cast<std::uint16_t>(address + 1), static_cast<std::uint8_t>(value >> 8));
+        bus->writeByte(static_cast<std::uint16_t>(address + 1),
+                       static_cast<std::uint8_t>(value >> 8));
     }
     std::uint16_t get(std::uint8_t index) {
         std::uint16_t v = 0xDEAD;
@@ -86,7 +87,8 @@ using ListedBreakpoint = std::pair<std::uint16_t, MemoryBreakpointKind>;
 
 inline std::vector<ListedBreakpoint> listBreakpoints(FlatProcessor& cpu) {
     std::vector<ListedBreakpoint> listed;
-    enumerateMemoryBreakpoints(cpu, [&](std::uint16_t a, MemoryBreakpointKind k) { listed.emplace_back(a, k); });
+    enumerateMemoryBreakpoints(
+        cpu, [&](std::uint16_t a, MemoryBreakpointKind k) { listed.emplace_back(a, k); });
     return listed;
 }
 

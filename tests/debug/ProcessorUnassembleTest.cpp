@@ -1,10 +1,11 @@
-// The processor's unassemble: the decoder on the processor's bus and registers, touching nothing else.
-#include "tests/debug/ProcessorRig.h"
-
+// The processor's unassemble: the decoder on the processor's bus and registers, touching nothing
+// else.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+
+#include "tests/debug/ProcessorRig.h"
 
 namespace quarvo {
 namespace {
@@ -19,13 +20,17 @@ TEST(ProcessorUnassemble, UsesTheCurrentRegistersAndLeavesTheProcessorAlone) {
         std::uint16_t effectiveAddress;
     };
     const Case cases[] = {
-        {{0xDD, 0x7E, 0xFB, 0x00}, kIx, 0x1000, 0x0FFB}, {{0xFD, 0x77, 0x10, 0x00}, kIy, 0x2000, 0x2010},
-        {{0x7E, 0x00, 0x00, 0x00}, kHl, 0x4000, 0x4000}, {{0x0A, 0x00, 0x00, 0x00}, kBc, 0x1234, 0x1234},
-        {{0x12, 0x00, 0x00, 0x00}, kDe, 0x5678, 0x5678}, {{0xC9, 0x00, 0x00, 0x00}, kSp, 0xDFF0, 0xDFF0},
+        {{0xDD, 0x7E, 0xFB, 0x00}, kIx, 0x1000, 0x0FFB},
+        {{0xFD, 0x77, 0x10, 0x00}, kIy, 0x2000, 0x2010},
+        {{0x7E, 0x00, 0x00, 0x00}, kHl, 0x4000, 0x4000},
+        {{0x0A, 0x00, 0x00, 0x00}, kBc, 0x1234, 0x1234},
+        {{0x12, 0x00, 0x00, 0x00}, kDe, 0x5678, 0x5678},
+        {{0xC9, 0x00, 0x00, 0x00}, kSp, 0xDFF0, 0xDFF0},
     };
     for (const Case& c : cases) {
         ProcessorRig rig;
-        for (int i = 0; i < 4; ++i) rig.bus->writeByte(static_cast<std::uint16_t>(0x0300 + i), c.code[i]);
+        for (int i = 0; i < 4; ++i)
+            rig.bus->writeByte(static_cast<std::uint16_t>(0x0300 + i), c.code[i]);
         rig.set(c.index, c.value);
         rig.cpu->instructionBytes = {0x11, 0x22, 0x33, 0x44};
         const std::uint16_t dsur = rig.get(kDsur);

@@ -1,12 +1,13 @@
-// Debugger service benchmarks: breakpoint enumeration and Remove All over 65536 addresses, listing decode.
-#include "cpu/FlatProcessor.h"
-#include "debug/Breakpoints.h"
-#include "debug/Disassembler.h"
-
+// Debugger service benchmarks: breakpoint enumeration and Remove All over 65536 addresses, listing
+// decode.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+
+#include "cpu/FlatProcessor.h"
+#include "debug/Breakpoints.h"
+#include "debug/Disassembler.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void BM_EnumerateMemoryBreakpoints(benchmark::State& state) {
     rig.scatterBreakpoints();
     for (auto _ : state) {
         int reported = 0;
-        quarvo::enumerateMemoryBreakpoints(*rig.cpu, [&](std::uint16_t, quarvo::MemoryBreakpointKind) { ++reported; });
+        quarvo::enumerateMemoryBreakpoints(
+            *rig.cpu, [&](std::uint16_t, quarvo::MemoryBreakpointKind) { ++reported; });
         benchmark::DoNotOptimize(reported);
     }
     state.SetItemsProcessed(state.iterations() * 0x10000);
