@@ -166,14 +166,33 @@ private:
     void modifyIsr(std::uint16_t clear, std::uint16_t set);
 
     // Execution pages (one file each).
+    template <std::uint8_t op> void basePage();
+    template <std::uint8_t op> void cbPage();
+    template <std::uint8_t op> void edPage();
+    template <std::uint8_t op, bool iy> void indexPage();
+    template <std::uint8_t op, bool iy> void indexCbPage();
     void dispatchBase();
+    void dispatchCb();
+    void dispatchEd();
+    template <bool iy> void dispatchIndex();
+    template <bool iy> void dispatchIndexCb();
+    template <int step, bool repeat> void blockTransfer();
+    template <int step, bool repeat> void blockCompare();
+    template <int step, bool repeat> void blockInput();
+    template <int step, bool repeat> void blockOutput();
+    void blockIoFlags(std::uint8_t b);
+    bool condition(unsigned code) const;
+
+    // Register file offsets and check bits named by the fields of an opcode.
+    static constexpr std::uint8_t kFieldOffset[8] = {kB, kC, kD, kE, kH, kL, kF, kA};
+    static constexpr Pair kPairOfField[4] = {kBC, kDE, kHL, kSP};
+    static constexpr std::uint32_t kPairBitsOfField[4] = {kRegBC, kRegDE, kRegHL, kRegSP};
+    static constexpr Pair kStackPairOfField[4] = {kBC, kDE, kHL, kAF};
+    static constexpr std::uint32_t kStackPairBitsOfField[4] = {kRegBC, kRegDE, kRegHL, kRegAF};
 
     void stopProcessor();
     void rebuildRegisterSelection();
-    std::uint8_t& r8(unsigned offset) { return registers_[offset]; }
     std::uint16_t pc() const { return pair(kPC); }
-    std::uint8_t& flags() { return registers_[kF]; }
-    std::uint8_t& acc() { return registers_[kA]; }
 
     // The register file in storage order: C B E D L H F A, PC, SP, IX, IY, BC' DE' HL' AF', R I.
     std::array<std::uint8_t, 26> registers_{};
@@ -208,3 +227,6 @@ using Processor = BasicProcessor<MemoryIoHub>;
 #include "cpu/ProcessorFrame.h"
 #include "cpu/RunLoop.h"
 #include "cpu/PageBase.h"
+#include "cpu/PageCb.h"
+#include "cpu/PageEd.h"
+#include "cpu/PageIndex.h"

@@ -1,0 +1,73 @@
+// The CB opcode page: rotates and shifts, BIT, RES and SET on registers and (HL).
+#pragma once
+
+// Included at the end of cpu/Processor.h.
+
+namespace quarvo {
+
+template <class Bus>
+template <std::uint8_t op>
+inline void BasicProcessor<Bus>::cbPage() {
+    constexpr unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+    [[maybe_unused]] constexpr bool memory = z == 6;
+    [[maybe_unused]] constexpr std::uint32_t operand = memory ? kRegHL : regBitOfField(z);
+    [[maybe_unused]] std::uint8_t& f = registers_[kF];
+
+    if constexpr (x == 0 && y == 6) {
+        // CB 30-37, the shift that fills with 1, is not part of the instruction set.
+        invalidOpcode();
+    } else if constexpr (x == 0) {  // RLC RRC RL RR SLA SRA SRL
+        constexpr std::uint32_t usesCarry = (y == 2 || y == 3) ? kRegF : 0;
+        if (!enter(2, operand | usesCarry, (memory ? 0 : operand) | kRegF)) return;
+        if constexpr (memory) {
+            const std::uint16_t address = pair(kHL);
+            std::uint8_t v;
+            if (!read8(address, v)) return;
+            std::uint8_t newF = f;
+            const std::uint8_t r = alu::rotateShift(y, v, newF);
+            if (!write8(address, r)) return;
+            f = newF;
+            complete(2, 15);
+        } else {
+            std::uint8_t& r = registers_[kFieldOffset[z]];
+            r = alu::rotateShift(y, r, f);
+            complete(2, 8);
+        }
+    } else if constexpr (x == 1) {  // BIT y
+        if (!enter(2, operand, kRegF)) return;
+        std::uint8_t v;
+        if constexpr (memory) {
+            if (!read8(pair(kHL), v)) return;
+        } else {
+            v = registers_[kFieldOffset[z]];
+        }
+        f = alu::bitTest(y, v, f);
+        complete(2, memory ? 12 : 8);
+    } else {  // RES y / SET y
+        constexpr std::uint8_t bit = static_cast<std::uint8_t>(1u << y);
+        auto apply = [](std::uint8_t v) {
+            return static_cast<std::uint8_t>(x == 2 ? (v & ~bit) : (v | bit));
+        };
+        if (!enter(2, operand, memory ? 0 : operand)) return;
+        if constexpr (memory) {
+            const std::uint16_t address = pair(kHL);
+            std::uint8_t v;
+            if (!read8(address, v)) return;
+            if (!write8(address, apply(v))) return;
+            complete(2, 15);
+        } else {
+            std::uint8_t& r = registers_[kFieldOffset[z]];
+            r = apply(r);
+            complete(2, 8);
+        }
+    }
+}
+
+template <class Bus>
+void BasicProcessor<Bus>::dispatchCb() {
+#define QUARVO_CB(n) cbPage<(n)>()
+    switch (instructionBytes[1]) { QUARVO_CASES_256(QUARVO_CB) }
+#undef QUARVO_CB
+}
+
+}  // namespace quarvo

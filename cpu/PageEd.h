@@ -1,0 +1,211 @@
+// The ED opcode page: port instructions, 16-bit arithmetic, interrupt returns, I and R, RRD/RLD, block instructions.
+#pragma once
+
+// Included at the end of cpu/Processor.h.
+
+namespace quarvo {
+
+// Flags of INI, IND, OUTI, OUTD and their repeating forms once B has been decremented.
+template <class Bus>
+inline void BasicProcessor<Bus>::blockIoFlags(std::uint8_t b) {
+    std::uint8_t& f = registers_[kF];
+    if (b == 0)
+        f = static_cast<std::uint8_t>((f & alu::C) | alu::Z | alu::N);
+    else
+        f = static_cast<std::uint8_t>((f & ~alu::Z) | alu::N);
+}
+
+// One iteration per execution: a repeating form that goes on leaves PC on itself and charges 21.
+template <class Bus>
+template <int step, bool repeat>
+inline void BasicProcessor<Bus>::blockTransfer() {
+    constexpr std::uint32_t sets = kRegBC | kRegDE | kRegHL;
+    if (!enter(2, sets | (repeat ? kRegF : 0), sets | kRegF)) return;
+    const std::uint16_t hl = pair(kHL), de = pair(kDE);
+    std::uint8_t v;
+    if (!read8(hl, v)) return;
+    if (!write8(de, v)) return;
+    setPair(kHL, static_cast<std::uint16_t>(hl + step));
+    setPair(kDE, static_cast<std::uint16_t>(de + step));
+    const std::uint16_t bc = static_cast<std::uint16_t>(pair(kBC) - 1);
+    setPair(kBC, bc);
+    std::uint8_t& f = registers_[kF];
+    f = static_cast<std::uint8_t>((f & (alu::S | alu::Z | alu::C | alu::XY)) | (bc != 0 ? alu::PV : 0));
+    if (repeat && bc != 0)
+        completeAt(pc(), 21);
+    else
+        complete(2, 16);
+}
+
+template <class Bus>
+template <int step, bool repeat>
+inline void BasicProcessor<Bus>::blockCompare() {
+    if (!enter(2, kRegA | kRegBC | kRegHL | (repeat ? kRegF : 0), kRegBC | kRegHL | kRegF)) return;
+    const std::uint16_t hl = pair(kHL);
+    std::uint8_t v;
+    if (!read8(hl, v)) return;
+    const std::uint8_t a = registers_[kA];
+    const std::uint8_t r = static_cast<std::uint8_t>(a - v);
+    setPair(kHL, static_cast<std::uint16_t>(hl + step));
+    const std::uint16_t bc = static_cast<std::uint16_t>(pair(kBC) - 1);
+    setPair(kBC, bc);
+    std::uint8_t& f = registers_[kF];
+    f = static_cast<std::uint8_t>((f & (alu::C | alu::XY)) | alu::sz(r) | ((a ^ v ^ r) & alu::H) |
+                                  (bc != 0 ? alu::PV : 0) | alu::N);
+    if (repeat && bc != 0 && r != 0)
+        completeAt(pc(), 21);
+    else
+        complete(2, 16);
+}
+
+template <class Bus>
+template <int step, bool repeat>
+inline void BasicProcessor<Bus>::blockInput() {
+    if (!enter(2, kRegBC | kRegHL | (repeat ? kRegF : 0), kRegB | kRegHL | kRegF)) return;
+    const std::uint8_t port = registers_[kC];
+    const std::uint16_t hl = pair(kHL);
+    // Both checks run before either access: a port read has side effects (the video chip moves its
+    // address), so a stop at the memory check must not have consumed the byte already.
+    if (!portInCheck(port) || !writeCheck8(hl)) return;
+    std::uint8_t v;
+    if (!busPortIn(port, v)) return;
+    if (!busWrite8(hl, v)) return;
+    setPair(kHL, static_cast<std::uint16_t>(hl + step));
+    const std::uint8_t b = static_cast<std::uint8_t>(registers_[kB] - 1);
+    registers_[kB] = b;
+    blockIoFlags(b);
+    if (repeat && b != 0)
+        completeAt(pc(), 21);
+    else
+        complete(2, 16);
+}
+
+template <class Bus>
+template <int step, bool repeat>
+inline void BasicProcessor<Bus>::blockOutput() {
+    if (!enter(2, kRegBC | kRegHL | (repeat ? kRegF : 0), kRegB | kRegHL | kRegF)) return;
+    const std::uint16_t hl = pair(kHL);
+    std::uint8_t v;
+    if (!read8(hl, v)) return;
+    if (!portOut(registers_[kC], v)) return;
+    setPair(kHL, static_cast<std::uint16_t>(hl + step));
+    const std::uint8_t b = static_cast<std::uint8_t>(registers_[kB] - 1);
+    registers_[kB] = b;
+    blockIoFlags(b);
+    if (repeat && b != 0)
+        completeAt(pc(), 21);
+    else
+        complete(2, 16);
+}
+
+template <class Bus>
+template <std::uint8_t op>
+inline void BasicProcessor<Bus>::edPage() {
+    [[maybe_unused]] constexpr unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7, p = y >> 1,
+                                        q = y & 1;
+    [[maybe_unused]] const std::uint8_t* ib = instructionBytes.data();
+    [[maybe_unused]] const std::uint16_t nn = static_cast<std::uint16_t>(ib[2] | (ib[3] << 8));
+    [[maybe_unused]] const std::uint16_t here = pc();
+    [[maybe_unused]] std::uint8_t& f = registers_[kF];
+    [[maybe_unused]] std::uint8_t& a = registers_[kA];
+
+    if constexpr (x == 1 && z == 0 && y != 6) {  // IN r,(C): C alone is the port
+        if (!enter(2, kRegC, regBitOfField(y) | kRegF)) return;
+        std::uint8_t v;
+        if (!portIn(registers_[kC], v)) return;
+        registers_[kFieldOffset[y]] = v;
+        f = static_cast<std::uint8_t>((f & (alu::C | alu::XY)) | alu::szp(v));
+        complete(2, 12);
+    } else if constexpr (x == 1 && z == 1 && y != 6) {  // OUT (C),r
+        if (!enter(2, kRegC | regBitOfField(y), 0)) return;
+        if (!portOut(registers_[kC], registers_[kFieldOffset[y]])) return;
+        complete(2, 12);
+    } else if constexpr (x == 1 && z == 2) {  // SBC HL,rr / ADC HL,rr
+        if (!enter(2, kRegHL | kPairBitsOfField[p] | kRegF, kRegHL | kRegF)) return;
+        const std::uint16_t hl = pair(kHL), v = pair(kPairOfField[p]);
+        setPair(kHL, q == 0 ? alu::subCarry16(hl, v, f) : alu::addCarry16(hl, v, f));
+        complete(2, 15);
+    } else if constexpr (x == 1 && z == 3 && q == 0) {  // LD (nn),rr
+        if (!enter(4, kPairBitsOfField[p], 0)) return;
+        if (!write16(nn, pair(kPairOfField[p]))) return;
+        complete(4, 20);
+    } else if constexpr (x == 1 && z == 3) {  // LD rr,(nn)
+        if (!enter(4, 0, kPairBitsOfField[p])) return;
+        std::uint16_t v;
+        if (!read16(nn, v)) return;
+        setPair(kPairOfField[p], v);
+        complete(4, 20);
+    } else if constexpr (op == 0x44) {  // NEG
+        if (!enter(2, kRegA, kRegAF)) return;
+        a = alu::accumulate(2, 0, a, f);
+        complete(2, 8);
+    } else if constexpr (op == 0x45 || op == 0x4D) {  // RETN / RETI
+        if (!enter(2, kRegSP, kRegSP)) return;
+        const std::uint16_t sp = pair(kSP);
+        std::uint16_t target;
+        if (!read16(sp, target)) return;
+        setPair(kSP, static_cast<std::uint16_t>(sp + 2));
+        if constexpr (op == 0x45) {
+            if (isr_.load(std::memory_order_relaxed) & kIsrIff2)
+                modifyIsr(0, kIsrIff1);
+            else
+                modifyIsr(kIsrIff1, 0);
+        }
+        recordBranch(here, target);
+        completeAt(target, 14);
+    } else if constexpr (op == 0x56) {  // IM 1: there is no mode state to change
+        if (!enter(2, 0, 0)) return;
+        complete(2, 8);
+    } else if constexpr (op == 0x47) {  // LD I,A
+        if (!enter(2, kRegA, kRegI)) return;
+        registers_[kI] = a;
+        complete(2, 9);
+    } else if constexpr (op == 0x4F) {  // LD R,A: the completion adds its 9 T-states on top
+        if (!enter(2, kRegA, 0)) return;
+        registers_[kR] = a;
+        complete(2, 9);
+    } else if constexpr (op == 0x57 || op == 0x5F) {  // LD A,I / LD A,R (R before this completion)
+        if (!enter(2, op == 0x57 ? kRegI : 0, kRegAF)) return;
+        a = registers_[op == 0x57 ? kI : kR];
+        const bool iff2 = (isr_.load(std::memory_order_relaxed) & kIsrIff2) != 0;
+        f = static_cast<std::uint8_t>((f & (alu::C | alu::XY)) | alu::sz(a) | (iff2 ? alu::PV : 0));
+        complete(2, 9);
+    } else if constexpr (op == 0x67 || op == 0x6F) {  // RRD / RLD
+        if (!enter(2, kRegA | kRegHL, kRegAF)) return;
+        const std::uint16_t hl = pair(kHL);
+        std::uint8_t v;
+        if (!read8(hl, v)) return;
+        std::uint8_t memoryByte, newA;
+        if constexpr (op == 0x67) {
+            memoryByte = static_cast<std::uint8_t>((a << 4) | (v >> 4));
+            newA = static_cast<std::uint8_t>((a & 0xF0) | (v & 0x0F));
+        } else {
+            memoryByte = static_cast<std::uint8_t>((v << 4) | (a & 0x0F));
+            newA = static_cast<std::uint8_t>((a & 0xF0) | (v >> 4));
+        }
+        if (!write8(hl, memoryByte)) return;
+        a = newA;
+        f = static_cast<std::uint8_t>((f & (alu::C | alu::XY)) | alu::szp(a));
+        complete(2, 18);
+    } else if constexpr (x == 2 && y >= 4 && z <= 3) {  // LDI CPI INI OUTI and their relatives
+        constexpr int step = (y & 1) ? -1 : 1;
+        constexpr bool repeat = y >= 6;
+        if constexpr (z == 0) blockTransfer<step, repeat>();
+        else if constexpr (z == 1) blockCompare<step, repeat>();
+        else if constexpr (z == 2) blockInput<step, repeat>();
+        else blockOutput<step, repeat>();
+    } else {
+        // Everything else, IM 0, IM 2, the mirrors, ED 70, ED 71 and the two extension-register
+        // opcodes (which only the disassembler knows) included.
+        invalidOpcode();
+    }
+}
+
+template <class Bus>
+void BasicProcessor<Bus>::dispatchEd() {
+#define QUARVO_ED(n) edPage<(n)>()
+    switch (instructionBytes[1]) { QUARVO_CASES_256(QUARVO_ED) }
+#undef QUARVO_ED
+}
+
+}  // namespace quarvo

@@ -1,0 +1,73 @@
+// Thread test: the worker runs frames while another thread presses pad bits and pause, reads the
+// status registers the status panes show, and stops and restarts the processor. Run under
+// ThreadSanitizer, any unsynchronised access between the two fails the test.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "machine/Machine.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+}  // namespace
+
+int main() {
+    using quarvo::Machine;
+    std::vector<std::uint8_t> image(3 * 16384, 0x00);
+    auto machine = std::make_unique<Machine>();
+    check(machine->powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig),
+          "self-test");
+    machine->reset();
+    // The frame interrupt keeps the worker driving the processor's interrupt input too.
+    machine->videoDisplayProcessor().writeZxr(0xD1, 0x20);
+    machine->setStopFlag(false);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> linesRun{0};
+    std::thread worker([&] {
+        for (int frame = 0; frame < 40; ++frame) {
+            if (machine->isStopped()) {
+                std::this_thread::yield();
+                continue;
+            }
+            linesRun.fetch_add(machine->runFrames(1), std::memory_order_relaxed);
+        }
+        done.store(true, std::memory_order_release);
+    });
+
+    std::uint32_t round = 0;
+    while (!done.load(std::memory_order_acquire)) {
+        const auto bit = static_cast<std::uint8_t>(1u << (round % 6));
+        machine->hub().pressPadBits(bit);
+        machine->hub().releasePadBits(bit);
+        if (round % 64 == 0) machine->hub().raisePause();
+        std::uint16_t value = 0;
+        machine->hub().readZxr(quarvo::MemoryIoHub::kMcr, value);
+        machine->cartridgeSlot().readZxr(quarvo::CartridgeSlot::kPf2r, value);
+        if (round % 200 == 100) machine->setStopFlag(true);   // Suspend
+        if (round % 200 == 150) machine->setStopFlag(false);  // Go
+        (void)machine->isStopped();
+        ++round;
+        std::this_thread::yield();
+    }
+    worker.join();
+
+    machine->hub().pressPadBits(0x21);
+    std::uint8_t pad = 0;
+    check(machine->hub().readPort(0xDC, pad) == 1 && pad == 0xDE, "pad bits after the run");
+    check(linesRun.load() > 0, "the worker ran");
+    std::printf("%ld lines, %u rounds\n", linesRun.load(), round);
+    return failures == 0 ? 0 : 1;
+}
