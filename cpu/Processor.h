@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cpu/RegisterBits.h"
+#include "debug/Disassembler.h"
 #include "machine/BusAnswer.h"
 
 namespace quarvo {
@@ -74,6 +75,18 @@ public:
     bool readZxr(std::uint8_t index, std::uint16_t& value);
     bool writeZxr(std::uint8_t index, std::uint16_t value);
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data);
+
+    // --- the instruction decoder on this bus and the current registers (debug/Disassembler.h) ---
+    // Reads memory only through the fetch read and writes nothing but the line.
+    void unassemble(std::uint16_t address, UnassembledLine& line) const {
+        const DecoderRegisters registers{pair(kBC), pair(kDE), pair(kHL), pair(kSP), pair(kIX), pair(kIY)};
+        if (hub) {
+            quarvo::unassemble(*hub, address, registers, line);
+        } else {
+            const std::uint8_t unanswered[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // what an undecoded fetch reads
+            decodeInstruction(address, unanswered, registers, line);
+        }
+    }
 
     // --- the debug-event machinery -------------------------------------------------------------
     bool raiseEvent(std::uint8_t code, std::uint16_t data);
