@@ -4,18 +4,21 @@
 // Included at the end of cpu/Processor.h. Every helper here returns true when the instruction may go
 // on and false when it has to be abandoned because the processor stopped.
 
+// The checks and accesses run for every instruction; keeping them out of line costs a call each.
+#define QUARVO_HOT [[gnu::always_inline]] inline
+
 namespace quarvo {
 
 // Fires a check under the one-shot rule; true when that stopped the processor.
 template <class Bus>
-inline bool BasicProcessor<Bus>::checkFires(std::uint8_t code, std::uint16_t data) {
+[[gnu::noinline]] bool BasicProcessor<Bus>::checkFires(std::uint8_t code, std::uint16_t data) {
     if (checkFired_.load(std::memory_order_relaxed)) return false;
     checkFired_.store(true, std::memory_order_relaxed);
     return raiseEvent(code, data);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::executeCheck(unsigned length) {
+QUARVO_HOT bool BasicProcessor<Bus>::executeCheck(unsigned length) {
     const std::uint32_t mask = executeCheckMask.load(std::memory_order_relaxed);
     if (mask == 0) [[likely]] return true;
     static constexpr std::uint32_t kLengthMask[5] = {0, 0x01, 0x0101, 0x010101, 0x01010101};
@@ -28,7 +31,7 @@ inline bool BasicProcessor<Bus>::executeCheck(unsigned length) {
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::registerCheck(std::uint32_t readSet, std::uint32_t writeSet) {
+QUARVO_HOT bool BasicProcessor<Bus>::registerCheck(std::uint32_t readSet, std::uint32_t writeSet) {
     const std::uint32_t sets = (writeSet << 16) | readSet;
     if ((registerSelection_.load(std::memory_order_relaxed) & sets) == 0) [[likely]] return true;
     if (readSet != 0)
@@ -40,55 +43,55 @@ inline bool BasicProcessor<Bus>::registerCheck(std::uint32_t readSet, std::uint3
 
 // Steps 1 and 2 of the frame for an instruction of the given length and register sets.
 template <class Bus>
-inline bool BasicProcessor<Bus>::enter(unsigned length, std::uint32_t readSet, std::uint32_t writeSet) {
+QUARVO_HOT bool BasicProcessor<Bus>::enter(unsigned length, std::uint32_t readSet, std::uint32_t writeSet) {
     if (!executeCheck(length)) return false;
     if ((readSet | writeSet) == 0) return true;
     return registerCheck(readSet, writeSet);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::readCheck8(std::uint16_t address) {
+QUARVO_HOT bool BasicProcessor<Bus>::readCheck8(std::uint16_t address) {
     const std::uint32_t mask = readCheckMask8.load(std::memory_order_relaxed);
     if (mask == 0 || (memoryAttribute(address) & mask) == 0) [[likely]] return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::writeCheck8(std::uint16_t address) {
+QUARVO_HOT bool BasicProcessor<Bus>::writeCheck8(std::uint16_t address) {
     const std::uint32_t mask = writeCheckMask8.load(std::memory_order_relaxed);
     if (mask == 0 || (memoryAttribute(address) & mask) == 0) [[likely]] return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
-inline std::uint32_t BasicProcessor<Bus>::wordAttributes(std::uint16_t address) const {
+QUARVO_HOT std::uint32_t BasicProcessor<Bus>::wordAttributes(std::uint16_t address) const {
     // address + 1 may be 0x10000, the wrap copy of address 0.
     return memoryAttribute(address) | (static_cast<std::uint32_t>(memoryAttribute(address + 1u)) << 8);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::readCheck16(std::uint16_t address) {
+QUARVO_HOT bool BasicProcessor<Bus>::readCheck16(std::uint16_t address) {
     const std::uint32_t mask = readCheckMask16.load(std::memory_order_relaxed);
     if (mask == 0 || (wordAttributes(address) & mask) == 0) [[likely]] return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::writeCheck16(std::uint16_t address) {
+QUARVO_HOT bool BasicProcessor<Bus>::writeCheck16(std::uint16_t address) {
     const std::uint32_t mask = writeCheckMask16.load(std::memory_order_relaxed);
     if (mask == 0 || (wordAttributes(address) & mask) == 0) [[likely]] return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::portInCheck(std::uint8_t port) {
+QUARVO_HOT bool BasicProcessor<Bus>::portInCheck(std::uint8_t port) {
     const std::uint32_t mask = portInCheckMask.load(std::memory_order_relaxed);
     if (mask == 0 || (portAttribute(port) & mask) == 0) [[likely]] return true;
     return !checkFires(kEventPort, port);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::portOutCheck(std::uint8_t port) {
+QUARVO_HOT bool BasicProcessor<Bus>::portOutCheck(std::uint8_t port) {
     const std::uint32_t mask = portOutCheckMask.load(std::memory_order_relaxed);
     if (mask == 0 || (portAttribute(port) & mask) == 0) [[likely]] return true;
     return !checkFires(kEventPort, port);
@@ -96,80 +99,80 @@ inline bool BasicProcessor<Bus>::portOutCheck(std::uint8_t port) {
 
 // Bus accesses without their check; a result other than "done" is a bus fault.
 template <class Bus>
-inline bool BasicProcessor<Bus>::busRead8(std::uint16_t address, std::uint8_t& value) {
+QUARVO_HOT bool BasicProcessor<Bus>::busRead8(std::uint16_t address, std::uint8_t& value) {
     if (hub->readByte(address, value) == kBusAnswered) [[likely]] return true;
     busFault();
     return false;
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::busWrite8(std::uint16_t address, std::uint8_t value) {
+QUARVO_HOT bool BasicProcessor<Bus>::busWrite8(std::uint16_t address, std::uint8_t value) {
     if (hub->writeByte(address, value) == kBusNone) [[likely]] return true;
     busFault();
     return false;
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::busRead16(std::uint16_t address, std::uint16_t& value) {
+QUARVO_HOT bool BasicProcessor<Bus>::busRead16(std::uint16_t address, std::uint16_t& value) {
     if (hub->readWord(address, value) == kBusAnswered) [[likely]] return true;
     busFault();
     return false;
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::busWrite16(std::uint16_t address, std::uint16_t value) {
+QUARVO_HOT bool BasicProcessor<Bus>::busWrite16(std::uint16_t address, std::uint16_t value) {
     if (hub->writeWord(address, value) == kBusNone) [[likely]] return true;
     busFault();
     return false;
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::busPortIn(std::uint8_t port, std::uint8_t& value) {
+QUARVO_HOT bool BasicProcessor<Bus>::busPortIn(std::uint8_t port, std::uint8_t& value) {
     if (hub->readPort(port, value) == kBusAnswered) [[likely]] return true;
     busFault();
     return false;
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::busPortOut(std::uint8_t port, std::uint8_t value) {
+QUARVO_HOT bool BasicProcessor<Bus>::busPortOut(std::uint8_t port, std::uint8_t value) {
     if (hub->writePort(port, value) == kBusNone) [[likely]] return true;
     busFault();
     return false;
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::read8(std::uint16_t address, std::uint8_t& value) {
+QUARVO_HOT bool BasicProcessor<Bus>::read8(std::uint16_t address, std::uint8_t& value) {
     return readCheck8(address) && busRead8(address, value);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::write8(std::uint16_t address, std::uint8_t value) {
+QUARVO_HOT bool BasicProcessor<Bus>::write8(std::uint16_t address, std::uint8_t value) {
     return writeCheck8(address) && busWrite8(address, value);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::read16(std::uint16_t address, std::uint16_t& value) {
+QUARVO_HOT bool BasicProcessor<Bus>::read16(std::uint16_t address, std::uint16_t& value) {
     return readCheck16(address) && busRead16(address, value);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::write16(std::uint16_t address, std::uint16_t value) {
+QUARVO_HOT bool BasicProcessor<Bus>::write16(std::uint16_t address, std::uint16_t value) {
     return writeCheck16(address) && busWrite16(address, value);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::portIn(std::uint8_t port, std::uint8_t& value) {
+QUARVO_HOT bool BasicProcessor<Bus>::portIn(std::uint8_t port, std::uint8_t& value) {
     return portInCheck(port) && busPortIn(port, value);
 }
 
 template <class Bus>
-inline bool BasicProcessor<Bus>::portOut(std::uint8_t port, std::uint8_t value) {
+QUARVO_HOT bool BasicProcessor<Bus>::portOut(std::uint8_t port, std::uint8_t value) {
     return portOutCheck(port) && busPortOut(port, value);
 }
 
 // Step 4 of the frame.
 template <class Bus>
-inline void BasicProcessor<Bus>::completeAt(std::uint16_t newPc, unsigned tstates) {
+QUARVO_HOT void BasicProcessor<Bus>::completeAt(std::uint16_t newPc, unsigned tstates) {
     setPair(kPC, newPc);
     checkFired_.store(false, std::memory_order_relaxed);
     cycleCounter += static_cast<std::int32_t>(tstates);
@@ -177,12 +180,12 @@ inline void BasicProcessor<Bus>::completeAt(std::uint16_t newPc, unsigned tstate
 }
 
 template <class Bus>
-inline void BasicProcessor<Bus>::complete(unsigned length, unsigned tstates) {
+QUARVO_HOT void BasicProcessor<Bus>::complete(unsigned length, unsigned tstates) {
     completeAt(static_cast<std::uint16_t>(pc() + length), tstates);
 }
 
 template <class Bus>
-inline void BasicProcessor<Bus>::recordBranch(std::uint16_t from, std::uint16_t to) {
+QUARVO_HOT void BasicProcessor<Bus>::recordBranch(std::uint16_t from, std::uint16_t to) {
     lbsr_ = from;
     lbdr_ = to;
 }

@@ -10,6 +10,8 @@ namespace quarvo {
 template <class Bus>
 std::int32_t BasicProcessor<Bus>::run(std::int32_t budget) {
     if (dsr_.load(std::memory_order_acquire) & kDsrStopped) return 0;
+    // A processor that was never attached has nothing to run on (its self-test failed with code 1).
+    if (hub == nullptr) return 0;
     cycleCounter = 1;
     dsur_.fetch_or(0x0001, std::memory_order_relaxed);
     // The longest instruction charges 23 T-states; keeping the budget below the top of the range

@@ -17,6 +17,13 @@ TEST(RunLoop, StoppedProcessorRunsNothing) {
     EXPECT_EQ(rig->get(kDSUR), 0);
 }
 
+TEST(RunLoop, WithoutAHubNothingRuns) {
+    auto cpu = std::make_unique<FlatProcessor>();
+    EXPECT_FALSE(cpu->powerOnSelfTest(0x0090));
+    cpu->setStopFlag(false);
+    EXPECT_EQ(cpu->run(250), 0);
+}
+
 TEST(RunLoop, BudgetOfNopsAndBelowOne) {
     auto rig = CpuRig::make();
     rig->set(kDSUR, 0);

@@ -1,9 +1,11 @@
 // Thread test: the worker runs frames while another thread presses pad bits and pause, reads the
 // status registers the status panes show, and stops and restarts the processor. Run under
 // ThreadSanitizer, any unsynchronised access between the two fails the test.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -26,6 +28,10 @@ void check(bool ok, const char* what) {
 int main() {
     using quarvo::Machine;
     std::vector<std::uint8_t> image(3 * 16384, 0x00);
+    // INC A; LD (0xFFFF),A; JR back: the worker keeps switching page frame 2 while the other
+    // thread reads PF2R, as the status pane does.
+    const std::uint8_t program[] = {0x3C, 0x32, 0xFF, 0xFF, 0x18, 0xFA};
+    std::copy(std::begin(program), std::end(program), image.begin());
     auto machine = std::make_unique<Machine>();
     check(machine->powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig),
           "self-test");
@@ -48,6 +54,8 @@ int main() {
     });
 
     std::uint32_t round = 0;
+    std::uint16_t lastPf2r = 0;
+    bool pf2rMoved = false;
     while (!done.load(std::memory_order_acquire)) {
         const auto bit = static_cast<std::uint8_t>(1u << (round % 6));
         machine->hub().pressPadBits(bit);
@@ -56,6 +64,8 @@ int main() {
         std::uint16_t value = 0;
         machine->hub().readZxr(quarvo::MemoryIoHub::kMcr, value);
         machine->cartridgeSlot().readZxr(quarvo::CartridgeSlot::kPf2r, value);
+        pf2rMoved = pf2rMoved || (round > 0 && value != lastPf2r);
+        lastPf2r = value;
         if (round % 200 == 100) machine->setStopFlag(true);   // Suspend
         if (round % 200 == 150) machine->setStopFlag(false);  // Go
         (void)machine->isStopped();
@@ -68,6 +78,10 @@ int main() {
     std::uint8_t pad = 0;
     check(machine->hub().readPort(0xDC, pad) == 1 && pad == 0xDE, "pad bits after the run");
     check(linesRun.load() > 0, "the worker ran");
+    std::uint16_t pf2r = 0;
+    machine->cartridgeSlot().readZxr(quarvo::CartridgeSlot::kPf2r, pf2r);
+    check(pf2r < 3, "PF2R stays below the bank count");
+    if (!pf2rMoved) std::printf("note: PF2R did not change between two looks\n");
     std::printf("%ld lines, %u rounds\n", linesRun.load(), round);
     return failures == 0 ? 0 : 1;
 }
