@@ -23,8 +23,11 @@ test-asan: build-asan
 # A normal optimised build with every test, then the sanitizer build of the cores and the fuzzers.
 test: test-release test-asan
 
+# Until Quarvo's window exists: the demo cartridge runs headless and its screen becomes a PNG.
 run: build
-	./build/release/editor/app/kubboedit
+	./build/release/tools/quarvo-headless/quarvo-headless build/release/demo/quarvo-demo.sms \
+		--frames 120 --press 30:right --release 70:right --png build/demo-screen.png
+	@echo "The demo's screen after 120 frames: build/demo-screen.png"
 
 run-editor: build
 	./build/release/editor/app/kubboedit

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Rewrites the stored demo screens with quarvo-headless, using the same frames and input as
+# tests/machine/vdp_demo_screens.cpp. Only for a deliberate change of the demo or the machine:
+# look at every picture before committing it.
+set -euo pipefail
+build=${1:-build/release}
+here=$(dirname "$0")
+run() { "$build/tools/quarvo-headless/quarvo-headless" "$build/demo/quarvo-demo.sms" "$@"; }
+run --frames 8 --png "$here/demo_title.png"
+run --frames 60 --press 10:right,down --release 50:right,down --png "$here/demo_moved.png"
+run --frames 140 --press 5:left --release 133:left --png "$here/demo_wrapped.png"
+run --frames 50 --press 5:up --release 45:up --png "$here/demo_behind.png"
+run --frames 40 --press 10:1 --release 12:1 --press 20:1 --release 22:1 --png "$here/demo_palette.png"
+run --frames 50 --pause 10 --press 12:right --pause 40 --png "$here/demo_paused.png"
