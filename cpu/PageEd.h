@@ -5,14 +5,23 @@
 
 namespace quarvo {
 
-// Flags of INI, IND, OUTI, OUTD and their repeating forms once B has been decremented.
+// What INI, IND, OUTI, OUTD and their repeating forms share once the byte has moved: HL steps, B
+// counts down, the flags follow B, and a repeating form that goes on stays on itself.
 template <class Bus>
-inline void BasicProcessor<Bus>::blockIoFlags(std::uint8_t b) {
+template <int step, bool repeat>
+inline void BasicProcessor<Bus>::finishBlockIo(std::uint16_t hl) {
+    setPair(kHL, static_cast<std::uint16_t>(hl + step));
+    const std::uint8_t b = static_cast<std::uint8_t>(registers_[kB] - 1);
+    registers_[kB] = b;
     std::uint8_t& f = registers_[kF];
     if (b == 0)
         f = static_cast<std::uint8_t>((f & alu::C) | alu::Z | alu::N);
     else
         f = static_cast<std::uint8_t>((f & ~alu::Z) | alu::N);
+    if (repeat && b != 0)
+        completeAt(pc(), 21);
+    else
+        complete(2, 16);
 }
 
 // One iteration per execution: a repeating form that goes on leaves PC on itself and charges 21.
@@ -70,14 +79,7 @@ inline void BasicProcessor<Bus>::blockInput() {
     std::uint8_t v;
     if (!busPortIn(port, v)) return;
     if (!busWrite8(hl, v)) return;
-    setPair(kHL, static_cast<std::uint16_t>(hl + step));
-    const std::uint8_t b = static_cast<std::uint8_t>(registers_[kB] - 1);
-    registers_[kB] = b;
-    blockIoFlags(b);
-    if (repeat && b != 0)
-        completeAt(pc(), 21);
-    else
-        complete(2, 16);
+    finishBlockIo<step, repeat>(hl);
 }
 
 template <class Bus>
@@ -88,14 +90,7 @@ inline void BasicProcessor<Bus>::blockOutput() {
     std::uint8_t v;
     if (!read8(hl, v)) return;
     if (!portOut(registers_[kC], v)) return;
-    setPair(kHL, static_cast<std::uint16_t>(hl + step));
-    const std::uint8_t b = static_cast<std::uint8_t>(registers_[kB] - 1);
-    registers_[kB] = b;
-    blockIoFlags(b);
-    if (repeat && b != 0)
-        completeAt(pc(), 21);
-    else
-        complete(2, 16);
+    finishBlockIo<step, repeat>(hl);
 }
 
 template <class Bus>

@@ -193,7 +193,7 @@ private:
     template <int step, bool repeat> void blockCompare();
     template <int step, bool repeat> void blockInput();
     template <int step, bool repeat> void blockOutput();
-    void blockIoFlags(std::uint8_t b);
+    template <int step, bool repeat> void finishBlockIo(std::uint16_t hl);
     bool condition(unsigned code) const;
 
     // Register file offsets and check bits named by the fields of an opcode.

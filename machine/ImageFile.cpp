@@ -3,7 +3,9 @@
 
 #include <fstream>
 #include <new>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace quarvo {
 
@@ -27,25 +29,18 @@ LoadedImage refused(ImageStatus status, std::string_view message) {
     return image;
 }
 
-// The verdict the size alone gives; "loaded" means the bytes may be copied.
-ImageStatus judge(const ImageLayout& layout) noexcept {
-    if (!layout.wholeBanks) return ImageStatus::invalid;
-    if (layout.size == 0) return ImageStatus::empty;
-    return ImageStatus::loaded;
+// The verdict the size alone gives: a refusal to return at once, or nothing when the bytes may be read.
+std::optional<LoadedImage> refusedBySize(const ImageLayout& layout) {
+    if (!layout.wholeBanks) return refused(ImageStatus::invalid, kInvalidDataFileMessage);
+    if (layout.size == 0) return refused(ImageStatus::empty, {});
+    return std::nullopt;
 }
 
 }  // namespace
 
 LoadedImage imageFromFileBytes(std::span<const std::uint8_t> file) {
     const ImageLayout layout = imageLayout(file.size());
-    switch (judge(layout)) {
-        case ImageStatus::invalid:
-            return refused(ImageStatus::invalid, kInvalidDataFileMessage);
-        case ImageStatus::empty:
-            return refused(ImageStatus::empty, {});
-        default:
-            break;
-    }
+    if (auto refusal = refusedBySize(layout)) return std::move(*refusal);
     LoadedImage image;
     image.status = ImageStatus::loaded;
     const auto banks = file.subspan(layout.offset, layout.size);
@@ -58,14 +53,7 @@ LoadedImage readImageFile(const std::filesystem::path& path) {
     const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
     if (error) return refused(ImageStatus::unreadable, kUnreadableDataFileMessage);
     const ImageLayout layout = imageLayout(static_cast<std::size_t>(fileSize));
-    switch (judge(layout)) {
-        case ImageStatus::invalid:
-            return refused(ImageStatus::invalid, kInvalidDataFileMessage);
-        case ImageStatus::empty:
-            return refused(ImageStatus::empty, {});
-        default:
-            break;
-    }
+    if (auto refusal = refusedBySize(layout)) return std::move(*refusal);
     std::ifstream in(path, std::ios::binary);
     if (!in) return refused(ImageStatus::unreadable, kUnreadableDataFileMessage);
     LoadedImage image;

@@ -11,7 +11,8 @@ namespace {
 
 using testing::MachineRig;
 
-// These tests need a processor that executes NOP (4 cycles, PC + 1); they wait for it.
+// The frame counts below are all in NOPs (4 cycles, PC + 1): make sure one runs as such first, so a
+// broken NOP shows here rather than as a confusing count further down.
 class MachineRunning : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -19,7 +20,7 @@ class MachineRunning : public ::testing::Test {
         probe.machine->processor().setEventControl(0x03, 0x80);  // stop after one instruction
         probe.go();
         probe.machine->runFrames(1);
-        if (probe.pc() != 1) GTEST_SKIP() << "the processor does not execute NOP yet";
+        ASSERT_EQ(probe.pc(), 1) << "one NOP must move PC by one";
     }
 };
 
