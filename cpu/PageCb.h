@@ -5,6 +5,27 @@
 
 namespace quarvo {
 
+// The read-modify-write of a rotate, shift, RES or SET on a memory byte, shared by (HL) and (IX+d):
+// false when a check or the bus abandoned the instruction, with F untouched.
+template <class Bus>
+template <unsigned x, unsigned y>
+inline bool BasicProcessor<Bus>::modifyMemory(std::uint16_t address) {
+    std::uint8_t v;
+    if (!read8(address, v)) return false;
+    std::uint8_t& f = registers_[kF];
+    std::uint8_t newF = f;
+    std::uint8_t r;
+    if constexpr (x == 0) {
+        r = alu::rotateShift(y, v, newF);
+    } else {
+        constexpr std::uint8_t bit = static_cast<std::uint8_t>(1u << y);
+        r = static_cast<std::uint8_t>(x == 2 ? (v & ~bit) : (v | bit));
+    }
+    if (!write8(address, r)) return false;
+    f = newF;
+    return true;
+}
+
 template <class Bus>
 template <std::uint8_t op>
 inline void BasicProcessor<Bus>::cbPage() {
@@ -20,13 +41,7 @@ inline void BasicProcessor<Bus>::cbPage() {
         constexpr std::uint32_t usesCarry = (y == 2 || y == 3) ? kRegF : 0;
         if (!enter(2, operand | usesCarry, (memory ? 0 : operand) | kRegF)) return;
         if constexpr (memory) {
-            const std::uint16_t address = pair(kHL);
-            std::uint8_t v;
-            if (!read8(address, v)) return;
-            std::uint8_t newF = f;
-            const std::uint8_t r = alu::rotateShift(y, v, newF);
-            if (!write8(address, r)) return;
-            f = newF;
+            if (!modifyMemory<x, y>(pair(kHL))) return;
             complete(2, 15);
         } else {
             std::uint8_t& r = registers_[kFieldOffset[z]];
@@ -50,10 +65,7 @@ inline void BasicProcessor<Bus>::cbPage() {
         };
         if (!enter(2, operand, memory ? 0 : operand)) return;
         if constexpr (memory) {
-            const std::uint16_t address = pair(kHL);
-            std::uint8_t v;
-            if (!read8(address, v)) return;
-            if (!write8(address, apply(v))) return;
+            if (!modifyMemory<x, y>(pair(kHL))) return;
             complete(2, 15);
         } else {
             std::uint8_t& r = registers_[kFieldOffset[z]];

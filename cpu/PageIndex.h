@@ -167,16 +167,11 @@ inline void BasicProcessor<Bus>::indexCbPage() {
         constexpr std::uint32_t indexBit = iy ? kRegIY : kRegIX;
         const std::uint16_t address =
             static_cast<std::uint16_t>(pair(iy ? kIY : kIX) + static_cast<std::int8_t>(instructionBytes[2]));
-        std::uint8_t& f = registers_[kF];
+        [[maybe_unused]] std::uint8_t& f = registers_[kF];
         if constexpr (x == 0) {  // RLC RRC RL RR SLA SRA SRL (IX+d)
             constexpr std::uint32_t usesCarry = (y == 2 || y == 3) ? kRegF : 0;
             if (!enter(4, indexBit | usesCarry, kRegF)) return;
-            std::uint8_t v;
-            if (!read8(address, v)) return;
-            std::uint8_t newF = f;
-            const std::uint8_t r = alu::rotateShift(y, v, newF);
-            if (!write8(address, r)) return;
-            f = newF;
+            if (!modifyMemory<x, y>(address)) return;
             complete(4, 23);
         } else if constexpr (x == 1) {  // BIT y,(IX+d)
             if (!enter(4, indexBit, kRegF)) return;
@@ -185,11 +180,8 @@ inline void BasicProcessor<Bus>::indexCbPage() {
             f = alu::bitTest(y, v, f);
             complete(4, 20);
         } else {  // RES / SET y,(IX+d)
-            constexpr std::uint8_t bit = static_cast<std::uint8_t>(1u << y);
             if (!enter(4, indexBit, 0)) return;
-            std::uint8_t v;
-            if (!read8(address, v)) return;
-            if (!write8(address, static_cast<std::uint8_t>(x == 2 ? (v & ~bit) : (v | bit)))) return;
+            if (!modifyMemory<x, y>(address)) return;
             complete(4, 23);
         }
     }

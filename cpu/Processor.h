@@ -181,6 +181,7 @@ private:
     // Execution pages (one file each).
     template <std::uint8_t op> void basePage();
     template <std::uint8_t op> void cbPage();
+    template <unsigned x, unsigned y> bool modifyMemory(std::uint16_t address);
     template <std::uint8_t op> void edPage();
     template <std::uint8_t op, bool iy> void indexPage();
     template <std::uint8_t op, bool iy> void indexCbPage();
