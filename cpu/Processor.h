@@ -73,6 +73,8 @@ public:
 
     // --- access by index (the debugger's path) ---------------------------------------------------
     bool readZxr(std::uint8_t index, std::uint16_t& value);
+    // What readZxr would give, without writing the access record (the window's snapshots).
+    bool peekZxr(std::uint8_t index, std::uint16_t& value) const;
     bool writeZxr(std::uint8_t index, std::uint16_t value);
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data);
 

@@ -14,7 +14,7 @@ inline constexpr std::uint16_t kKindRead = 0x0200, kKindWrite = 0x0300, kKindFet
 }  // namespace zxr
 
 template <class Bus>
-bool BasicProcessor<Bus>::readZxr(std::uint8_t index, std::uint16_t& value) {
+bool BasicProcessor<Bus>::peekZxr(std::uint8_t index, std::uint16_t& value) const {
     std::uint16_t v = 0;
     bool exists = true;
     if (index >= 0xF0 && index <= 0xFC) {
@@ -51,6 +51,14 @@ bool BasicProcessor<Bus>::readZxr(std::uint8_t index, std::uint16_t& value) {
             default: exists = false; break;
         }
     }
+    if (exists) value = v;
+    return exists;
+}
+
+template <class Bus>
+bool BasicProcessor<Bus>::readZxr(std::uint8_t index, std::uint16_t& value) {
+    std::uint16_t v = 0;
+    const bool exists = peekZxr(index, v);
     dapcr_ = static_cast<std::uint16_t>(zxr::kKindRead | index);
     if (!exists) {
         dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | zxr::kNoSuchRead);

@@ -121,27 +121,35 @@ void CartridgeSlot::writeMapper(std::uint16_t address, std::uint8_t value) noexc
 }
 
 bool CartridgeSlot::readZxr(std::uint8_t index, std::uint16_t& value) {
-    return zxr_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
-        switch (i) {
-            case kPfer:
-                v = pfer_;
-                return true;
-            case kPfcr:
-                v = pfcr_;
-                return true;
-            case kPf0r:
-                v = pf0r_;
-                return true;
-            case kPf1r:
-                v = pf1r_;
-                return true;
-            case kPf2r:
-                v = pf2r_;
-                return true;
-            default:
-                return false;
-        }
-    });
+    return zxr_.read(index, value,
+                     [this](std::uint8_t i, std::uint16_t& v) { return deviceZxr(i, v); });
+}
+
+bool CartridgeSlot::peekZxr(std::uint8_t index, std::uint16_t& value) const {
+    return zxr_.peek(index, value,
+                     [this](std::uint8_t i, std::uint16_t& v) { return deviceZxr(i, v); });
+}
+
+bool CartridgeSlot::deviceZxr(std::uint8_t i, std::uint16_t& v) const {
+    switch (i) {
+        case kPfer:
+            v = pfer_;
+            return true;
+        case kPfcr:
+            v = pfcr_;
+            return true;
+        case kPf0r:
+            v = pf0r_;
+            return true;
+        case kPf1r:
+            v = pf1r_;
+            return true;
+        case kPf2r:
+            v = pf2r_;
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace quarvo

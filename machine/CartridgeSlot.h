@@ -56,6 +56,7 @@ class CartridgeSlot {
     }
 
     bool readZxr(std::uint8_t index, std::uint16_t& value);
+    bool peekZxr(std::uint8_t index, std::uint16_t& value) const;
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
         return zxr_.fetchLastAccess(status, control, data);
     }
@@ -70,6 +71,7 @@ class CartridgeSlot {
         std::uint8_t* memory = nullptr;
     };
 
+    bool deviceZxr(std::uint8_t index, std::uint16_t& value) const;
     void writeMapper(std::uint16_t address, std::uint8_t value) noexcept;
     std::uint8_t reduceBank(std::uint8_t value) const noexcept;
     void mapImageBank(int frame, std::uint8_t bank) noexcept;

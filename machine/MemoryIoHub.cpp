@@ -127,18 +127,40 @@ void MemoryIoHub::readBlock(std::uint8_t* buffer, std::uint16_t address,
                 static_cast<std::uint16_t>(address + n));
 }
 
+bool MemoryIoHub::deviceZxr(std::uint8_t i, std::uint16_t& v) const {
+    if (i == kMcr) {
+        v = mcr_;
+        return true;
+    }
+    if (i == kPcr) {
+        v = pcr_;
+        return true;
+    }
+    return false;
+}
+
 bool MemoryIoHub::readZxr(std::uint8_t index, std::uint16_t& value) {
-    return zxr_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
-        if (i == kMcr) {
-            v = mcr_;
-            return true;
+    return zxr_.read(index, value,
+                     [this](std::uint8_t i, std::uint16_t& v) { return deviceZxr(i, v); });
+}
+
+bool MemoryIoHub::peekZxr(std::uint8_t index, std::uint16_t& value) const {
+    return zxr_.peek(index, value,
+                     [this](std::uint8_t i, std::uint16_t& v) { return deviceZxr(i, v); });
+}
+
+void MemoryIoHub::peekBlock(std::uint8_t* buffer, std::uint16_t address,
+                            std::uint32_t count) const noexcept {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto a = static_cast<std::uint16_t>(address + i);
+        std::uint8_t v = 0xFF;
+        if (slot_ && a <= 0xBFFF) {
+            slot_->readByte(a, v);
+        } else if (ram_ && !ram_->peekByte(a, v)) {
+            v = 0xFF;
         }
-        if (i == kPcr) {
-            v = pcr_;
-            return true;
-        }
-        return false;
-    });
+        buffer[i] = v;
+    }
 }
 
 bool MemoryIoHub::writeZxr(std::uint8_t index, std::uint16_t value) {

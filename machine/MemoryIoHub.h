@@ -108,7 +108,12 @@ class MemoryIoHub final : public InterruptLine {
     // the processor (a faulting byte reads 0xFF).
     void readBlock(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) noexcept;
 
+    // What readBlock would copy, for count bytes from address (wrapping at 0xFFFF), with nothing
+    // recorded anywhere: the window's snapshot of a running machine.
+    void peekBlock(std::uint8_t* buffer, std::uint16_t address, std::uint32_t count) const noexcept;
+
     bool readZxr(std::uint8_t index, std::uint16_t& value);
+    bool peekZxr(std::uint8_t index, std::uint16_t& value) const;
     bool writeZxr(std::uint8_t index, std::uint16_t value);
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
         return zxr_.fetchLastAccess(status, control, data);
@@ -146,6 +151,7 @@ class MemoryIoHub final : public InterruptLine {
         return sum;
     }
     void ioControl(std::uint16_t value) noexcept;
+    bool deviceZxr(std::uint8_t index, std::uint16_t& value) const;
 
     ProcessorInputs cpu_;
     SystemRam* ram_ = nullptr;

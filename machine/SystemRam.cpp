@@ -26,6 +26,14 @@ bool SystemRam::readZxr(std::uint8_t index, std::uint16_t& value) {
     });
 }
 
+bool SystemRam::peekZxr(std::uint8_t index, std::uint16_t& value) const {
+    return zxr_.peek(index, value, [this](std::uint8_t i, std::uint16_t& v) {
+        if (i != kMar) return false;
+        v = mar_;
+        return true;
+    });
+}
+
 bool SystemRam::writeZxr(std::uint8_t index, std::uint16_t value) {
     return zxr_.write(index, value, [this](std::uint8_t i, std::uint16_t v) {
         if (i != kMar) return ZxrWrite::noSuchIndex;

@@ -46,7 +46,17 @@ class SystemRam {
         return kBusNone;
     }
 
+    // The byte a read would give (false where the protection would fault), recording nothing.
+    bool peekByte(std::uint16_t address, std::uint8_t& value) const noexcept {
+        if (address < 0xC000) return false;
+        const std::uint16_t offset = address & 0x1FFF;
+        if (attributes(offset) & kReadProtect) return false;
+        value = ram_[offset];
+        return true;
+    }
+
     bool readZxr(std::uint8_t index, std::uint16_t& value);
+    bool peekZxr(std::uint8_t index, std::uint16_t& value) const;
     bool writeZxr(std::uint8_t index, std::uint16_t value);
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
         return zxr_.fetchLastAccess(status, control, data);

@@ -123,7 +123,7 @@ void VideoDisplayProcessor::writeRegister(int n, std::uint8_t value) {
     registers_[n] = value;
     if (n == 2) nameTableBase_ = (value & 0x0Eu) * 1024u;
     if (n == 5) spriteTableBase_ = (value & 0x7Eu) * 128u;
-    common_.dsur = common_.dsur | 0x0001;
+    common_.dsur.setBits(0x0001);
 }
 
 void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
@@ -140,7 +140,7 @@ void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
         auto& second = pairs[c << 4 | other];
         second = (second & 0x0000FFFFu) | std::uint32_t{pixel} << 16;
     }
-    common_.dsur = common_.dsur | 0x0002;
+    common_.dsur.setBits(0x0002);
 }
 
 // ---- Ports -------------------------------------------------------------------------------------
@@ -234,12 +234,14 @@ void VideoDisplayProcessor::lineStep() {
         vsr_ = vsr_ | kFramePending;
         if (registers_[1] & 0x20) setLine(1);
     }
-    if (line < kVisibleLines && surface_ != nullptr) {
+    FrameSurface* surface =
+        line < kVisibleLines ? surface_.load(std::memory_order_acquire) : nullptr;
+    if (surface != nullptr) {
         std::uint8_t* address = nullptr;
         int pitch = 0;
-        if (surface_->lock(address, pitch)) {
+        if (surface->lock(address, pitch)) {
             if (address != nullptr) renderLine(line, address, pitch);
-            surface_->unlock();
+            surface->unlock();
         }
     }
     if (line <= kVisibleLines) {
@@ -403,7 +405,7 @@ ZxrWrite VideoDisplayProcessor::writeDeviceZxr(std::uint8_t index, std::uint16_t
             if ((value & ~0x0060u) != 0 || maar_ >= kVramSize) return ZxrWrite::refused;
             madr_ = value;
             vramAttributes_[maar_] = static_cast<std::uint8_t>(value);
-            common_.dsur = common_.dsur | 0x0100;
+            common_.dsur.setBits(0x0100);
             return ZxrWrite::accepted;
         default:
             return ZxrWrite::noSuchIndex;
@@ -414,6 +416,11 @@ bool VideoDisplayProcessor::readZxr(std::uint8_t index, std::uint16_t& value) {
     return common_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
         return readDeviceZxr(i, v);
     });
+}
+
+bool VideoDisplayProcessor::peekZxr(std::uint8_t index, std::uint16_t& value) const {
+    return common_.peek(index, value,
+                        [this](std::uint8_t i, std::uint16_t& v) { return readDeviceZxr(i, v); });
 }
 
 bool VideoDisplayProcessor::writeZxr(std::uint8_t index, std::uint16_t value) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "machine/FrameSurface.h"
@@ -34,7 +35,13 @@ public:
 
     // Wiring: the hub's interrupt input, and the surface the visible lines are drawn into.
     bool attachHub(InterruptLine* hub);
-    void setFrameSurface(FrameSurface* surface) { surface_ = surface; }
+    // The window may hand over a new surface while the worker draws: the line step loads the
+    // pointer once per line. The caller keeps a replaced surface alive until the worker has
+    // finished the frame that may still use it.
+    void setFrameSurface(FrameSurface* surface) {
+        surface_.store(surface, std::memory_order_release);
+    }
+    FrameSurface* frameSurface() const { return surface_.load(std::memory_order_acquire); }
 
     bool powerOnSelfTest(std::uint16_t config);
     void reset();
@@ -57,10 +64,13 @@ public:
 
     bool readZxr(std::uint8_t index, std::uint16_t& value);
     bool writeZxr(std::uint8_t index, std::uint16_t value);
+    // What readZxr would give, without touching the access record.
+    bool peekZxr(std::uint8_t index, std::uint16_t& value) const;
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data);
 
     // Read-only views for the debugger's tools and the tests.
     std::uint8_t vram(std::uint16_t address) const { return vram_[address & 0x3FFF]; }
+    const std::array<std::uint8_t, kVramSize>& vramContents() const { return vram_; }
     std::uint16_t cram(int entry) const { return cram_[entry & 0x1F]; }
     std::uint16_t pixelOf(int entry) const { return palette_[entry & 0x1F]; }
     std::uint16_t registerValue(int n) const { return registers_[n & 0x0F]; }
@@ -81,7 +91,7 @@ private:
     void renderSprites(int line, std::uint16_t* row);
 
     InterruptLine* hub_ = nullptr;
-    FrameSurface* surface_ = nullptr;
+    std::atomic<FrameSurface*> surface_{nullptr};
 
     // Registers the debugger's views may read while the worker runs the machine are relaxed atomics
     // (plain loads and stores on the usual targets); VRAM is read by the views only when stopped.

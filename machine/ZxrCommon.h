@@ -23,6 +23,9 @@ class ZxrWord {
         set(value);
         return *this;
     }
+    // Bits the other thread may set at the same time (change flags): one atomic OR, so neither
+    // thread's bits are lost.
+    void setBits(std::uint16_t bits) noexcept { value_.fetch_or(bits, std::memory_order_relaxed); }
     // Only the owning thread modifies a register, so load-then-store is enough here.
     void setLowByte(std::uint8_t low) noexcept {
         set(static_cast<std::uint16_t>((get() & 0xFF00u) | low));
@@ -143,6 +146,14 @@ class ZxrCommon {
         dapcr = kindAndIndex(zxr::kReadKind, index);
         dapdr = found;
         return true;
+    }
+
+    // The value a read would give, with no record written: the debugger's snapshots use it so that
+    // looking at the machine never changes what it shows.
+    template <class DeviceRead>
+    bool peek(std::uint8_t index, std::uint16_t& value, DeviceRead&& deviceRead) const {
+        if (index < 0x10) return readCommon(index, value);
+        return deviceRead(index, value);
     }
 
     // writeZxr: deviceWrite(index, value) -> ZxrWrite decides indices 0x10-0xFF;

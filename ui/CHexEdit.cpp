@@ -1,0 +1,201 @@
+// The hex entry control and the coloured label.
+#include "ui/CHexEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QRegularExpressionValidator>
+
+namespace quarvo {
+
+namespace {
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+}  // namespace
+
+QColor CHexEdit::windowTextColour() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+CHexEdit::CHexEdit(QWidget* parent, int id) : QLineEdit(parent), id_(id) {
+    if (id_ != 0) setObjectName(QString::number(id_));
+    colour_ = windowTextColour();
+    // Pasted text obeys the same rule as typed text.
+    setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]*"), this));
+    // Outside an edit the platform edit is read-only, which also hides its caret.
+    QLineEdit::setReadOnly(true);
+    SetDigits(8);
+    SetValue(0);
+    applyColours();
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (editing_) emit editChange(id_);
+    });
+}
+
+void CHexEdit::SetDigits(int n) {
+    digits_ = (n < 1 || n > 8) ? 8 : n;
+    setMaxLength(digits_);
+}
+
+void CHexEdit::SetValue(std::uint32_t value) {
+    normalise(QString::number(value, 16).toUpper());
+}
+
+void CHexEdit::normalise(const QString& text) {
+    QString digits = text.right(digits_);
+    digits = digits.rightJustified(digits_, u'0');
+    std::uint32_t value = 0;
+    for (QChar c : digits) {
+        const char16_t u = c.toUpper().unicode();
+        const std::uint32_t digit = (u >= u'0' && u <= u'9') ? u - u'0' : u - 55u;
+        value = value * 16 + digit;
+    }
+    value_ = digits_ == 8 ? value : value & ((1u << (4 * digits_)) - 1);
+    setText(digits.toUpper());
+}
+
+bool CHexEdit::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    if (readOnly_) {
+        endEditing();
+        deselect();
+    }
+    applyColours();
+    return true;
+}
+
+QColor CHexEdit::SetTextColour(const QColor& colour) {
+    const QColor previous = colour_;
+    colour_ = colour;
+    applyColours();
+    return previous;
+}
+
+void CHexEdit::applyColours() {
+    QPalette p = palette();
+    p.setColor(QPalette::Text, colour_);
+    const QPalette app = QApplication::palette();
+    p.setColor(QPalette::Base, readOnly_ ? app.color(QPalette::Button) : app.color(QPalette::Base));
+    setPalette(p);
+    update();
+}
+
+void CHexEdit::startEditing() {
+    if (editing_ || readOnly_) return;
+    editing_ = true;
+    QLineEdit::setReadOnly(false);
+    update();
+    emit editChange(id_);
+}
+
+void CHexEdit::endEditing() {
+    if (!editing_) return;
+    editing_ = false;
+    QLineEdit::setReadOnly(true);
+    update();
+    emit editChange(id_);
+}
+
+void CHexEdit::commit() {
+    normalise(text());
+    setModified(true);
+    endEditing();
+}
+
+void CHexEdit::cancel() {
+    SetValue(value_);
+    setModified(false);
+    endEditing();
+}
+
+void CHexEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    deselect();
+    end(false);
+}
+
+void CHexEdit::focusOutEvent(QFocusEvent* event) {
+    cancel();
+    QLineEdit::focusOutEvent(event);
+}
+
+void CHexEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    if (!readOnly_) startEditing();
+}
+
+void CHexEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    if (!readOnly_) {
+        selectAll();
+    } else {
+        deselect();
+    }
+}
+
+void CHexEdit::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (editing_) commit();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            if (editing_) {
+                cancel();
+                event->accept();
+                return;
+            }
+            // Not editing: leave ESCAPE to the dialog or window around the field.
+            event->ignore();
+            return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            if (readOnly_) return;
+            startEditing();
+            QLineEdit::keyPressEvent(event);
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            QLineEdit::keyPressEvent(event);
+            return;
+        default:
+            break;
+    }
+    const QString typed = event->text();
+    if (typed.size() == 1 && isHexDigit(typed.front())) {
+        if (readOnly_) return;
+        startEditing();
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // Shortcuts (Ctrl+C, Ctrl+V...) keep working; every other character is dropped.
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (!readOnly_ && event->matches(QKeySequence::Paste)) startEditing();
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+CColorLabel::CColorLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    SetTextColour(CHexEdit::windowTextColour());
+}
+
+QColor CColorLabel::SetTextColour(const QColor& colour) {
+    const QColor previous = colour_;
+    colour_ = colour;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colour_);
+    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    setPalette(p);
+    update();
+    return previous;
+}
+
+}  // namespace quarvo

@@ -1,0 +1,71 @@
+// The hexadecimal entry control of every field that takes a number: typing edits, ENTER commits,
+// ESCAPE or leaving the field restores the committed value. And the coloured label for flags.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <cstdint>
+
+namespace quarvo {
+
+class CHexEdit : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit CHexEdit(QWidget* parent = nullptr, int id = 0);
+
+    int id() const { return id_; }
+    void SetDigits(int n);
+    int digits() const { return digits_; }
+    void SetValue(std::uint32_t value);
+    std::uint32_t GetValue() const { return value_; }
+    // Also ends an edit in progress (with the notice) and removes the selection.
+    bool SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return readOnly_; }
+    QColor SetTextColour(const QColor& colour);
+    QColor textColour() const { return colour_; }
+    bool IsEditing() const { return editing_; }
+
+    // The window-text colour of the platform, which owners restore after an edit.
+    static QColor windowTextColour();
+
+  signals:
+    // Sent when editing starts and when it ends, and on every change of the text while editing.
+    void editChange(int id);
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void startEditing();
+    void endEditing();
+    void commit();
+    void cancel();
+    // Keeps the rightmost digits, pads with '0', stores and shows the value.
+    void normalise(const QString& text);
+    void applyColours();
+
+    int id_;
+    bool readOnly_ = false;
+    bool editing_ = false;
+    int digits_ = 8;
+    std::uint32_t value_ = 0;
+    QColor colour_;
+};
+
+class CColorLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit CColorLabel(const QString& text = {}, QWidget* parent = nullptr);
+    QColor SetTextColour(const QColor& colour);
+    QColor textColour() const { return colour_; }
+
+  private:
+    QColor colour_;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,219 @@
+// The application object: templates in their order, opening documents, the recent-file list.
+#include "ui/CQuarvoApp.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QTimer>
+
+#include "machine/Machine.h"
+#include "ui/CQuarvoChildFrame.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/CQuarvoMainFrame.h"
+#include "ui/Resources.h"
+#include "ui/platform/AutoResetEvent.h"
+#include "ui/platform/MessageBox.h"
+#include "ui/views/CQuarvoBreakpointView.h"
+#include "ui/views/CQuarvoCPUMemoryView.h"
+#include "ui/views/CQuarvoCPURegisterView.h"
+#include "ui/views/CQuarvoCPUZXRView.h"
+#include "ui/views/CQuarvoInstructionView.h"
+#include "ui/views/CQuarvoMIOHZXRView.h"
+#include "ui/views/CQuarvoSRAMZXRView.h"
+#include "ui/views/CQuarvoScreenView.h"
+#include "ui/views/CQuarvoVDPMemoryView.h"
+#include "ui/views/CQuarvoVDPRegisterView.h"
+#include "ui/views/CQuarvoVDPZXRView.h"
+
+namespace quarvo {
+
+Machine g_machine;
+AutoResetEvent g_tickEvent;
+
+namespace {
+const QString kRecentGroup = QStringLiteral("Recent File List");
+
+QSettings settings() { return QSettings(QStringLiteral("Quarvo"), QStringLiteral("Quarvo")); }
+
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
+}
+}  // namespace
+
+CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
+    using namespace res;
+    templates_ = {
+        makeTemplate<CQuarvoScreenFrame, CQuarvoScreenView>(IDR_SCREEN, "Game Screen"),
+        makeTemplate<CQuarvoInstructionFrame, CQuarvoInstructionView>(
+            IDR_INSTRUCTION, "Instruction Unassembly", "Sega Master System (SMS) Files (*.sms)"),
+        makeTemplate<CQuarvoRegisterFrame, CQuarvoCPURegisterView>(
+            IDR_CPU_REGISTERS, "ZPR80 Processor (CPU) Registers"),
+        makeTemplate<CQuarvoRegisterFrame, CQuarvoVDPRegisterView>(
+            IDR_VDP_REGISTERS, "Video Display Processor (VDP) Registers"),
+        makeTemplate<CQuarvoRegisterFrame, CQuarvoMIOHZXRView>(IDR_MIOH_ZXR,
+                                                               "MIOH ZEPRA Extension Registers"),
+        makeTemplate<CQuarvoRegisterFrame, CQuarvoCPUZXRView>(IDR_CPU_ZXR,
+                                                              "ZPR80 Processor (CPU) ZXRs"),
+        makeTemplate<CQuarvoRegisterFrame, CQuarvoSRAMZXRView>(IDR_SRAM_ZXR,
+                                                               "System RAM (SRAM) ZXRs"),
+        makeTemplate<CQuarvoRegisterFrame, CQuarvoVDPZXRView>(
+            IDR_VDP_ZXR, "Video Display Processor (VDP) ZXRs"),
+        makeTemplate<CQuarvoMemoryFrame, CQuarvoCPUMemoryView>(IDR_CPU_MEMORY,
+                                                               "ZPR80 Processor (CPU) Memory"),
+        makeTemplate<CQuarvoChildFrame, CQuarvoVDPMemoryView>(
+            IDR_VDP_MEMORY, "Video Display Processor (VDP) Memory"),
+        // Not registered for opening files: the Breakpoints command's window.
+        makeTemplate<CQuarvoBreakpointFrame, CQuarvoBreakpointView>(IDR_BREAKPOINTS,
+                                                                    "Breakpoints"),
+    };
+    openFileDialog = [this] {
+        QString filters;
+        for (const CMultiDocTemplate& t : templates_) {
+            if (!t.filterName.isEmpty()) filters += t.filterName + QStringLiteral(";;");
+        }
+        filters += QStringLiteral("All Files (*)");
+        return QFileDialog::getOpenFileName(mainFrame_.get(), QStringLiteral("Open"), QString(),
+                                            filters);
+    };
+}
+
+CQuarvoApp::~CQuarvoApp() {
+    closeDocument();
+    mainFrame_.reset();
+}
+
+const CMultiDocTemplate* CQuarvoApp::templateFor(int resourceId) const {
+    for (const CMultiDocTemplate& t : templates_) {
+        if (t.resourceId == resourceId) return &t;
+    }
+    return nullptr;
+}
+
+bool CQuarvoApp::InitInstance(const QStringList& arguments) {
+    mainFrame_ = std::make_unique<CQuarvoMainFrame>(*this);
+    bool go = false;
+    QString path;
+    for (const QString& argument : arguments) {
+        if (argument == QStringLiteral("--go")) {
+            go = true;
+        } else if (path.isEmpty()) {
+            path = argument;
+        }
+    }
+    mainFrame_->show();
+    if (!path.isEmpty()) {
+        CQuarvoDocument* document = OpenDocumentFile(path);
+        if (!document) return false;
+        if (go) mainFrame_->runCommand(res::ID_DEBUG_GO);
+    }
+    return true;
+}
+
+CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
+    const QString full = canonical(path);
+    if (document_ && canonical(document_->GetPathName()) == full) {
+        // Already open: bring its window forward instead of opening it twice.
+        const auto frames = mainFrame_->mdiArea()->subWindowList();
+        if (!frames.isEmpty()) {
+            QMdiSubWindow* frame = mainFrame_->mdiArea()->currentSubWindow();
+            if (!frame) frame = frames.front();
+            if (frame->isMinimized()) frame->showNormal();
+            mainFrame_->mdiArea()->setActiveSubWindow(frame);
+        }
+        return document_;
+    }
+    closeDocument();
+
+    // What the framework checks before the document reads anything.
+    QFile file(full);
+    if (!QFileInfo(full).isFile() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = QFileInfo::exists(full)
+                                   ? (QFileInfo(full).isDir() ? QStringLiteral("it is a folder")
+                                                              : file.errorString())
+                                   : QStringLiteral("the file does not exist");
+        showMessage(QStringLiteral("%1\nCannot open this file: %2.").arg(full, reason),
+                    MessageIcon::Exclamation);
+        return nullptr;
+    }
+    file.close();
+
+    auto* document = new CQuarvoDocument(machine_, g_tickEvent, mainFrame_.get());
+    if (!document->OnOpenDocument(full)) {
+        delete document;
+        return nullptr;
+    }
+    document_ = document;
+    connect(document, &CQuarvoDocument::lastViewClosed, this, &CQuarvoApp::onLastViewClosed);
+    CQuarvoChildFrame* frame = mainFrame_->createFrame(templates_.front(), *document);
+    if (!frame) {
+        closeDocument();
+        return nullptr;
+    }
+    addToRecentFiles(full);
+    mainFrame_->refreshCommandUI();
+    return document;
+}
+
+void CQuarvoApp::OnFileOpen() {
+    const QString path = openFileDialog ? openFileDialog() : QString();
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CQuarvoApp::closeDocument() {
+    if (!document_ || closing_) return;
+    closing_ = true;
+    CQuarvoDocument* document = document_;
+    if (mainFrame_) {
+        for (QMdiSubWindow* frame : mainFrame_->mdiArea()->subWindowList()) {
+            auto* child = dynamic_cast<CQuarvoChildFrame*>(frame);
+            if (child && child->GetActiveDocument() == document) delete frame;
+        }
+    }
+    document_ = nullptr;
+    delete document;  // stops its worker and timer before anything else may use the machine
+    closing_ = false;
+    if (mainFrame_) mainFrame_->refreshCommandUI();
+}
+
+void CQuarvoApp::onLastViewClosed(CQuarvoDocument* document) {
+    if (closing_) return;
+    // Not from inside the closing view's destructor: right after it.
+    QTimer::singleShot(0, this, [this, document] {
+        if (document_ == document && document->views().empty()) closeDocument();
+    });
+}
+
+QStringList CQuarvoApp::recentFiles() const {
+    QSettings s = settings();
+    s.beginGroup(kRecentGroup);
+    QStringList files;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString file = s.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!file.isEmpty()) files << file;
+    }
+    return files;
+}
+
+void CQuarvoApp::addToRecentFiles(const QString& path) {
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFiles) files.removeLast();
+    QSettings s = settings();
+    s.beginGroup(kRecentGroup);
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString key = QStringLiteral("File%1").arg(i);
+        if (i <= files.size()) {
+            s.setValue(key, files[i - 1]);
+        } else {
+            s.remove(key);
+        }
+    }
+}
+
+}  // namespace quarvo

@@ -1,0 +1,63 @@
+// The application: the ten document templates (and the breakpoint template), the main frame, the
+// one open document, the command line, File Open and the recent-file list.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/DocView.h"
+
+namespace quarvo {
+
+class AutoResetEvent;
+class CQuarvoDocument;
+class CQuarvoMainFrame;
+class Machine;
+
+// The one machine of the process, and the tick event its worker waits on.
+extern Machine g_machine;
+extern AutoResetEvent g_tickEvent;
+
+class CQuarvoApp : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kRecentFiles = 4;
+
+    explicit CQuarvoApp(Machine& machine = g_machine);
+    ~CQuarvoApp() override;
+
+    // Templates, main frame, command line ([--go] [IMAGE]); false ends the program.
+    bool InitInstance(const QStringList& arguments);
+
+    CQuarvoMainFrame* mainFrame() const { return mainFrame_.get(); }
+    const std::vector<CMultiDocTemplate>& templates() const { return templates_; }
+    const CMultiDocTemplate* templateFor(int resourceId) const;
+    CQuarvoDocument* document() const { return document_; }
+
+    // One document at a time: the same path only activates its window; another path closes the
+    // open document (worker and timer stopped) before the new one is read.
+    CQuarvoDocument* OpenDocumentFile(const QString& path);
+    void OnFileOpen();
+    void closeDocument();
+
+    QStringList recentFiles() const;
+    void addToRecentFiles(const QString& path);
+
+    // The Open dialog; tests replace it. Returns an empty string when cancelled.
+    std::function<QString()> openFileDialog;
+
+  private:
+    void onLastViewClosed(CQuarvoDocument* document);
+
+    Machine& machine_;
+    std::vector<CMultiDocTemplate> templates_;
+    std::unique_ptr<CQuarvoMainFrame> mainFrame_;
+    CQuarvoDocument* document_ = nullptr;
+    bool closing_ = false;
+};
+
+}  // namespace quarvo

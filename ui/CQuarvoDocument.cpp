@@ -1,0 +1,166 @@
+// The Qt document.
+#include "ui/CQuarvoDocument.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QWidget>
+#include <algorithm>
+
+#include "machine/Machine.h"
+#include "ui/platform/MessageBox.h"
+
+namespace quarvo {
+
+namespace {
+const QEvent::Type kFramePresentedEvent = static_cast<QEvent::Type>(QEvent::User + 0x402);
+}
+
+ViewBase::~ViewBase() {
+    if (document_) document_->RemoveView(this);
+}
+
+void ViewBase::OnInitialUpdate() { OnUpdate(HINT_STATE_CHANGED); }
+
+void ViewBase::OnUpdate(int) {
+    if (QWidget* w = widget()) w->update();
+}
+
+CQuarvoDocument::CQuarvoDocument(Machine& machine, AutoResetEvent& tickEvent, QObject* mainWnd)
+    : mainWnd_(mainWnd), core_(machine, tickEvent, this) {
+    if (core_.timerId() == 0) showMessage(QStringLiteral("Couldn't set timer"));
+}
+
+CQuarvoDocument::~CQuarvoDocument() {
+    core_.shutDown([] { showMessage(QStringLiteral("Thead never terminated")); });
+}
+
+QString CQuarvoDocument::GetTitle() const { return QFileInfo(path_).fileName(); }
+
+bool CQuarvoDocument::OnOpenDocument(const QString& path) {
+    const OpenResult result = core_.open(QFile::encodeName(path).toStdString());
+    if (!result.ok) {
+        if (!result.message.empty()) {
+            showMessage(QString::fromStdString(result.message), MessageIcon::Exclamation);
+        }
+        return false;
+    }
+    path_ = path;
+    UpdateViews(HINT_RESET);
+    return true;
+}
+
+void CQuarvoDocument::UpdateViews(int hint) {
+    // The wait cursor only while suspended, so refreshes during a run do not flicker it.
+    const bool waitCursor = !IsRunning() && qobject_cast<QApplication*>(qApp) != nullptr;
+    if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+    UpdateAllViews(nullptr, hint);
+    if (waitCursor) QApplication::restoreOverrideCursor();
+}
+
+void CQuarvoDocument::UpdateAllViews(ViewBase* sender, int hint) {
+    // A view may open a dialog or close during its update: walk a copy.
+    const std::vector<ViewBase*> views = views_;
+    for (ViewBase* view : views) {
+        if (view == sender) continue;
+        if (std::find(views_.begin(), views_.end(), view) == views_.end()) continue;
+        view->OnUpdate(hint);
+    }
+}
+
+void CQuarvoDocument::ResetMachine() {
+    core_.ResetMachine();
+    UpdateViews(HINT_RESET);
+}
+
+void CQuarvoDocument::OnMachineStopped() {
+    if (IsRunning()) return;
+    core_.OnMachineStopped();
+    UpdateViews(HINT_STATE_CHANGED);
+}
+
+void CQuarvoDocument::OnDebugCommand(int id) {
+    switch (id) {
+        case ID_DEBUG_GO:
+            if (IsRunning()) return;
+            core_.go();
+            UpdateViews(HINT_STATE_CHANGED);
+            return;
+        case ID_DEBUG_SUSPEND:
+            core_.suspend();
+            return;
+        case ID_DEBUG_RESET:
+            if (IsRunning()) return;
+            ResetMachine();
+            return;
+        case ID_DEBUG_STEP_INTO:
+            core_.stepInto();
+            return;
+        default:
+            showMessage(QStringLiteral("Command not implemented"));
+            return;
+    }
+}
+
+bool CQuarvoDocument::OnUpdateDebugCommand(int id) const { return core_.commandEnabled(id); }
+
+std::uint16_t CQuarvoDocument::peekRegister(ZxrDevice device, std::uint8_t index) {
+    if (IsRunning()) {
+        const ZxrBank& bank = core_.snapshot().bank(device);
+        return bank.present[index] ? bank.value[index] : 0;
+    }
+    Machine& m = core_.machine();
+    std::uint16_t value = 0;
+    switch (device) {
+        case ZxrDevice::processor: m.processor().peekZxr(index, value); break;
+        case ZxrDevice::hub: m.hub().peekZxr(index, value); break;
+        case ZxrDevice::systemRam: m.systemRam().peekZxr(index, value); break;
+        case ZxrDevice::cartridgeSlot: m.cartridgeSlot().peekZxr(index, value); break;
+        case ZxrDevice::video: m.videoDisplayProcessor().peekZxr(index, value); break;
+    }
+    return value;
+}
+
+void CQuarvoDocument::AddView(ViewBase* view) {
+    view->document_ = this;
+    views_.push_back(view);
+}
+
+void CQuarvoDocument::RemoveView(ViewBase* view) {
+    auto it = std::find(views_.begin(), views_.end(), view);
+    if (it == views_.end()) return;
+    views_.erase(it);
+    view->document_ = nullptr;
+    if (views_.empty()) emit lastViewClosed(this);
+}
+
+void CQuarvoDocument::addScreenWidget(QWidget* widget) { screens_.push_back(widget); }
+
+void CQuarvoDocument::removeScreenWidget(QWidget* widget) {
+    screens_.erase(std::remove(screens_.begin(), screens_.end(), widget), screens_.end());
+}
+
+void CQuarvoDocument::postMachineStopped() {
+    if (mainWnd_) {
+        QCoreApplication::postEvent(
+            mainWnd_, new QEvent(static_cast<QEvent::Type>(QEvent::User + WM_MACHINE_STOPPED)));
+    }
+}
+
+void CQuarvoDocument::postFramePresented() {
+    // One repaint request in flight at most: a busy window skips pictures, never queues them.
+    if (!repaintPending_.exchange(true)) {
+        QCoreApplication::postEvent(this, new QEvent(kFramePresentedEvent));
+    }
+}
+
+bool CQuarvoDocument::event(QEvent* event) {
+    if (event->type() == kFramePresentedEvent) {
+        repaintPending_.store(false);
+        for (QWidget* screen : screens_) screen->update();
+        return true;
+    }
+    return QObject::event(event);
+}
+
+}  // namespace quarvo

@@ -1,0 +1,80 @@
+// The Qt document: adapts the run protocol (EmulationDocument) to the windows: its views and their
+// updates, the debug commands, messages, and the worker's notices turned into queued events.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/DocView.h"
+#include "ui/core/EmulationDocument.h"
+
+namespace quarvo {
+
+class Machine;
+
+// WM_MACHINE_STOPPED: the worker's stop notice, a queued event to the main frame.
+inline constexpr int WM_MACHINE_STOPPED = 0x0401;
+
+class CQuarvoDocument : public QObject, private WorkerNotices {
+    Q_OBJECT
+  public:
+    // Starts the worker and the timer ("Couldn't set timer" when the timer cannot start).
+    CQuarvoDocument(Machine& machine, AutoResetEvent& tickEvent, QObject* mainWnd);
+    // Stops the worker ("Thead never terminated" after 2 s) and releases the image.
+    ~CQuarvoDocument() override;
+
+    // Reads and binds the image; false (with the message shown, if any) when nothing opened.
+    bool OnOpenDocument(const QString& path);
+    QString GetPathName() const { return path_; }
+    QString GetTitle() const;
+
+    bool IsRunning() const { return core_.IsRunning(); }
+    void UpdateViews(int hint);
+    void UpdateAllViews(ViewBase* sender, int hint);
+    void ResetMachine();
+    void ArmDebugEvents() { core_.ArmDebugEvents(); }
+    void OnMachineStopped();
+    void OnDebugCommand(int id);
+    bool OnUpdateDebugCommand(int id) const;
+
+    // Reading the machine (live while suspended, the snapshot while running), a register for the
+    // status panes without leaving any record, and changes that wait for the worker if it runs.
+    MachineReader& reader() { return core_.reader(); }
+    std::uint16_t peekRegister(ZxrDevice device, std::uint8_t index);
+    bool modify(const std::function<void(Machine&)>& change) { return core_.modify(change); }
+
+    EmulationDocument& core() { return core_; }
+    Machine& machine() { return core_.machine(); }
+
+    void AddView(ViewBase* view);
+    void RemoveView(ViewBase* view);
+    const std::vector<ViewBase*>& views() const { return views_; }
+
+    // Views that paint the picture register here; the worker's frame notice repaints them.
+    void addScreenWidget(QWidget* widget);
+    void removeScreenWidget(QWidget* widget);
+
+  signals:
+    // The last view went away: the application closes the document.
+    void lastViewClosed(CQuarvoDocument* document);
+
+  protected:
+    bool event(QEvent* event) override;
+
+  private:
+    void postMachineStopped() override;
+    void postFramePresented() override;
+
+    QObject* mainWnd_;
+    QString path_;
+    EmulationDocument core_;
+    std::vector<ViewBase*> views_;
+    std::vector<QWidget*> screens_;
+    std::atomic<bool> repaintPending_{false};
+};
+
+}  // namespace quarvo

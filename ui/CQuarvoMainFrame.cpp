@@ -1,0 +1,466 @@
+// The main frame: menus, accelerators, status panes, commands and the stop notice.
+#include "ui/CQuarvoMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+#include "ui/CQuarvoApp.h"
+#include "ui/CQuarvoChildFrame.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/Resources.h"
+
+namespace quarvo {
+
+using namespace res;
+
+namespace {
+
+// Items no handler answers: the framework shows them disabled.
+constexpr int kWithoutHandler[] = {
+    ID_VIEW_BROM_ZXR,    ID_VIEW_CARD_ZXR,      ID_VIEW_EXT0_ZXR,      ID_VIEW_EXT1_ZXR,
+    ID_VIEW_PSG_ZXR,     ID_VIEW_FMU_ZXR,       ID_VIEW_EXTD_ZXR,      ID_VIEW_IO_PORTS,
+    ID_MODE_GAME_GEAR,   ID_MODE_MASTER_SYSTEM, ID_SOUND_ENABLE_FM,    ID_PORT0_JOYPAD,
+    ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,      ID_DEBUG_STEP_OVER,    ID_DEBUG_STEP_OUT,
+};
+
+// View commands and the template each opens.
+struct ViewCommand {
+    int id;
+    int templateId;
+};
+constexpr ViewCommand kViewCommands[] = {
+    {ID_VIEW_INSTRUCTION, IDR_INSTRUCTION}, {ID_VIEW_CPU_REGISTERS, IDR_CPU_REGISTERS},
+    {ID_VIEW_VDP_REGISTERS, IDR_VDP_REGISTERS}, {ID_VIEW_MIOH_ZXR, IDR_MIOH_ZXR},
+    {ID_VIEW_CPU_ZXR, IDR_CPU_ZXR},         {ID_VIEW_SRAM_ZXR, IDR_SRAM_ZXR},
+    {ID_VIEW_VDP_ZXR, IDR_VDP_ZXR},         {ID_VIEW_CPU_MEMORY, IDR_CPU_MEMORY},
+    {ID_VIEW_VDP_MEMORY, IDR_VDP_MEMORY},   {ID_VIEW_SCREEN, IDR_SCREEN},
+    {ID_DEBUG_BREAKPOINTS, IDR_BREAKPOINTS},
+};
+
+const QEvent::Type kMachineStoppedEvent =
+    static_cast<QEvent::Type>(QEvent::User + WM_MACHINE_STOPPED);
+
+}  // namespace
+
+CQuarvoMainFrame::CQuarvoMainFrame(CQuarvoApp& app) : app_(app) {
+    setObjectName(QString::number(IDR_MAINFRAME));
+    setWindowTitle(QStringLiteral("Quarvo"));
+    mdi_ = new QMdiArea(this);
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    buildMenus();
+
+    // Message pane first (menu prompts), then the run state, the mode and the monitor mode.
+    QStatusBar* bar = statusBar();
+    const std::pair<int, const char*> panes[] = {{ID_INDICATOR_RUNSTATE, " Suspended "},
+                                                 {ID_INDICATOR_MODE, " Master System "},
+                                                 {ID_INDICATOR_MONITOR, " Compatibility Mode"}};
+    for (const auto& [id, sizing] : panes) {
+        auto* pane = new QLabel(QStringLiteral(" "), bar);
+        pane->setObjectName(QString::number(id));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromLatin1(sizing)) +
+                              10);
+        bar->addPermanentWidget(pane);
+        panes_[id] = pane;
+    }
+
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+        switchMenus();
+        refreshCommandUI();
+    });
+    uiTimer_ = new QTimer(this);
+    uiTimer_->setInterval(100);
+    connect(uiTimer_, &QTimer::timeout, this, &CQuarvoMainFrame::refreshCommandUI);
+    uiTimer_->start();
+    resize(900, 680);
+    switchMenus();
+    refreshCommandUI();
+}
+
+CQuarvoMainFrame::~CQuarvoMainFrame() = default;
+
+QAction* CQuarvoMainFrame::action(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QLabel* CQuarvoMainFrame::statusPane(int id) const {
+    auto it = panes_.find(id);
+    return it == panes_.end() ? nullptr : it->second;
+}
+
+QAction* CQuarvoMainFrame::makeAction(int id, const QString& text, const QString& prompt) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::number(id));
+    if (!prompt.isEmpty()) a->setStatusTip(prompt);
+    connect(a, &QAction::triggered, this, [this, id] { onCommand(id); });
+    // Accelerators work whichever menu set is shown.
+    addAction(a);
+    actions_[id] = a;
+    return a;
+}
+
+void CQuarvoMainFrame::buildMenus() {
+    const auto add = [this](int id, const char* text, const char* prompt = "") {
+        return makeAction(id, QString::fromUtf8(text), QString::fromUtf8(prompt));
+    };
+    add(ID_FILE_OPEN, "&Open");
+    add(ID_FILE_CLOSE, "&Close");
+    add(ID_APP_EXIT, "E&xit");
+    add(ID_APP_ABOUT, "&About", "About Quarvo");
+    add(ID_VIEW_INSTRUCTION, "&Instruction Unassembly", "View instruction unassembly");
+    add(ID_VIEW_CPU_REGISTERS, "ZPR80 Processor (CPU) Registers",
+        "View ZPR80 Processor (CPU) registers");
+    add(ID_VIEW_VDP_REGISTERS, "Video Display Processor (VDP) Registers",
+        "View Video Display Processor (VDP) registers");
+    add(ID_VIEW_MIOH_ZXR, "Memory and I/O Hub (MIOH) ZXRs",
+        "View Memory and I/O Hub (MIOH) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_CPU_ZXR, "ZPR80 Processor (CPU) ZXRs",
+        "View ZPR80 Processor (CPU) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_BROM_ZXR, "Boot ROM (BROM) ZXRs ",
+        "View Boot ROM (BROM) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_SRAM_ZXR, "System RAM (SRAM) ZXRs",
+        "View System RAM (SRAM) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_CARD_ZXR, "Sega Card (CARD) ZXRs",
+        "View Sega Card (CARD) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_EXT0_ZXR, "External Device 0 (EXT0) ZXRs",
+        "View External Device 0 (EXT0) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_EXT1_ZXR, "External Device 1 (EXT1) ZXRs",
+        "View External Device 1 (EXT1) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_VDP_ZXR, "Video Display Processor (VDP) ZXRs",
+        "View Video Display Processor (VDP) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_PSG_ZXR, "Programmable Sound Generator (PSG) ZXRs",
+        "View Programmable Sound Generator (PSG) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_FMU_ZXR, "FM Unit (FMU) ZXRs", "View FM Unit (FMU) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_EXTD_ZXR, "External Debugger (EXTD) ZXRs",
+        "View External Debugger (EXTD) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_CPU_MEMORY, "ZPR80 Processor (CPU) Memory", "View ZPR80 Processor (CPU) memory");
+    add(ID_VIEW_VDP_MEMORY, "Video Display Processor (VDP) Memory",
+        "View Video Display Processor (VDP) memory");
+    add(ID_VIEW_IO_PORTS, "I/O &Ports", "View Input/Output Ports");
+    add(ID_VIEW_SCREEN, "&Screen", "View game screen");
+    add(ID_MODE_GAME_GEAR, "&Game Gear (GG)", "Set machine to Game Gear mode");
+    add(ID_MODE_MASTER_SYSTEM, "&Master System (SMS)", "Set machine to Master System mode");
+    add(ID_REGION_JAPAN, "&Japan", "Set machine region to Japan");
+    add(ID_REGION_EXPORT, "&Export", "Set machine region to Japanese export");
+    add(ID_SOUND_ENABLE_FM, "Enable &FM", "Enable FM synthesizer");
+    add(ID_PORT0_JOYPAD, "&Joypad", "Configure controller port 0 to use a joypad or joystick");
+    add(ID_PORT0_LIGHTPHASER, "&Lightphaser", "Configure controller port 0 to use a lightphaser");
+    add(ID_PORT0_ENABLE, "&Enable Peripheral Port", "Enable Peripheral Port 0");
+    add(ID_DEBUG_GO, "&Go", "Start or continue execution")->setShortcut(Qt::Key_F5);
+    add(ID_DEBUG_SUSPEND, "&Suspend", "Stop execution")->setShortcut(Qt::SHIFT | Qt::Key_F5);
+    add(ID_DEBUG_RESET, "&Reset", "Reset the machine")
+        ->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_F5);
+    add(ID_DEBUG_STEP_INTO, "Step &Into", "Execution next instruction (steps into function if a CALL)")
+        ->setShortcut(Qt::Key_F11);
+    add(ID_DEBUG_STEP_OVER, "Step &Over", "Step over the next instruction")
+        ->setShortcut(Qt::Key_F10);
+    add(ID_DEBUG_STEP_OUT, "Step O&ut", "Step out of the current function (execute until next RETurn)")
+        ->setShortcut(Qt::SHIFT | Qt::Key_F11);
+    add(ID_DEBUG_BREAKPOINTS, "&Breakpoints");
+    add(ID_WINDOW_CASCADE, "&Cascade");
+    add(ID_WINDOW_TILE_HORZ, "&Tile");
+    add(ID_WINDOW_ARRANGE, "&Arrange Icons");
+    for (int id : {ID_MODE_GAME_GEAR, ID_MODE_MASTER_SYSTEM, ID_REGION_JAPAN, ID_REGION_EXPORT,
+                   ID_SOUND_ENABLE_FM, ID_PORT0_JOYPAD, ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE}) {
+        actions_[id]->setCheckable(true);
+    }
+    // Check marks as the menu resource sets them.
+    actions_[ID_REGION_JAPAN]->setChecked(true);
+    actions_[ID_PORT0_JOYPAD]->setChecked(true);
+    actions_[ID_PORT0_ENABLE]->setChecked(true);
+
+    // Menu 1101: no document open.
+    mainFileMenu_ = new QMenu(QStringLiteral("&File"), this);
+    mainFileMenu_->addAction(actions_[ID_FILE_OPEN]);
+    mainFileMenu_->addSeparator();
+    recentSeparator_ = mainFileMenu_->addSeparator();
+    mainFileMenu_->addAction(actions_[ID_APP_EXIT]);
+    connect(mainFileMenu_, &QMenu::aboutToShow, this, &CQuarvoMainFrame::rebuildRecentFiles);
+    auto* mainHelp = new QMenu(QStringLiteral("&Help"), this);
+    mainHelp->addAction(actions_[ID_APP_ABOUT]);
+    mainMenus_ = {mainFileMenu_, mainHelp};
+
+    // Menus 1111-1124: a child window is active.
+    auto* file = new QMenu(QStringLiteral("&File"), this);
+    file->addAction(actions_[ID_FILE_CLOSE]);
+    file->addSeparator();
+    file->addAction(actions_[ID_APP_EXIT]);
+    auto* view = new QMenu(QStringLiteral("&View"), this);
+    view->addAction(actions_[ID_VIEW_INSTRUCTION]);
+    view->addSeparator();
+    view->addAction(actions_[ID_VIEW_CPU_REGISTERS]);
+    view->addAction(actions_[ID_VIEW_VDP_REGISTERS]);
+    QMenu* zxr = view->addMenu(QStringLiteral("ZEPRA Extension Registers"));
+    for (int id : {ID_VIEW_MIOH_ZXR, ID_VIEW_CPU_ZXR, ID_VIEW_BROM_ZXR, ID_VIEW_SRAM_ZXR,
+                   ID_VIEW_CARD_ZXR, ID_VIEW_EXT0_ZXR, ID_VIEW_EXT1_ZXR, ID_VIEW_VDP_ZXR,
+                   ID_VIEW_PSG_ZXR, ID_VIEW_FMU_ZXR, ID_VIEW_EXTD_ZXR}) {
+        zxr->addAction(actions_[id]);
+    }
+    view->addSeparator();
+    view->addAction(actions_[ID_VIEW_CPU_MEMORY]);
+    view->addAction(actions_[ID_VIEW_VDP_MEMORY]);
+    view->addSeparator();
+    view->addAction(actions_[ID_VIEW_IO_PORTS]);
+    view->addSeparator();
+    view->addAction(actions_[ID_VIEW_SCREEN]);
+    auto* configuration = new QMenu(QStringLiteral("&Configuration"), this);
+    QMenu* mode = configuration->addMenu(QStringLiteral("&Mode"));
+    mode->addAction(actions_[ID_MODE_GAME_GEAR]);
+    mode->addAction(actions_[ID_MODE_MASTER_SYSTEM]);
+    QMenu* region = configuration->addMenu(QStringLiteral("&Region"));
+    region->addAction(actions_[ID_REGION_JAPAN]);
+    region->addAction(actions_[ID_REGION_EXPORT]);
+    QMenu* sound = configuration->addMenu(QStringLiteral("&Sound"));
+    sound->addAction(actions_[ID_SOUND_ENABLE_FM]);
+    configuration->addSeparator();
+    QMenu* port = configuration->addMenu(QStringLiteral("Peripheral Port &0"));
+    port->addAction(actions_[ID_PORT0_JOYPAD]);
+    port->addAction(actions_[ID_PORT0_LIGHTPHASER]);
+    port->addSeparator();
+    port->addAction(actions_[ID_PORT0_ENABLE]);
+    auto* debug = new QMenu(QStringLiteral("&Debug"), this);
+    debug->addAction(actions_[ID_DEBUG_GO]);
+    debug->addAction(actions_[ID_DEBUG_SUSPEND]);
+    debug->addAction(actions_[ID_DEBUG_RESET]);
+    debug->addSeparator();
+    debug->addAction(actions_[ID_DEBUG_STEP_INTO]);
+    debug->addAction(actions_[ID_DEBUG_STEP_OVER]);
+    debug->addAction(actions_[ID_DEBUG_STEP_OUT]);
+    debug->addSeparator();
+    debug->addAction(actions_[ID_DEBUG_BREAKPOINTS]);
+    auto* window = new QMenu(QStringLiteral("&Window"), this);
+    window->addAction(actions_[ID_WINDOW_CASCADE]);
+    window->addAction(actions_[ID_WINDOW_TILE_HORZ]);
+    window->addAction(actions_[ID_WINDOW_ARRANGE]);
+    auto* help = new QMenu(QStringLiteral("&Help"), this);
+    help->addAction(actions_[ID_APP_ABOUT]);
+    childMenus_ = {file, view, configuration, debug, window, help};
+    for (QMenu* menu : childMenus_ + mainMenus_) {
+        connect(menu, &QMenu::aboutToShow, this, &CQuarvoMainFrame::refreshCommandUI);
+    }
+}
+
+void CQuarvoMainFrame::rebuildRecentFiles() {
+    for (QAction* a : recentActions_) {
+        mainFileMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    recentActions_.clear();
+    const QStringList files = app_.recentFiles();
+    if (files.isEmpty()) {
+        auto* none = new QAction(QStringLiteral("Recent File"), this);
+        none->setObjectName(QString::number(ID_FILE_MRU_FILE1));
+        none->setEnabled(false);
+        mainFileMenu_->insertAction(recentSeparator_, none);
+        recentActions_.push_back(none);
+        return;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), this);
+        a->setObjectName(QString::number(ID_FILE_MRU_FILE1 + i));
+        const QString path = files[i];
+        connect(a, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); });
+        mainFileMenu_->insertAction(recentSeparator_, a);
+        recentActions_.push_back(a);
+    }
+}
+
+QList<QMenu*> CQuarvoMainFrame::currentMenus() const {
+    return childMenusShown_ ? childMenus_ : mainMenus_;
+}
+
+void CQuarvoMainFrame::switchMenus() {
+    const bool child = mdi_->currentSubWindow() != nullptr;
+    if (child == childMenusShown_ && !menuBar()->actions().isEmpty()) return;
+    childMenusShown_ = child;
+    menuBar()->clear();
+    for (QMenu* menu : child ? childMenus_ : mainMenus_) menuBar()->addMenu(menu);
+}
+
+CQuarvoChildFrame* CQuarvoMainFrame::activeChildFrame() const {
+    return dynamic_cast<CQuarvoChildFrame*>(mdi_->currentSubWindow());
+}
+
+CQuarvoChildFrame* CQuarvoMainFrame::createFrame(const CMultiDocTemplate& tmpl,
+                                                 CQuarvoDocument& document) {
+    CQuarvoChildFrame* frame = tmpl.createFrame();
+    if (!frame->OnCreate()) {
+        delete frame;
+        return nullptr;
+    }
+    ViewBase* view = tmpl.createView();
+    document.AddView(view);
+    frame->setView(view, tmpl.title);
+    mdi_->addSubWindow(frame);
+    view->OnInitialUpdate();
+    frame->show();
+    mdi_->setActiveSubWindow(frame);
+    view->widget()->setFocus();
+    return frame;
+}
+
+ViewBase* CQuarvoMainFrame::OpenOrActivateView(const CMultiDocTemplate& tmpl) {
+    CQuarvoChildFrame* active = activeChildFrame();
+    CQuarvoDocument* document = active ? active->GetActiveDocument() : app_.document();
+    if (!document) return nullptr;
+    for (ViewBase* view : document->views()) {
+        if (!tmpl.isKind(view)) continue;
+        CQuarvoChildFrame* frame = view->GetParentFrame();
+        if (frame->isMinimized()) frame->showNormal();
+        mdi_->setActiveSubWindow(frame);
+        return view;
+    }
+    CQuarvoChildFrame* frame = createFrame(tmpl, *document);
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+void CQuarvoMainFrame::OnRegionCommand(int id) {
+    CQuarvoDocument* document = app_.document();
+    if (!document) return;
+    // Accepted while running too: MCR is an atomic register the worker only reads.
+    MemoryIoHub& hub = document->machine().hub();
+    std::uint16_t mcr = 0;
+    hub.readZxr(MemoryIoHub::kMcr, mcr);
+    if (id == ID_REGION_JAPAN) {
+        mcr = static_cast<std::uint16_t>(mcr & ~0x10);
+    } else {
+        mcr = static_cast<std::uint16_t>(mcr | 0x10);
+    }
+    hub.writeZxr(MemoryIoHub::kMcr, mcr);
+    document->UpdateAllViews(nullptr, HINT_STATE_CHANGED);
+}
+
+void CQuarvoMainFrame::runCommand(int id) {
+    refreshCommandUI();
+    QAction* a = action(id);
+    if (a && a->isEnabled()) a->trigger();
+}
+
+void CQuarvoMainFrame::onCommand(int id) {
+    for (const ViewCommand& v : kViewCommands) {
+        if (v.id == id) {
+            if (const CMultiDocTemplate* t = app_.templateFor(v.templateId)) OpenOrActivateView(*t);
+            refreshCommandUI();
+            return;
+        }
+    }
+    switch (id) {
+        case ID_FILE_OPEN: app_.OnFileOpen(); break;
+        case ID_FILE_CLOSE: app_.closeDocument(); break;
+        case ID_APP_EXIT: close(); break;
+        case ID_APP_ABOUT: showAbout(); break;
+        case ID_REGION_JAPAN:
+        case ID_REGION_EXPORT: OnRegionCommand(id); break;
+        case ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); break;
+        case ID_WINDOW_TILE_HORZ: mdi_->tileSubWindows(); break;
+        case ID_WINDOW_ARRANGE: arrangeIcons(); break;
+        default:
+            if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
+                if (CQuarvoDocument* document = app_.document()) document->OnDebugCommand(id);
+            }
+            break;
+    }
+    refreshCommandUI();
+}
+
+void CQuarvoMainFrame::arrangeIcons() {
+    // Minimised windows in a row along the bottom of the area.
+    int x = 0;
+    for (QMdiSubWindow* frame : mdi_->subWindowList()) {
+        if (!frame->isMinimized()) continue;
+        frame->move(x, mdi_->viewport()->height() - frame->height());
+        x += frame->width();
+    }
+}
+
+void CQuarvoMainFrame::showAbout() {
+    QDialog about(this);
+    about.setObjectName(QString::number(IDD_ABOUTBOX));
+    about.setWindowTitle(QStringLiteral("About Quarvo"));
+    auto* layout = new QVBoxLayout(&about);
+    layout->addWidget(new QLabel(QStringLiteral("Quarvo Version 0.02"), &about));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(buttons);
+    about.exec();
+}
+
+void CQuarvoMainFrame::refreshCommandUI() {
+    switchMenus();
+    CQuarvoDocument* document = app_.document();
+    for (auto& [id, a] : actions_) {
+        bool enabled = true;
+        if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
+            enabled = document && document->OnUpdateDebugCommand(id);
+        } else if (id == ID_FILE_CLOSE || id == ID_REGION_JAPAN || id == ID_REGION_EXPORT ||
+                   id == ID_DEBUG_BREAKPOINTS) {
+            enabled = document != nullptr;
+        } else {
+            for (const ViewCommand& v : kViewCommands) {
+                if (v.id == id) enabled = document != nullptr;
+            }
+        }
+        for (int without : kWithoutHandler) {
+            if (without == id) enabled = false;
+        }
+        a->setEnabled(enabled);
+    }
+
+    CQuarvoChildFrame* child = activeChildFrame();
+    CQuarvoDocument* active = child ? child->GetActiveDocument() : nullptr;
+    if (active) {
+        // Read without leaving an access record: looking must not change what the views show.
+        const std::uint16_t mcr = active->peekRegister(ZxrDevice::hub, MemoryIoHub::kMcr);
+        const std::uint16_t dsr = active->peekRegister(ZxrDevice::processor, zxr::kDsr);
+        actions_[ID_MODE_GAME_GEAR]->setChecked((mcr & 0x80) == 0);
+        actions_[ID_MODE_MASTER_SYSTEM]->setChecked((mcr & 0x80) != 0);
+        actions_[ID_REGION_JAPAN]->setChecked((mcr & 0x10) == 0);
+        actions_[ID_REGION_EXPORT]->setChecked((mcr & 0x10) != 0);
+        panes_[ID_INDICATOR_RUNSTATE]->setText(active->IsRunning() ? QStringLiteral("Running")
+                                                                   : QStringLiteral("Suspended"));
+        panes_[ID_INDICATOR_MODE]->setText((mcr & 0x80) ? QStringLiteral("Master System")
+                                                        : QStringLiteral("Game Gear"));
+        panes_[ID_INDICATOR_MONITOR]->setText((dsr & 0x800) ? QStringLiteral("Monitor Mode")
+                                                            : QStringLiteral("Compatibility Mode"));
+    } else {
+        for (auto& [id, pane] : panes_) pane->setText(QStringLiteral(" "));
+    }
+    for (QMdiSubWindow* frame : mdi_->subWindowList()) {
+        if (auto* c = dynamic_cast<CQuarvoChildFrame*>(frame)) c->updateCommandUI();
+    }
+    setWindowTitle(document ? QStringLiteral("Quarvo - %1").arg(document->GetTitle())
+                            : QStringLiteral("Quarvo"));
+}
+
+bool CQuarvoMainFrame::event(QEvent* event) {
+    if (event->type() == kMachineStoppedEvent) {
+        // The active child's document; with one document at a time, that is the open one.
+        CQuarvoChildFrame* child = activeChildFrame();
+        CQuarvoDocument* document = child ? child->GetActiveDocument() : nullptr;
+        if (!document) document = app_.document();
+        if (document) document->OnMachineStopped();
+        refreshCommandUI();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+}  // namespace quarvo

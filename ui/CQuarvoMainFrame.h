@@ -1,0 +1,72 @@
+// The main window: the MDI area, the two menu sets, the accelerators and menu prompts, the status
+// panes, the View and Configuration commands, the About box and the worker's stop notice.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <map>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+
+namespace quarvo {
+
+class CQuarvoApp;
+class CQuarvoChildFrame;
+class CQuarvoDocument;
+struct CMultiDocTemplate;
+class ViewBase;
+
+class CQuarvoMainFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit CQuarvoMainFrame(CQuarvoApp& app);
+    ~CQuarvoMainFrame() override;
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    QAction* action(int id) const;
+    CQuarvoChildFrame* activeChildFrame() const;
+    // The menus on the menu bar now (the main set without a child window, else the child set).
+    QList<QMenu*> currentMenus() const;
+    QLabel* statusPane(int id) const;
+
+    // Opens the kind of view of the template for the active document, or brings its window up.
+    ViewBase* OpenOrActivateView(const CMultiDocTemplate& tmpl);
+    // Creates a frame and view of the template for a document; nullptr when the frame failed.
+    CQuarvoChildFrame* createFrame(const CMultiDocTemplate& tmpl, CQuarvoDocument& document);
+    void OnRegionCommand(int id);
+    // Runs a command as its menu item or accelerator would, if it is enabled.
+    void runCommand(int id);
+    // The command-update pass: enabling, check marks, status panes, the child frames' bars.
+    void refreshCommandUI();
+
+  protected:
+    bool event(QEvent* event) override;
+
+  private:
+    QAction* makeAction(int id, const QString& text, const QString& prompt = {});
+    void buildMenus();
+    void rebuildRecentFiles();
+    void switchMenus();
+    void onCommand(int id);
+    void showAbout();
+    void arrangeIcons();
+
+    CQuarvoApp& app_;
+    QMdiArea* mdi_ = nullptr;
+    std::map<int, QAction*> actions_;
+    QList<QMenu*> mainMenus_, childMenus_;
+    QMenu* mainFileMenu_ = nullptr;
+    std::vector<QAction*> recentActions_;
+    QAction* recentSeparator_ = nullptr;
+    std::map<int, QLabel*> panes_;
+    QTimer* uiTimer_ = nullptr;
+    bool childMenusShown_ = false;
+};
+
+}  // namespace quarvo

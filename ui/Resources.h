@@ -1,0 +1,103 @@
+// Resource numbers of Quarvo's windows: commands, templates, dialog bars, controls, status panes,
+// and the texts that belong to them (menu prompts, template titles).
+#pragma once
+
+#include "ui/core/CommandIds.h"
+
+namespace quarvo::res {
+
+// Templates (and their menus): the order in which the application registers them.
+inline constexpr int IDR_SCREEN = 1119;
+inline constexpr int IDR_INSTRUCTION = 1120;
+inline constexpr int IDR_CPU_REGISTERS = 1115;
+inline constexpr int IDR_VDP_REGISTERS = 1122;
+inline constexpr int IDR_MIOH_ZXR = 1117;
+inline constexpr int IDR_CPU_ZXR = 1113;
+inline constexpr int IDR_SRAM_ZXR = 1124;
+inline constexpr int IDR_VDP_ZXR = 1123;
+inline constexpr int IDR_CPU_MEMORY = 1114;
+inline constexpr int IDR_VDP_MEMORY = 1121;
+inline constexpr int IDR_BREAKPOINTS = 1112;
+inline constexpr int IDR_MAINFRAME = 1101;
+
+// Framework commands.
+inline constexpr int ID_FILE_OPEN = 57601;
+inline constexpr int ID_FILE_CLOSE = 57602;
+inline constexpr int ID_FILE_MRU_FILE1 = 57616;
+inline constexpr int ID_APP_EXIT = 57665;
+inline constexpr int ID_WINDOW_ARRANGE = 57649;
+inline constexpr int ID_WINDOW_CASCADE = 57650;
+inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
+
+// View commands.
+inline constexpr int ID_VIEW_INSTRUCTION = 40100;
+inline constexpr int ID_VIEW_CPU_REGISTERS = 40111;
+inline constexpr int ID_VIEW_VDP_REGISTERS = 40112;
+inline constexpr int ID_VIEW_CPU_ZXR = 40116;
+inline constexpr int ID_VIEW_VDP_ZXR = 40117;
+inline constexpr int ID_VIEW_CPU_MEMORY = 40121;
+inline constexpr int ID_VIEW_VDP_MEMORY = 40122;
+inline constexpr int ID_VIEW_IO_PORTS = 40130;
+inline constexpr int ID_VIEW_SCREEN = 40140;
+inline constexpr int ID_VIEW_MIOH_ZXR = 40504;
+inline constexpr int ID_VIEW_BROM_ZXR = 40506;
+inline constexpr int ID_VIEW_SRAM_ZXR = 40507;
+inline constexpr int ID_VIEW_CARD_ZXR = 40508;
+inline constexpr int ID_VIEW_EXT0_ZXR = 40509;
+inline constexpr int ID_VIEW_EXT1_ZXR = 40510;
+inline constexpr int ID_VIEW_PSG_ZXR = 40511;
+inline constexpr int ID_VIEW_FMU_ZXR = 40512;
+inline constexpr int ID_VIEW_EXTD_ZXR = 40513;
+
+// Configuration.
+inline constexpr int ID_MODE_GAME_GEAR = 40200;
+inline constexpr int ID_MODE_MASTER_SYSTEM = 40201;
+inline constexpr int ID_REGION_JAPAN = 40210;
+inline constexpr int ID_REGION_EXPORT = 40211;
+inline constexpr int ID_SOUND_ENABLE_FM = 40221;
+inline constexpr int ID_PORT0_JOYPAD = 40230;
+inline constexpr int ID_PORT0_LIGHTPHASER = 40231;
+inline constexpr int ID_PORT0_ENABLE = 40233;
+
+// Debug (40300-40330 are the document's, in ui/core/CommandIds.h).
+using quarvo::ID_DEBUG_GO;
+using quarvo::ID_DEBUG_RESET;
+using quarvo::ID_DEBUG_STEP_INTO;
+using quarvo::ID_DEBUG_SUSPEND;
+inline constexpr int ID_DEBUG_STEP_OVER = 40340;
+inline constexpr int ID_DEBUG_STEP_OUT = 40350;
+inline constexpr int ID_DEBUG_BREAKPOINTS = 40360;
+inline constexpr int ID_DEBUG_FIRST = 40300;
+inline constexpr int ID_DEBUG_LAST = 40330;
+
+inline constexpr int ID_APP_ABOUT = 40500;
+
+// Status panes.
+inline constexpr int ID_INDICATOR_RUNSTATE = 1401;
+inline constexpr int ID_INDICATOR_MODE = 1403;
+inline constexpr int ID_INDICATOR_PF0R = 1405;
+inline constexpr int ID_INDICATOR_PF1R = 1406;
+inline constexpr int ID_INDICATOR_PF2R = 1407;
+inline constexpr int ID_INDICATOR_STATUS = 1408;
+inline constexpr int ID_INDICATOR_MONITOR = 1409;
+
+// Dialog bars and their controls.
+inline constexpr int IDD_BREAKPOINT_BAR = 1221;
+inline constexpr int IDD_INSTRUCTION_BAR = 1222;
+inline constexpr int IDD_MEMORY_BAR = 1223;
+inline constexpr int IDD_ABOUTBOX = 1201;
+inline constexpr int IDD_ADD_BREAKPOINT = 1202;
+inline constexpr int IDC_BREAKPOINT_ADD = 2711;
+inline constexpr int IDC_BREAKPOINT_REMOVE = 2712;
+inline constexpr int IDC_BREAKPOINT_REMOVE_ALL = 2713;
+inline constexpr int IDC_INSTRUCTION_GOTO = 2821;
+inline constexpr int IDC_TRACK_PC = 2831;
+inline constexpr int IDC_EXPAND_LISTING = 2832;
+inline constexpr int IDC_MEMORY_GOTO = 2911;
+inline constexpr int IDC_MEMORY_WIDTH = 2921;
+inline constexpr int IDC_DISPLAY_ASCII = 2941;
+
+// The common texts of the commit protocol.
+inline constexpr const char* kCommitPrompt = "Press ENTER to commit changes, or ESCAPE to cancel.";
+
+}  // namespace quarvo::res

@@ -1,0 +1,14 @@
+// The debug commands the document carries out, and the hints of a view update.
+#pragma once
+
+namespace quarvo {
+
+inline constexpr int HINT_STATE_CHANGED = 0;
+inline constexpr int HINT_RESET = 1;
+
+inline constexpr int ID_DEBUG_GO = 40300;
+inline constexpr int ID_DEBUG_SUSPEND = 40310;
+inline constexpr int ID_DEBUG_RESET = 40320;
+inline constexpr int ID_DEBUG_STEP_INTO = 40330;
+
+}  // namespace quarvo

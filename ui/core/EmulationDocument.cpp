@@ -1,0 +1,266 @@
+// The document's run protocol: open, commands, the worker loop, frame and snapshot hand-over,
+// requests drained between frames, and the shutdown sequence.
+#include "ui/core/EmulationDocument.h"
+
+#include <algorithm>
+
+#include "machine/ImageFile.h"
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+
+namespace quarvo {
+
+namespace {
+
+constexpr std::uint8_t kTraceEvent = 3;
+// The debug events armed after every reset, in this order.
+constexpr std::uint8_t kArmedEvents[] = {1, 3, 11, 12, 13, 14, 15, 22, 23};
+constexpr std::uint16_t kStopOnEvent = 0x80;
+constexpr const char* kSelfTestFailed = "FATAL ERROR: Machine Power-On Self-Test Failed.";
+
+}  // namespace
+
+EmulationDocument::EmulationDocument(Machine& machine, AutoResetEvent& tickEvent,
+                                     WorkerNotices* notices, std::chrono::nanoseconds tickPeriod)
+    : machine_(machine), tickEvent_(tickEvent), liveReader_(machine) {
+    m_threadParams.pMainWnd = notices;
+    m_threadParams.pTickEvent = &tickEvent;
+    m_threadParams.pAlive = &m_bAlive;
+    m_threadParams.pRunning = &m_bRunning;
+    m_threadParams.pSuspendRequest = &m_bSuspendRequest;
+    m_threadParams.document = this;
+    tickEvent_.reset();
+    m_pWorkerThread = std::thread([this] {
+        EmulationThreadProc(&m_threadParams);
+        {
+            std::lock_guard lock(endMutex_);
+            workerEnded_ = true;
+        }
+        endCondition_.notify_all();
+    });
+    m_nTimerId = timer_.start(tickEvent_, tickPeriod);
+}
+
+EmulationDocument::~EmulationDocument() {
+    shutDown();
+}
+
+void EmulationDocument::shutDown(const std::function<void()>& late) {
+    if (shutDown_) return;
+    shutDown_ = true;
+    m_bSuspendRequest.store(1, std::memory_order_release);
+    timer_.stop();
+    m_nTimerId = 0;
+    m_bAlive.store(0, std::memory_order_release);
+    tickEvent_.set();
+    {
+        std::unique_lock lock(endMutex_);
+        if (!endCondition_.wait_for(lock, kWorkerEndWait, [this] { return workerEnded_; })) {
+            lock.unlock();
+            if (late) late();
+        }
+    }
+    if (m_pWorkerThread.joinable()) m_pWorkerThread.join();
+    // Requests nobody will drain any more would keep their callers waiting.
+    {
+        std::lock_guard lock(requestMutex_);
+        requests_.clear();
+    }
+    requestDone_.notify_all();
+    unbindImage();
+}
+
+// ---- Image -------------------------------------------------------------------------------------
+
+OpenResult EmulationDocument::open(const std::string& path) {
+    LoadedImage loaded = readImageFile(path);
+    if (!loaded.ok()) return {false, std::string(loaded.message)};
+    return bind(std::move(loaded.bytes));
+}
+
+OpenResult EmulationDocument::openBytes(std::vector<std::uint8_t> fileBytes) {
+    LoadedImage loaded = imageFromFileBytes(fileBytes);
+    if (!loaded.ok()) return {false, std::string(loaded.message)};
+    return bind(std::move(loaded.bytes));
+}
+
+OpenResult EmulationDocument::bind(std::vector<std::uint8_t> image) {
+    // The slot refers to the image without copying it; the buffer stays with this document.
+    m_pImage = std::move(image);
+    m_nImageSize = m_pImage.size();
+    machine_.videoDisplayProcessor().setFrameSurface(&screen_);
+    if (!machine_.powerOnSelfTest(m_pImage.data(), m_nImageSize, Machine::kStandardConfig)) {
+        return {false, kSelfTestFailed};
+    }
+    ResetMachine();
+    return {true, {}};
+}
+
+void EmulationDocument::unbindImage() {
+    if (m_nImageSize == 0) return;
+    // A self-test with no image unmaps the old one, so nothing keeps pointing into the buffer.
+    machine_.powerOnSelfTest(nullptr, 0, Machine::kStandardConfig);
+    if (machine_.videoDisplayProcessor().frameSurface() == &screen_) {
+        machine_.videoDisplayProcessor().setFrameSurface(nullptr);
+    }
+    m_pImage.clear();
+    m_pImage.shrink_to_fit();
+    m_nImageSize = 0;
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+void EmulationDocument::ResetMachine() {
+    machine_.reset();
+    ArmDebugEvents();
+}
+
+void EmulationDocument::ArmDebugEvents() {
+    auto& cpu = machine_.processor();
+    for (std::uint8_t event : kArmedEvents) {
+        cpu.writeZxr(zxr::kEair, event);
+        cpu.writeZxr(zxr::kEadr, kStopOnEvent);
+    }
+}
+
+void EmulationDocument::go() {
+    if (IsRunning()) return;
+    auto& cpu = machine_.processor();
+    cpu.writeZxr(zxr::kDsur, 0);
+    cpu.writeZxr(zxr::kEair, kTraceEvent);
+    cpu.writeZxr(zxr::kEadr, 0);
+    m_bSuspendRequest.store(0, std::memory_order_release);
+    machine_.setStopFlag(false);
+    // The views refresh right after Go from the snapshot: it must show the machine as it starts.
+    {
+        std::lock_guard lock(snapshotMutex_);
+        publishedSnapshot_->capture(machine_);
+    }
+    m_bRunning.store(machine_.isStopped() ? 0 : 1, std::memory_order_release);
+}
+
+void EmulationDocument::stepInto() {
+    if (IsRunning()) return;
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    m_bSuspendRequest.store(0, std::memory_order_release);
+    machine_.setStopFlag(false);
+    {
+        std::lock_guard lock(snapshotMutex_);
+        publishedSnapshot_->capture(machine_);
+    }
+    m_bRunning.store(machine_.isStopped() ? 0 : 1, std::memory_order_release);
+}
+
+void EmulationDocument::OnMachineStopped() {
+    if (IsRunning()) return;  // a stale notice: the machine was started again since
+    auto& cpu = machine_.processor();
+    cpu.writeZxr(zxr::kEair, kTraceEvent);
+    cpu.writeZxr(zxr::kEadr, kStopOnEvent);
+}
+
+bool EmulationDocument::commandEnabled(int id) const {
+    if (id == ID_DEBUG_SUSPEND) return IsRunning();
+    return !IsRunning();
+}
+
+// ---- Reading and changing the machine from the window -------------------------------------------
+
+const MachineSnapshot& EmulationDocument::snapshot() {
+    if (!IsRunning()) {
+        windowSnapshot_->capture(machine_);
+        return *windowSnapshot_;
+    }
+    std::lock_guard lock(snapshotMutex_);
+    if (publishedSnapshot_->sequence != windowSnapshot_->sequence) {
+        *windowSnapshot_ = *publishedSnapshot_;
+    }
+    return *windowSnapshot_;
+}
+
+MachineReader& EmulationDocument::reader() {
+    if (!IsRunning()) return liveReader_;
+    snapshot();
+    return snapshotReader_;
+}
+
+bool EmulationDocument::modify(const std::function<void(Machine&)>& change,
+                               std::chrono::milliseconds timeout) {
+    if (!IsRunning()) {
+        change(machine_);
+        return true;
+    }
+    Request request{&change, false};
+    std::unique_lock lock(requestMutex_);
+    if (shutDown_) return false;
+    requests_.push_back(&request);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (request.done) return true;
+        const bool queued =
+            std::find(requests_.begin(), requests_.end(), &request) != requests_.end();
+        if (queued && (!IsRunning() || std::chrono::steady_clock::now() >= deadline)) {
+            // Still waiting in the queue, so the worker has not touched it: either the machine
+            // stopped meanwhile (do it here) or the worker is not coming (give up).
+            requests_.erase(std::find(requests_.begin(), requests_.end(), &request));
+            if (IsRunning()) return false;
+            lock.unlock();
+            change(machine_);
+            return true;
+        }
+        // The worker drains at every tick; wake now and then to see the machine stop.
+        requestDone_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+}
+
+void EmulationDocument::drainRequests() {
+    std::unique_lock lock(requestMutex_);
+    while (!requests_.empty()) {
+        Request* request = requests_.front();
+        requests_.pop_front();
+        // The caller waits with the request on its stack and cannot leave before `done`.
+        lock.unlock();
+        (*request->change)(machine_);
+        lock.lock();
+        request->done = true;
+    }
+    lock.unlock();
+    requestDone_.notify_all();
+}
+
+void EmulationDocument::afterFrame() {
+    workerSnapshot_->capture(machine_);
+    {
+        std::lock_guard lock(snapshotMutex_);
+        // Sequence numbers keep counting across the window's own captures.
+        workerSnapshot_->sequence = publishedSnapshot_->sequence + 1;
+        std::swap(workerSnapshot_, publishedSnapshot_);
+    }
+    if (frameHook_) frameHook_();
+}
+
+// ---- The worker --------------------------------------------------------------------------------
+
+std::uint32_t EmulationThreadProc(EmulationThreadParams* params) {
+    EmulationDocument& document = *params->document;
+    Machine& machine = document.machine_;
+    for (;;) {
+        params->pTickEvent->wait();
+        if (params->pAlive->load(std::memory_order_acquire) == 0) return 0;
+        document.drainRequests();
+        if (params->pRunning->load(std::memory_order_acquire) == 0) continue;
+        if (params->pSuspendRequest->load(std::memory_order_acquire) != 0) {
+            machine.setStopFlag(true);
+        } else {
+            machine.runFrames(1);
+        }
+        document.screen_.present();
+        document.afterFrame();
+        if (params->pMainWnd) params->pMainWnd->postFramePresented();
+        if (machine.isStopped()) {
+            params->pRunning->store(0, std::memory_order_release);
+            if (params->pMainWnd) params->pMainWnd->postMachineStopped();
+        }
+    }
+}
+
+}  // namespace quarvo

@@ -1,0 +1,169 @@
+// The document's heart without any window: the image it owns, its run flags, the emulation worker
+// woken by the tick timer, the debug commands, the frame hand-over and the snapshot the worker
+// publishes. The Qt document only adapts it, so the whole protocol runs in tests without a display.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/core/CommandIds.h"
+#include "ui/core/MachineReader.h"
+#include "ui/core/MachineSnapshot.h"
+#include "ui/core/ScreenBuffer.h"
+#include "ui/platform/AutoResetEvent.h"
+#include "ui/platform/TickTimer.h"
+
+namespace quarvo {
+
+class Machine;
+
+
+// What the worker tells the window, from the worker thread. Implementations only post.
+class WorkerNotices {
+  public:
+    virtual void postMachineStopped() = 0;  // WM_MACHINE_STOPPED
+    virtual void postFramePresented() = 0;  // a new picture is ready to paint
+
+  protected:
+    ~WorkerNotices() = default;
+};
+
+class EmulationDocument;
+
+// The block handed to the worker: who to tell, what wakes it, and the three flags it reads.
+struct EmulationThreadParams {
+    WorkerNotices* pMainWnd = nullptr;
+    AutoResetEvent* pTickEvent = nullptr;
+    std::atomic<std::int32_t>* pAlive = nullptr;
+    std::atomic<std::int32_t>* pRunning = nullptr;
+    std::atomic<std::int32_t>* pSuspendRequest = nullptr;
+    EmulationDocument* document = nullptr;  // the frame hand-over, snapshot and drained requests
+};
+
+std::uint32_t EmulationThreadProc(EmulationThreadParams* params);
+
+// Outcome of reading and binding an image: the text to show (empty: show nothing).
+struct OpenResult {
+    bool ok = false;
+    std::string message;
+};
+
+class EmulationDocument {
+  public:
+    static constexpr std::chrono::milliseconds kWorkerEndWait{2000};
+
+    // Starts the worker and the timer, as the document's construction does. `notices` may be null.
+    EmulationDocument(Machine& machine, AutoResetEvent& tickEvent, WorkerNotices* notices,
+                      std::chrono::nanoseconds tickPeriod = TickTimer::kFramePeriod);
+    EmulationDocument(const EmulationDocument&) = delete;
+    EmulationDocument& operator=(const EmulationDocument&) = delete;
+    // Stops the worker if shutDown() was not called (waiting as long as it takes).
+    ~EmulationDocument();
+
+    // 0 when the tick timer could not be started ("Couldn't set timer").
+    std::uint32_t timerId() const { return m_nTimerId; }
+
+    // Reads the image (the optional header dropped), binds it into the machine, self-tests and
+    // resets it. The machine must not be running.
+    OpenResult open(const std::string& path);
+    OpenResult openBytes(std::vector<std::uint8_t> fileBytes);
+    std::size_t imageSize() const { return m_nImageSize; }
+
+    // The debug commands; the caller refreshes the views as the command asks.
+    void ResetMachine();
+    void ArmDebugEvents();
+    void go();
+    void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
+    void stepInto();
+    // On the user-interface thread after the stop notice: re-arms single stepping.
+    void OnMachineStopped();
+    bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire) != 0; }
+    bool suspendRequested() const { return m_bSuspendRequest.load(std::memory_order_acquire) != 0; }
+    // Enabling of a debug command (40300-40330).
+    bool commandEnabled(int id) const;
+
+    // The destruction sequence: suspend, stop the timer, end the worker. When it has not ended
+    // within kWorkerEndWait, `late` is called (the message) and the wait goes on: the worker uses
+    // the machine and this object, so neither may go away under it.
+    void shutDown(const std::function<void()>& late = {});
+
+    // Reading the machine: live while suspended, the worker's last snapshot while running. Valid
+    // until the next call on the user-interface thread.
+    MachineReader& reader();
+    // The freshest snapshot: taken now while suspended, the worker's last one while running.
+    const MachineSnapshot& snapshot();
+
+    // Runs `change` on the machine: at once while suspended, otherwise on the worker between two
+    // frames (the caller waits). False if the worker did not take it within `timeout`.
+    bool modify(const std::function<void(Machine&)>& change,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+    Machine& machine() { return machine_; }
+    ScreenBuffer& screen() { return screen_; }
+    const ScreenBuffer& screen() const { return screen_; }
+
+    // Test hook, run by the worker after each frame it runs (a stuck worker, a slow frame).
+    void setFrameHookForTest(std::function<void()> hook) { frameHook_ = std::move(hook); }
+
+  private:
+    friend std::uint32_t EmulationThreadProc(EmulationThreadParams* params);
+
+    struct Request {
+        const std::function<void(Machine&)>* change = nullptr;
+        bool done = false;
+    };
+
+    OpenResult bind(std::vector<std::uint8_t> image);
+    void unbindImage();
+    // Worker side.
+    void drainRequests();
+    void afterFrame();
+
+    Machine& machine_;
+
+    std::thread m_pWorkerThread;
+    EmulationThreadParams m_threadParams;
+    std::atomic<std::int32_t> m_bAlive{1};
+    std::atomic<std::int32_t> m_bRunning{0};
+    std::atomic<std::int32_t> m_bSuspendRequest{0};
+    std::uint32_t m_nTimerId = 0;
+    std::size_t m_nImageSize = 0;
+    std::vector<std::uint8_t> m_pImage;
+
+    AutoResetEvent& tickEvent_;
+    TickTimer timer_;
+    bool shutDown_ = false;
+
+    // The worker's end, observed with a time limit.
+    std::mutex endMutex_;
+    std::condition_variable endCondition_;
+    bool workerEnded_ = false;
+
+    ScreenBuffer screen_;
+
+    // Snapshots: the worker fills its own, then swaps it with the published one under the mutex.
+    std::unique_ptr<MachineSnapshot> workerSnapshot_ = std::make_unique<MachineSnapshot>();
+    std::unique_ptr<MachineSnapshot> publishedSnapshot_ = std::make_unique<MachineSnapshot>();
+    std::unique_ptr<MachineSnapshot> windowSnapshot_ = std::make_unique<MachineSnapshot>();
+    std::mutex snapshotMutex_;
+    LiveMachineReader liveReader_;
+    SnapshotReader snapshotReader_{*windowSnapshot_};
+
+    // Changes the window asks of a running machine, drained by the worker before each frame.
+    std::mutex requestMutex_;
+    std::condition_variable requestDone_;
+    std::deque<Request*> requests_;
+
+    std::function<void()> frameHook_;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,99 @@
+// The live and the snapshot readers.
+#include "ui/core/MachineReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+
+namespace quarvo {
+
+namespace {
+constexpr std::uint8_t kRegisterBc = 0xF0, kRegisterDe = 0xF1, kRegisterHl = 0xF2,
+                       kRegisterSp = 0xF5, kRegisterIx = 0xF6, kRegisterIy = 0xF7;
+}
+
+bool LiveMachineReader::readZxr(ZxrDevice device, std::uint8_t index, std::uint16_t& value) {
+    switch (device) {
+        case ZxrDevice::processor: return machine_.processor().readZxr(index, value);
+        case ZxrDevice::hub: return machine_.hub().readZxr(index, value);
+        case ZxrDevice::systemRam: return machine_.systemRam().readZxr(index, value);
+        case ZxrDevice::cartridgeSlot: return machine_.cartridgeSlot().readZxr(index, value);
+        case ZxrDevice::video: return machine_.videoDisplayProcessor().readZxr(index, value);
+    }
+    return false;
+}
+
+bool LiveMachineReader::fetchLastAccess(ZxrDevice device, std::uint16_t& status,
+                                        std::uint16_t& control, std::uint16_t& data) {
+    switch (device) {
+        case ZxrDevice::processor:
+            return machine_.processor().fetchLastAccess(status, control, data);
+        case ZxrDevice::hub: return machine_.hub().fetchLastAccess(status, control, data);
+        case ZxrDevice::systemRam:
+            return machine_.systemRam().fetchLastAccess(status, control, data);
+        case ZxrDevice::cartridgeSlot:
+            return machine_.cartridgeSlot().fetchLastAccess(status, control, data);
+        case ZxrDevice::video:
+            return machine_.videoDisplayProcessor().fetchLastAccess(status, control, data);
+    }
+    return false;
+}
+
+void LiveMachineReader::readMemory(std::uint8_t* buffer, std::uint16_t address,
+                                   std::uint8_t count) {
+    machine_.hub().readBlock(buffer, address, count);
+}
+
+bool LiveMachineReader::readVideoMemory(std::uint8_t* buffer, std::uint16_t address,
+                                        std::uint8_t count) {
+    return machine_.videoDisplayProcessor().readBlock(buffer, address, count);
+}
+
+void LiveMachineReader::unassemble(std::uint16_t address, UnassembledLine& line) {
+    machine_.processor().unassemble(address, line);
+}
+
+bool SnapshotReader::readZxr(ZxrDevice device, std::uint8_t index, std::uint16_t& value) {
+    const ZxrBank& bank = snapshot_.bank(device);
+    if (!bank.present[index]) return false;
+    value = bank.value[index];
+    return true;
+}
+
+bool SnapshotReader::fetchLastAccess(ZxrDevice device, std::uint16_t& status,
+                                     std::uint16_t& control, std::uint16_t& data) {
+    const ZxrBank& bank = snapshot_.bank(device);
+    status = bank.lastStatus;
+    control = bank.lastControl;
+    data = bank.lastData;
+    return true;
+}
+
+void SnapshotReader::readMemory(std::uint8_t* buffer, std::uint16_t address,
+                                std::uint8_t count) {
+    // As the hub's block read: the copy stops at the top of the address space.
+    const std::uint32_t room = 0x10000u - address;
+    std::uint32_t n = count;
+    if (n >= room) n = room & 0xFF;
+    std::memcpy(buffer, snapshot_.memory.data() + address, n);
+}
+
+bool SnapshotReader::readVideoMemory(std::uint8_t* buffer, std::uint16_t address,
+                                     std::uint8_t count) {
+    if (address >= snapshot_.vram.size()) return false;
+    const std::size_t n = std::min<std::size_t>(count, snapshot_.vram.size() - address);
+    std::memcpy(buffer, snapshot_.vram.data() + address, n);
+    return true;
+}
+
+void SnapshotReader::unassemble(std::uint16_t address, UnassembledLine& line) {
+    const ZxrBank& cpu = snapshot_.bank(ZxrDevice::processor);
+    const DecoderRegisters registers{cpu.value[kRegisterBc], cpu.value[kRegisterDe],
+                                     cpu.value[kRegisterHl], cpu.value[kRegisterSp],
+                                     cpu.value[kRegisterIx], cpu.value[kRegisterIy]};
+    quarvo::unassemble(*this, address, registers, line);
+}
+
+}  // namespace quarvo

@@ -1,0 +1,20 @@
+// CQuarvoVDPZXRView: the video chip extension registers (first version: an empty window until the view is written).
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "ui/DocView.h"
+
+namespace quarvo {
+
+class CQuarvoVDPZXRView : public QWidget, public ViewBase {
+    Q_OBJECT
+  public:
+    explicit CQuarvoVDPZXRView(QWidget* parent = nullptr) : QWidget(parent) {
+        setMinimumSize(320, 200);
+    }
+    QWidget* widget() override { return this; }
+};
+
+}  // namespace quarvo
