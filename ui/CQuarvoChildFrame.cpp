@@ -2,6 +2,7 @@
 #include "ui/CQuarvoChildFrame.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +48,13 @@ void CQuarvoChildFrame::setView(ViewBase* view, const QString& title) {
 
 CQuarvoDocument* CQuarvoChildFrame::GetActiveDocument() const {
     return view_ ? view_->GetDocument() : nullptr;
+}
+
+void CQuarvoChildFrame::closeEvent(QCloseEvent* event) {
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted() && view_ && view_->GetDocument()) {
+        view_->GetDocument()->RemoveView(view_);
+    }
 }
 
 void CQuarvoChildFrame::SetStatusText(const QString& text) {

@@ -43,6 +43,8 @@ class CQuarvoChildFrame : public QMdiSubWindow {
     QStatusBar* frameStatusBar() const { return statusBar_; }
 
   protected:
+    // A closed frame's view leaves its document at once, before the frame is deleted.
+    void closeEvent(QCloseEvent* event) override;
     QWidget* createDialogBar(int id);
     // A status bar whose first pane (1408) shows the status text and stretches.
     QStatusBar* createStatusBar();

@@ -33,6 +33,7 @@ CQuarvoDocument::CQuarvoDocument(Machine& machine, AutoResetEvent& tickEvent, QO
 
 CQuarvoDocument::~CQuarvoDocument() {
     core_.shutDown([] { showMessage(QStringLiteral("Thead never terminated")); });
+    for (ViewBase* view : views_) view->document_ = nullptr;
 }
 
 QString CQuarvoDocument::GetTitle() const { return QFileInfo(path_).fileName(); }
@@ -131,13 +132,14 @@ void CQuarvoDocument::RemoveView(ViewBase* view) {
     if (it == views_.end()) return;
     views_.erase(it);
     view->document_ = nullptr;
+    removeScreenView(view);
     if (views_.empty()) emit lastViewClosed(this);
 }
 
-void CQuarvoDocument::addScreenWidget(QWidget* widget) { screens_.push_back(widget); }
+void CQuarvoDocument::addScreenView(ViewBase* view) { screens_.push_back(view); }
 
-void CQuarvoDocument::removeScreenWidget(QWidget* widget) {
-    screens_.erase(std::remove(screens_.begin(), screens_.end(), widget), screens_.end());
+void CQuarvoDocument::removeScreenView(ViewBase* view) {
+    screens_.erase(std::remove(screens_.begin(), screens_.end(), view), screens_.end());
 }
 
 void CQuarvoDocument::postMachineStopped() {
@@ -157,7 +159,7 @@ void CQuarvoDocument::postFramePresented() {
 bool CQuarvoDocument::event(QEvent* event) {
     if (event->type() == kFramePresentedEvent) {
         repaintPending_.store(false);
-        for (QWidget* screen : screens_) screen->update();
+        for (ViewBase* screen : screens_) screen->widget()->update();
         return true;
     }
     return QObject::event(event);

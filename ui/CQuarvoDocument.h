@@ -55,8 +55,8 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     const std::vector<ViewBase*>& views() const { return views_; }
 
     // Views that paint the picture register here; the worker's frame notice repaints them.
-    void addScreenWidget(QWidget* widget);
-    void removeScreenWidget(QWidget* widget);
+    void addScreenView(ViewBase* view);
+    void removeScreenView(ViewBase* view);
 
   signals:
     // The last view went away: the application closes the document.
@@ -73,7 +73,7 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     QString path_;
     EmulationDocument core_;
     std::vector<ViewBase*> views_;
-    std::vector<QWidget*> screens_;
+    std::vector<ViewBase*> screens_;
     std::atomic<bool> repaintPending_{false};
 };
 

@@ -46,14 +46,11 @@ CQuarvoScreenView::CQuarvoScreenView(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-CQuarvoScreenView::~CQuarvoScreenView() {
-    if (registered_ && GetDocument()) GetDocument()->removeScreenWidget(this);
-}
+CQuarvoScreenView::~CQuarvoScreenView() = default;
 
 void CQuarvoScreenView::OnInitialUpdate() {
     if (CQuarvoDocument* document = GetDocument()) {
-        document->addScreenWidget(this);
-        registered_ = true;
+        document->addScreenView(this);  // the document forgets it with the view
     }
     if (auto* frame = dynamic_cast<CQuarvoScreenFrame*>(GetParentFrame())) frame->fitToView();
 }

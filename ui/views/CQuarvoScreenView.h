@@ -33,7 +33,6 @@ class CQuarvoScreenView : public QFrame, public ViewBase {
 
   private:
     std::uint64_t paintedFrame_ = 0;
-    bool registered_ = false;
 };
 
 }  // namespace quarvo

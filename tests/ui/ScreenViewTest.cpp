@@ -1,0 +1,123 @@
+// The game screen: the joypad keys while the view has the focus, the pause button, and the
+// picture the worker presents.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "QuarvoFixture.h"
+#include "machine/Machine.h"
+#include "ui/Resources.h"
+#include "ui/views/CQuarvoScreenView.h"
+
+namespace quarvo::test {
+namespace {
+
+class ScreenView : public QuarvoFixture {
+  protected:
+    void SetUp() override {
+        QuarvoFixture::SetUp();
+        ASSERT_NE(openImage(counterImage()), nullptr);
+        auto* child = frame().activeChildFrame();
+        ASSERT_NE(child, nullptr);
+        screen = dynamic_cast<CQuarvoScreenView*>(child->GetActiveView());
+        ASSERT_NE(screen, nullptr);
+    }
+    std::uint8_t pad() {
+        std::uint8_t value = 0;
+        document()->machine().hub().readPort(0xDC, value);
+        return value;
+    }
+    CQuarvoScreenView* screen = nullptr;
+};
+
+TEST_F(ScreenView, KeysPressAndReleaseTheirJoypadBits) {
+    const std::pair<Qt::Key, std::uint8_t> keys[] = {
+        {Qt::Key_Up, 0x01}, {Qt::Key_Down, 0x02}, {Qt::Key_Left, 0x04},
+        {Qt::Key_Right, 0x08}, {Qt::Key_Z, 0x10}, {Qt::Key_X, 0x20},
+    };
+    for (const auto& [key, bit] : keys) {
+        QTest::keyPress(screen, key);
+        EXPECT_EQ(pad(), static_cast<std::uint8_t>(0xFF & ~bit)) << key;
+        // A held key repeats: the button stays down.
+        QTest::keyRelease(screen, key, Qt::NoModifier, -1);
+        QKeyEvent repeatRelease(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(screen, &repeatRelease);
+        EXPECT_EQ(pad(), 0xFF) << key;
+    }
+    QTest::keyPress(screen, Qt::Key_Z);
+    QTest::keyPress(screen, Qt::Key_X);
+    EXPECT_EQ(pad(), 0xCF);
+    QTest::keyRelease(screen, Qt::Key_Z);
+    QTest::keyRelease(screen, Qt::Key_X);
+    QTest::keyPress(screen, Qt::Key_A);  // ignored
+    EXPECT_EQ(pad(), 0xFF);
+}
+
+TEST_F(ScreenView, HeldKeyStaysDownUntilReleased) {
+    QTest::keyPress(screen, Qt::Key_Right);
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendEvent(screen, &repeatRelease);
+        QApplication::sendEvent(screen, &repeatPress);
+        EXPECT_EQ(pad(), 0xF7);
+    }
+    QTest::keyRelease(screen, Qt::Key_Right);
+    EXPECT_EQ(pad(), 0xFF);
+}
+
+TEST_F(ScreenView, EachSpacePressIsOnePause) {
+    // IM 1 program with a counter at 0xC100 incremented by the NMI handler at 0x0066.
+    auto image = imageWith({0xF3, 0x31, 0xF0, 0xDF, 0x18, 0xFE});
+    const std::uint8_t handler[] = {0xF5, 0x3A, 0x00, 0xC1, 0x3C, 0x32, 0x00, 0xC1, 0xF1, 0xED, 0x45};
+    std::copy(std::begin(handler), std::end(handler), image.begin() + 0x66);
+    app->closeDocument();
+    ASSERT_NE(openImage(image, QStringLiteral("pause.sms")), nullptr);
+    screen = dynamic_cast<CQuarvoScreenView*>(frame().activeChildFrame()->GetActiveView());
+    ASSERT_NE(screen, nullptr);
+    goAndRun(2);
+    auto pauses = [&] {
+        std::uint8_t value = 0;
+        document()->reader().readMemory(&value, 0xC100, 1);
+        return value;
+    };
+    QTest::keyClick(screen, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return pauses() == 1; }));
+    QTest::keyClick(screen, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return pauses() == 2; }));
+    goAndRun(0);
+    const auto frames = document()->core().screen().presentedFrames();
+    ASSERT_TRUE(waitFor([&] { return document()->core().screen().presentedFrames() > frames + 3; }));
+    EXPECT_EQ(pauses(), 2);
+    suspendAndWait();
+}
+
+TEST_F(ScreenView, PaintsThePresentedPictureOneToOne) {
+    // The demo draws a picture; after a few frames the view paints exactly what was presented.
+    app->closeDocument();
+    ASSERT_NE(open(QStringLiteral(QUARVO_DEMO_IMAGE)), nullptr);
+    screen = dynamic_cast<CQuarvoScreenView*>(frame().activeChildFrame()->GetActiveView());
+    ASSERT_NE(screen, nullptr);
+    goAndRun(20);
+    suspendAndWait();
+    const QImage shot = screen->grab().toImage().convertToFormat(QImage::Format_RGB16);
+    ASSERT_EQ(shot.size(), QSize(260, 196));
+    int differences = 0, distinct = 0;
+    std::uint16_t first = 0;
+    document()->core().screen().withPresented([&](const ScreenBuffer::Pixels& pixels, std::uint64_t) {
+        first = pixels[0];
+        for (int y = 0; y < 192; ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(shot.constScanLine(y + 2));
+            for (int x = 0; x < 256; ++x) {
+                const std::uint16_t p = pixels[y * 256 + x];
+                if (row[x + 2] != p) ++differences;
+                if (p != first) ++distinct;
+            }
+        }
+    });
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(distinct, 1000);  // a real picture, not one colour
+}
+
+}  // namespace
+}  // namespace quarvo::test

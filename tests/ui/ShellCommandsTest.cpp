@@ -1,0 +1,221 @@
+// The debug commands and their enabling through the window, the stop notice, Reset's hint, the
+// region and mode items, the disabled accelerators, and the View commands.
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <map>
+
+#include "QuarvoFixture.h"
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+#include "ui/Resources.h"
+
+namespace quarvo::test {
+namespace {
+
+using namespace res;
+constexpr std::uint8_t kPc = 0xF4;
+
+// A view that records the hints it is updated with.
+class HintProbe : public ViewBase {
+  public:
+    QWidget* widget() override { return nullptr; }
+    void OnUpdate(int hint) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
+
+class ShellCommands : public QuarvoFixture {
+  protected:
+    void SetUp() override {
+        QuarvoFixture::SetUp();
+        ASSERT_NE(openImage(counterImage()), nullptr);
+        document()->AddView(&probe);
+    }
+    void TearDown() override {
+        if (document()) document()->RemoveView(&probe);
+        QuarvoFixture::TearDown();
+    }
+    QString runState() {
+        frame().refreshCommandUI();
+        return frame().statusPane(ID_INDICATOR_RUNSTATE)->text();
+    }
+    HintProbe probe;
+};
+
+TEST_F(ShellCommands, EnablingFollowsTheRunState) {
+    struct Expect {
+        int id;
+        bool suspended, running;
+    };
+    const Expect table[] = {
+        {ID_DEBUG_GO, true, false},          {ID_DEBUG_SUSPEND, false, true},
+        {ID_DEBUG_RESET, true, false},       {ID_DEBUG_STEP_INTO, true, false},
+        {ID_DEBUG_STEP_OVER, false, false},  {ID_DEBUG_STEP_OUT, false, false},
+        {ID_VIEW_IO_PORTS, false, false},    {ID_VIEW_PSG_ZXR, false, false},
+        {ID_VIEW_CPU_MEMORY, true, true},    {ID_REGION_JAPAN, true, true},
+        {ID_MODE_MASTER_SYSTEM, false, false},
+    };
+    for (const Expect& e : table) EXPECT_EQ(enabled(e.id), e.suspended) << e.id;
+    goAndRun(1);
+    for (const Expect& e : table) EXPECT_EQ(enabled(e.id), e.running) << e.id;
+    suspendAndWait();
+    for (const Expect& e : table) EXPECT_EQ(enabled(e.id), e.suspended) << e.id;
+}
+
+TEST_F(ShellCommands, GoRunsUntilSuspendTakesEffectAtTheNextTick) {
+    EXPECT_EQ(runState(), QStringLiteral("Suspended"));
+    goAndRun(3);
+    EXPECT_EQ(runState(), QStringLiteral("Running"));
+    EXPECT_EQ(probe.hints.back(), HINT_STATE_CHANGED);  // Go refreshes the views
+    // F5 again does nothing while running: the command is disabled.
+    QTest::keyClick(&frame(), Qt::Key_F5);
+    EXPECT_TRUE(document()->IsRunning());
+    command(ID_DEBUG_SUSPEND);
+    // Suspend only asks: the worker stops the machine at its next tick.
+    EXPECT_TRUE(document()->IsRunning());
+    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
+    const auto hintsBefore = probe.hints.size();
+    ASSERT_TRUE(waitFor([&] { return probe.hints.size() > hintsBefore; }));  // the stop notice
+    EXPECT_EQ(probe.hints.back(), HINT_STATE_CHANGED);
+    EXPECT_EQ(runState(), QStringLiteral("Suspended"));
+}
+
+TEST_F(ShellCommands, StepIntoRunsOneInstructionAlsoAfterGoAndSuspend) {
+    stepAndWait();
+    EXPECT_EQ(cpuRegister(kPc), 0x0001);
+    stepAndWait();
+    EXPECT_EQ(cpuRegister(kPc), 0x0004);
+    goAndRun(2);
+    suspendAndWait();
+    const std::uint16_t pc = cpuRegister(kPc);
+    // Through its accelerator: F11.
+    frame().refreshCommandUI();
+    QTest::keyClick(&frame(), Qt::Key_F11);
+    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning() && probe.hints.size() > 0; }));
+    QCoreApplication::processEvents();
+    const std::uint16_t next = cpuRegister(kPc);
+    const std::map<std::uint16_t, std::uint16_t> successor = {
+        {0x0004, 0x0007}, {0x0007, 0x0008}, {0x0008, 0x000B}, {0x000B, 0x0004}};
+    ASSERT_TRUE(successor.count(pc)) << pc;
+    EXPECT_EQ(next, successor.at(pc));
+}
+
+TEST_F(ShellCommands, ResetRefreshesWithTheResetHintAndStaysSuspended) {
+    stepAndWait();
+    stepAndWait();
+    probe.hints.clear();
+    QTest::keyClick(&frame(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(probe.hints.empty());
+    EXPECT_EQ(probe.hints.back(), HINT_RESET);
+    EXPECT_FALSE(document()->IsRunning());
+    EXPECT_EQ(cpuRegister(kPc), 0x0000);
+}
+
+TEST_F(ShellCommands, StepOverAndStepOutDoNothing) {
+    const std::uint16_t pc = cpuRegister(kPc);
+    QTest::keyClick(&frame(), Qt::Key_F10);
+    QTest::keyClick(&frame(), Qt::Key_F11, Qt::ShiftModifier);
+    QTest::qWait(60);
+    EXPECT_FALSE(document()->IsRunning());
+    EXPECT_EQ(cpuRegister(kPc), pc);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShellCommands, RegionMovesTheCheckMarkAndMcrBit4ModeStaysMasterSystem) {
+    auto mcr = [&] {
+        std::uint16_t value = 0;
+        document()->machine().hub().readZxr(MemoryIoHub::kMcr, value);
+        return value;
+    };
+    frame().refreshCommandUI();
+    EXPECT_TRUE(frame().action(ID_REGION_EXPORT)->isChecked());
+    EXPECT_FALSE(frame().action(ID_REGION_JAPAN)->isChecked());
+    probe.hints.clear();
+    command(ID_REGION_JAPAN);
+    EXPECT_EQ(mcr() & 0x10, 0);
+    EXPECT_EQ(probe.hints, std::vector<int>{HINT_STATE_CHANGED});
+    frame().refreshCommandUI();
+    EXPECT_TRUE(frame().action(ID_REGION_JAPAN)->isChecked());
+    EXPECT_FALSE(frame().action(ID_REGION_EXPORT)->isChecked());
+    goAndRun(1);  // accepted while running too
+    command(ID_REGION_EXPORT);
+    EXPECT_EQ(mcr() & 0x10, 0x10);
+    // While running the menu reads the worker's snapshot: the next frame shows the change.
+    const auto frames = document()->core().screen().presentedFrames();
+    ASSERT_TRUE(waitFor([&] { return document()->core().screen().presentedFrames() > frames; }));
+    frame().refreshCommandUI();
+    EXPECT_TRUE(frame().action(ID_REGION_EXPORT)->isChecked());
+    EXPECT_TRUE(frame().action(ID_MODE_MASTER_SYSTEM)->isChecked());
+    EXPECT_FALSE(frame().action(ID_MODE_GAME_GEAR)->isChecked());
+    EXPECT_FALSE(frame().action(ID_MODE_MASTER_SYSTEM)->isEnabled());
+    EXPECT_FALSE(frame().action(ID_MODE_GAME_GEAR)->isEnabled());
+}
+
+TEST_F(ShellCommands, ViewCommandsOpenOneWindowPerKindAndActivateIt) {
+    const std::pair<int, QString> kinds[] = {
+        {ID_VIEW_INSTRUCTION, QStringLiteral("Instruction Unassembly")},
+        {ID_VIEW_CPU_REGISTERS, QStringLiteral("ZPR80 Processor (CPU) Registers")},
+        {ID_VIEW_VDP_REGISTERS, QStringLiteral("Video Display Processor (VDP) Registers")},
+        {ID_VIEW_MIOH_ZXR, QStringLiteral("MIOH ZEPRA Extension Registers")},
+        {ID_VIEW_CPU_ZXR, QStringLiteral("ZPR80 Processor (CPU) ZXRs")},
+        {ID_VIEW_SRAM_ZXR, QStringLiteral("System RAM (SRAM) ZXRs")},
+        {ID_VIEW_VDP_ZXR, QStringLiteral("Video Display Processor (VDP) ZXRs")},
+        {ID_VIEW_CPU_MEMORY, QStringLiteral("ZPR80 Processor (CPU) Memory")},
+        {ID_VIEW_VDP_MEMORY, QStringLiteral("Video Display Processor (VDP) Memory")},
+        {ID_DEBUG_BREAKPOINTS, QStringLiteral("Breakpoints")},
+    };
+    int expected = 1;  // the Game Screen
+    for (const auto& [id, title] : kinds) {
+        command(id);
+        ++expected;
+        ASSERT_EQ(frame().mdiArea()->subWindowList().size(), expected) << id;
+        EXPECT_EQ(frame().mdiArea()->currentSubWindow()->windowTitle(), title);
+    }
+    for (const auto& [id, title] : kinds) {
+        command(ID_VIEW_SCREEN);
+        EXPECT_EQ(frame().mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("Game Screen"));
+        command(id);
+        EXPECT_EQ(frame().mdiArea()->subWindowList().size(), expected) << id;
+        EXPECT_EQ(frame().mdiArea()->currentSubWindow()->windowTitle(), title);
+    }
+    // Closed, the same command creates it again.
+    QMdiSubWindow* screen = nullptr;
+    for (QMdiSubWindow* w : frame().mdiArea()->subWindowList()) {
+        if (w->windowTitle() == QStringLiteral("Game Screen")) screen = w;
+    }
+    ASSERT_NE(screen, nullptr);
+    screen->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame().mdiArea()->subWindowList().size(), expected - 1);
+    command(ID_VIEW_SCREEN);
+    EXPECT_EQ(frame().mdiArea()->subWindowList().size(), expected);
+    EXPECT_NE(document(), nullptr);
+}
+
+TEST_F(ShellCommands, MenusSwitchWithTheChildWindowAndShowAccelerators) {
+    auto titles = [&] {
+        QStringList t;
+        for (QMenu* m : frame().currentMenus()) t << m->title();
+        return t;
+    };
+    EXPECT_EQ(titles(), (QStringList{"&File", "&View", "&Configuration", "&Debug", "&Window",
+                                     "&Help"}));
+    EXPECT_EQ(frame().action(ID_DEBUG_RESET)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
+    EXPECT_EQ(frame().action(ID_DEBUG_STEP_INTO)->statusTip(),
+              QStringLiteral("Execution next instruction (steps into function if a CALL)"));
+    app->closeDocument();
+    frame().refreshCommandUI();
+    EXPECT_EQ(titles(), (QStringList{"&File", "&Help"}));
+    for (QLabel* pane : {frame().statusPane(ID_INDICATOR_RUNSTATE),
+                         frame().statusPane(ID_INDICATOR_MODE),
+                         frame().statusPane(ID_INDICATOR_MONITOR)}) {
+        EXPECT_EQ(pane->text(), QStringLiteral(" "));
+    }
+}
+
+}  // namespace
+}  // namespace quarvo::test
