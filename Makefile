@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`. Each installs what it needs first.
-.PHONY: all deps build build-asan test test-release test-asan run run-editor clean
+.PHONY: all deps build build-asan test test-release test-asan run run-editor run-headless clean
 
 all: build
 
@@ -23,11 +23,21 @@ test-asan: build-asan
 # A normal optimised build with every test, then the sanitizer build of the cores and the fuzzers.
 test: test-release test-asan
 
-# Until Quarvo's window exists: the demo cartridge runs headless and its screen becomes a PNG.
+# Quarvo with the project's demo cartridge, running. Without a display there is no window to show:
+# the demo then runs headless and its screen after 120 frames becomes a PNG.
 run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		./build/release/ui/Quarvo --go build/release/demo/quarvo-demo.sms; \
+	else \
+		echo "No display: running the demo headless instead (see README)"; \
+		./build/release/tools/quarvo-headless/quarvo-headless build/release/demo/quarvo-demo.sms \
+			--frames 120 --press 30:right --release 70:right --png build/demo-screen.png && \
+		echo "The demo's screen after 120 frames: build/demo-screen.png"; \
+	fi
+
+run-headless: build
 	./build/release/tools/quarvo-headless/quarvo-headless build/release/demo/quarvo-demo.sms \
 		--frames 120 --press 30:right --release 70:right --png build/demo-screen.png
-	@echo "The demo's screen after 120 frames: build/demo-screen.png"
 
 run-editor: build
 	./build/release/editor/app/kubboedit
