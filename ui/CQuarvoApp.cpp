@@ -36,7 +36,9 @@ AutoResetEvent g_tickEvent;
 namespace {
 const QString kRecentGroup = QStringLiteral("Recent File List");
 
-QSettings settings() { return QSettings(QStringLiteral("Quarvo"), QStringLiteral("Quarvo")); }
+QSettings settings() {
+    return QSettings(QStringLiteral("Quarvo"), QStringLiteral("Quarvo"));
+}
 
 QString canonical(const QString& path) {
     const QFileInfo info(path);
@@ -61,15 +63,14 @@ CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
                                                               "ZPR80 Processor (CPU) ZXRs"),
         makeTemplate<CQuarvoRegisterFrame, CQuarvoSRAMZXRView>(IDR_SRAM_ZXR,
                                                                "System RAM (SRAM) ZXRs"),
-        makeTemplate<CQuarvoRegisterFrame, CQuarvoVDPZXRView>(
-            IDR_VDP_ZXR, "Video Display Processor (VDP) ZXRs"),
+        makeTemplate<CQuarvoRegisterFrame, CQuarvoVDPZXRView>(IDR_VDP_ZXR,
+                                                              "Video Display Processor (VDP) ZXRs"),
         makeTemplate<CQuarvoMemoryFrame, CQuarvoCPUMemoryView>(IDR_CPU_MEMORY,
                                                                "ZPR80 Processor (CPU) Memory"),
         makeTemplate<CQuarvoChildFrame, CQuarvoVDPMemoryView>(
             IDR_VDP_MEMORY, "Video Display Processor (VDP) Memory"),
         // Not registered for opening files: the Breakpoints command's window.
-        makeTemplate<CQuarvoBreakpointFrame, CQuarvoBreakpointView>(IDR_BREAKPOINTS,
-                                                                    "Breakpoints"),
+        makeTemplate<CQuarvoBreakpointFrame, CQuarvoBreakpointView>(IDR_BREAKPOINTS, "Breakpoints"),
     };
     openFileDialog = [this] {
         QString filters;
@@ -132,10 +133,10 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
     // What the framework checks before the document reads anything.
     QFile file(full);
     if (!QFileInfo(full).isFile() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = QFileInfo::exists(full)
-                                   ? (QFileInfo(full).isDir() ? QStringLiteral("it is a folder")
-                                                              : file.errorString())
-                                   : QStringLiteral("the file does not exist");
+        const QString reason =
+            QFileInfo::exists(full)
+                ? (QFileInfo(full).isDir() ? QStringLiteral("it is a folder") : file.errorString())
+                : QStringLiteral("the file does not exist");
         showMessage(QStringLiteral("%1\nCannot open this file: %2.").arg(full, reason),
                     MessageIcon::Exclamation);
         return nullptr;

@@ -156,7 +156,8 @@ bool CQuarvoMemoryFrame::OnCreate() {
 
     createStatusBar();
     const int panes[3] = {res::ID_INDICATOR_PF0R, res::ID_INDICATOR_PF1R, res::ID_INDICATOR_PF2R};
-    for (int i = 0; i < 3; ++i) pageFrames_[i] = addStatusPane(panes[i], QStringLiteral(" PF0R=0x00"));
+    for (int i = 0; i < 3; ++i)
+        pageFrames_[i] = addStatusPane(panes[i], QStringLiteral(" PF0R=0x00"));
 
     connect(goTo_, &CHexEdit::editChange, this, [this] {
         if (!hexEditChanged(goTo_)) return;

@@ -20,7 +20,9 @@ ViewBase::~ViewBase() {
     if (document_) document_->RemoveView(this);
 }
 
-void ViewBase::OnInitialUpdate() { OnUpdate(HINT_STATE_CHANGED); }
+void ViewBase::OnInitialUpdate() {
+    OnUpdate(HINT_STATE_CHANGED);
+}
 
 void ViewBase::OnUpdate(int) {
     if (QWidget* w = widget()) w->update();
@@ -36,7 +38,9 @@ CQuarvoDocument::~CQuarvoDocument() {
     for (ViewBase* view : views_) view->document_ = nullptr;
 }
 
-QString CQuarvoDocument::GetTitle() const { return QFileInfo(path_).fileName(); }
+QString CQuarvoDocument::GetTitle() const {
+    return QFileInfo(path_).fileName();
+}
 
 bool CQuarvoDocument::OnOpenDocument(const QString& path) {
     const OpenResult result = core_.open(QFile::encodeName(path).toStdString());
@@ -103,7 +107,9 @@ void CQuarvoDocument::OnDebugCommand(int id) {
     }
 }
 
-bool CQuarvoDocument::OnUpdateDebugCommand(int id) const { return core_.commandEnabled(id); }
+bool CQuarvoDocument::OnUpdateDebugCommand(int id) const {
+    return core_.commandEnabled(id);
+}
 
 std::uint16_t CQuarvoDocument::peekRegister(ZxrDevice device, std::uint8_t index) {
     if (IsRunning()) {
@@ -113,11 +119,21 @@ std::uint16_t CQuarvoDocument::peekRegister(ZxrDevice device, std::uint8_t index
     Machine& m = core_.machine();
     std::uint16_t value = 0;
     switch (device) {
-        case ZxrDevice::processor: m.processor().peekZxr(index, value); break;
-        case ZxrDevice::hub: m.hub().peekZxr(index, value); break;
-        case ZxrDevice::systemRam: m.systemRam().peekZxr(index, value); break;
-        case ZxrDevice::cartridgeSlot: m.cartridgeSlot().peekZxr(index, value); break;
-        case ZxrDevice::video: m.videoDisplayProcessor().peekZxr(index, value); break;
+        case ZxrDevice::processor:
+            m.processor().peekZxr(index, value);
+            break;
+        case ZxrDevice::hub:
+            m.hub().peekZxr(index, value);
+            break;
+        case ZxrDevice::systemRam:
+            m.systemRam().peekZxr(index, value);
+            break;
+        case ZxrDevice::cartridgeSlot:
+            m.cartridgeSlot().peekZxr(index, value);
+            break;
+        case ZxrDevice::video:
+            m.videoDisplayProcessor().peekZxr(index, value);
+            break;
     }
     return value;
 }
@@ -136,7 +152,9 @@ void CQuarvoDocument::RemoveView(ViewBase* view) {
     if (views_.empty()) emit lastViewClosed(this);
 }
 
-void CQuarvoDocument::addScreenView(ViewBase* view) { screens_.push_back(view); }
+void CQuarvoDocument::addScreenView(ViewBase* view) {
+    screens_.push_back(view);
+}
 
 void CQuarvoDocument::removeScreenView(ViewBase* view) {
     screens_.erase(std::remove(screens_.begin(), screens_.end(), view), screens_.end());

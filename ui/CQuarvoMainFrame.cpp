@@ -31,10 +31,10 @@ namespace {
 
 // Items no handler answers: the framework shows them disabled.
 constexpr int kWithoutHandler[] = {
-    ID_VIEW_BROM_ZXR,    ID_VIEW_CARD_ZXR,      ID_VIEW_EXT0_ZXR,      ID_VIEW_EXT1_ZXR,
-    ID_VIEW_PSG_ZXR,     ID_VIEW_FMU_ZXR,       ID_VIEW_EXTD_ZXR,      ID_VIEW_IO_PORTS,
-    ID_MODE_GAME_GEAR,   ID_MODE_MASTER_SYSTEM, ID_SOUND_ENABLE_FM,    ID_PORT0_JOYPAD,
-    ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,      ID_DEBUG_STEP_OVER,    ID_DEBUG_STEP_OUT,
+    ID_VIEW_BROM_ZXR,     ID_VIEW_CARD_ZXR,      ID_VIEW_EXT0_ZXR,   ID_VIEW_EXT1_ZXR,
+    ID_VIEW_PSG_ZXR,      ID_VIEW_FMU_ZXR,       ID_VIEW_EXTD_ZXR,   ID_VIEW_IO_PORTS,
+    ID_MODE_GAME_GEAR,    ID_MODE_MASTER_SYSTEM, ID_SOUND_ENABLE_FM, ID_PORT0_JOYPAD,
+    ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,       ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_OUT,
 };
 
 // View commands and the template each opens.
@@ -43,11 +43,16 @@ struct ViewCommand {
     int templateId;
 };
 constexpr ViewCommand kViewCommands[] = {
-    {ID_VIEW_INSTRUCTION, IDR_INSTRUCTION}, {ID_VIEW_CPU_REGISTERS, IDR_CPU_REGISTERS},
-    {ID_VIEW_VDP_REGISTERS, IDR_VDP_REGISTERS}, {ID_VIEW_MIOH_ZXR, IDR_MIOH_ZXR},
-    {ID_VIEW_CPU_ZXR, IDR_CPU_ZXR},         {ID_VIEW_SRAM_ZXR, IDR_SRAM_ZXR},
-    {ID_VIEW_VDP_ZXR, IDR_VDP_ZXR},         {ID_VIEW_CPU_MEMORY, IDR_CPU_MEMORY},
-    {ID_VIEW_VDP_MEMORY, IDR_VDP_MEMORY},   {ID_VIEW_SCREEN, IDR_SCREEN},
+    {ID_VIEW_INSTRUCTION, IDR_INSTRUCTION},
+    {ID_VIEW_CPU_REGISTERS, IDR_CPU_REGISTERS},
+    {ID_VIEW_VDP_REGISTERS, IDR_VDP_REGISTERS},
+    {ID_VIEW_MIOH_ZXR, IDR_MIOH_ZXR},
+    {ID_VIEW_CPU_ZXR, IDR_CPU_ZXR},
+    {ID_VIEW_SRAM_ZXR, IDR_SRAM_ZXR},
+    {ID_VIEW_VDP_ZXR, IDR_VDP_ZXR},
+    {ID_VIEW_CPU_MEMORY, IDR_CPU_MEMORY},
+    {ID_VIEW_VDP_MEMORY, IDR_VDP_MEMORY},
+    {ID_VIEW_SCREEN, IDR_SCREEN},
     {ID_DEBUG_BREAKPOINTS, IDR_BREAKPOINTS},
 };
 
@@ -148,7 +153,8 @@ void CQuarvoMainFrame::buildMenus() {
         "View Video Display Processor (VDP) ZEPRA Extension Registers (ZXRs)");
     add(ID_VIEW_PSG_ZXR, "Programmable Sound Generator (PSG) ZXRs",
         "View Programmable Sound Generator (PSG) ZEPRA Extension Registers (ZXRs)");
-    add(ID_VIEW_FMU_ZXR, "FM Unit (FMU) ZXRs", "View FM Unit (FMU) ZEPRA Extension Registers (ZXRs)");
+    add(ID_VIEW_FMU_ZXR, "FM Unit (FMU) ZXRs",
+        "View FM Unit (FMU) ZEPRA Extension Registers (ZXRs)");
     add(ID_VIEW_EXTD_ZXR, "External Debugger (EXTD) ZXRs",
         "View External Debugger (EXTD) ZEPRA Extension Registers (ZXRs)");
     add(ID_VIEW_CPU_MEMORY, "ZPR80 Processor (CPU) Memory", "View ZPR80 Processor (CPU) memory");
@@ -168,11 +174,13 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_DEBUG_SUSPEND, "&Suspend", "Stop execution")->setShortcut(Qt::SHIFT | Qt::Key_F5);
     add(ID_DEBUG_RESET, "&Reset", "Reset the machine")
         ->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_F5);
-    add(ID_DEBUG_STEP_INTO, "Step &Into", "Execution next instruction (steps into function if a CALL)")
+    add(ID_DEBUG_STEP_INTO, "Step &Into",
+        "Execution next instruction (steps into function if a CALL)")
         ->setShortcut(Qt::Key_F11);
     add(ID_DEBUG_STEP_OVER, "Step &Over", "Step over the next instruction")
         ->setShortcut(Qt::Key_F10);
-    add(ID_DEBUG_STEP_OUT, "Step O&ut", "Step out of the current function (execute until next RETurn)")
+    add(ID_DEBUG_STEP_OUT, "Step O&ut",
+        "Step out of the current function (execute until next RETurn)")
         ->setShortcut(Qt::SHIFT | Qt::Key_F11);
     add(ID_DEBUG_BREAKPOINTS, "&Breakpoints");
     add(ID_WINDOW_CASCADE, "&Cascade");
@@ -363,15 +371,31 @@ void CQuarvoMainFrame::onCommand(int id) {
         }
     }
     switch (id) {
-        case ID_FILE_OPEN: app_.OnFileOpen(); break;
-        case ID_FILE_CLOSE: app_.closeDocument(); break;
-        case ID_APP_EXIT: close(); break;
-        case ID_APP_ABOUT: showAbout(); break;
+        case ID_FILE_OPEN:
+            app_.OnFileOpen();
+            break;
+        case ID_FILE_CLOSE:
+            app_.closeDocument();
+            break;
+        case ID_APP_EXIT:
+            close();
+            break;
+        case ID_APP_ABOUT:
+            showAbout();
+            break;
         case ID_REGION_JAPAN:
-        case ID_REGION_EXPORT: OnRegionCommand(id); break;
-        case ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); break;
-        case ID_WINDOW_TILE_HORZ: mdi_->tileSubWindows(); break;
-        case ID_WINDOW_ARRANGE: arrangeIcons(); break;
+        case ID_REGION_EXPORT:
+            OnRegionCommand(id);
+            break;
+        case ID_WINDOW_CASCADE:
+            mdi_->cascadeSubWindows();
+            break;
+        case ID_WINDOW_TILE_HORZ:
+            mdi_->tileSubWindows();
+            break;
+        case ID_WINDOW_ARRANGE:
+            arrangeIcons();
+            break;
         default:
             if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
                 if (CQuarvoDocument* document = app_.document()) document->OnDebugCommand(id);

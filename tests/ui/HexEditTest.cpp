@@ -97,7 +97,7 @@ TEST_F(HexEditTest, ReadOnlyNeverEdits) {
     edit->SetDigits(4);
     edit->SetValue(0x00FF);
     type(QStringLiteral("1"));  // editing now
-    edit->SetReadOnly(true);     // ends it, with the notice
+    edit->SetReadOnly(true);    // ends it, with the notice
     EXPECT_FALSE(edit->IsEditing());
     EXPECT_EQ(edit->text(), QStringLiteral("00FF"));
     QTest::mouseClick(edit, Qt::LeftButton);

@@ -11,8 +11,7 @@
 
 namespace quarvo::test {
 
-std::vector<std::uint8_t> imageWith(std::initializer_list<std::uint8_t> program,
-                                    std::size_t size) {
+std::vector<std::uint8_t> imageWith(std::initializer_list<std::uint8_t> program, std::size_t size) {
     std::vector<std::uint8_t> image(size, 0x00);
     std::size_t i = 0;
     for (std::uint8_t b : program) image[i++] = b;
@@ -20,8 +19,8 @@ std::vector<std::uint8_t> imageWith(std::initializer_list<std::uint8_t> program,
 }
 
 std::vector<std::uint8_t> counterImage() {
-    return imageWith({0xF3, 0x31, 0xF0, 0xDF, 0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00, 0xC0, 0x18,
-                      0xF7});
+    return imageWith(
+        {0xF3, 0x31, 0xF0, 0xDF, 0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00, 0xC0, 0x18, 0xF7});
 }
 
 void QuarvoFixture::SetUp() {

@@ -32,8 +32,8 @@ class ScreenView : public QuarvoFixture {
 
 TEST_F(ScreenView, KeysPressAndReleaseTheirJoypadBits) {
     const std::pair<Qt::Key, std::uint8_t> keys[] = {
-        {Qt::Key_Up, 0x01}, {Qt::Key_Down, 0x02}, {Qt::Key_Left, 0x04},
-        {Qt::Key_Right, 0x08}, {Qt::Key_Z, 0x10}, {Qt::Key_X, 0x20},
+        {Qt::Key_Up, 0x01},    {Qt::Key_Down, 0x02}, {Qt::Key_Left, 0x04},
+        {Qt::Key_Right, 0x08}, {Qt::Key_Z, 0x10},    {Qt::Key_X, 0x20},
     };
     for (const auto& [key, bit] : keys) {
         QTest::keyPress(screen, key);
@@ -69,7 +69,8 @@ TEST_F(ScreenView, HeldKeyStaysDownUntilReleased) {
 TEST_F(ScreenView, EachSpacePressIsOnePause) {
     // IM 1 program with a counter at 0xC100 incremented by the NMI handler at 0x0066.
     auto image = imageWith({0xF3, 0x31, 0xF0, 0xDF, 0x18, 0xFE});
-    const std::uint8_t handler[] = {0xF5, 0x3A, 0x00, 0xC1, 0x3C, 0x32, 0x00, 0xC1, 0xF1, 0xED, 0x45};
+    const std::uint8_t handler[] = {0xF5, 0x3A, 0x00, 0xC1, 0x3C, 0x32,
+                                    0x00, 0xC1, 0xF1, 0xED, 0x45};
     std::copy(std::begin(handler), std::end(handler), image.begin() + 0x66);
     app->closeDocument();
     ASSERT_NE(openImage(image, QStringLiteral("pause.sms")), nullptr);
@@ -87,7 +88,8 @@ TEST_F(ScreenView, EachSpacePressIsOnePause) {
     ASSERT_TRUE(waitFor([&] { return pauses() == 2; }));
     goAndRun(0);
     const auto frames = document()->core().screen().presentedFrames();
-    ASSERT_TRUE(waitFor([&] { return document()->core().screen().presentedFrames() > frames + 3; }));
+    ASSERT_TRUE(
+        waitFor([&] { return document()->core().screen().presentedFrames() > frames + 3; }));
     EXPECT_EQ(pauses(), 2);
     suspendAndWait();
 }
@@ -104,17 +106,18 @@ TEST_F(ScreenView, PaintsThePresentedPictureOneToOne) {
     ASSERT_EQ(shot.size(), QSize(260, 196));
     int differences = 0, distinct = 0;
     std::uint16_t first = 0;
-    document()->core().screen().withPresented([&](const ScreenBuffer::Pixels& pixels, std::uint64_t) {
-        first = pixels[0];
-        for (int y = 0; y < 192; ++y) {
-            const auto* row = reinterpret_cast<const std::uint16_t*>(shot.constScanLine(y + 2));
-            for (int x = 0; x < 256; ++x) {
-                const std::uint16_t p = pixels[y * 256 + x];
-                if (row[x + 2] != p) ++differences;
-                if (p != first) ++distinct;
+    document()->core().screen().withPresented(
+        [&](const ScreenBuffer::Pixels& pixels, std::uint64_t) {
+            first = pixels[0];
+            for (int y = 0; y < 192; ++y) {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(shot.constScanLine(y + 2));
+                for (int x = 0; x < 256; ++x) {
+                    const std::uint16_t p = pixels[y * 256 + x];
+                    if (row[x + 2] != p) ++differences;
+                    if (p != first) ++distinct;
+                }
             }
-        }
-    });
+        });
     EXPECT_EQ(differences, 0);
     EXPECT_GT(distinct, 1000);  // a real picture, not one colour
 }

@@ -51,11 +51,16 @@ TEST_F(ShellCommands, EnablingFollowsTheRunState) {
         bool suspended, running;
     };
     const Expect table[] = {
-        {ID_DEBUG_GO, true, false},          {ID_DEBUG_SUSPEND, false, true},
-        {ID_DEBUG_RESET, true, false},       {ID_DEBUG_STEP_INTO, true, false},
-        {ID_DEBUG_STEP_OVER, false, false},  {ID_DEBUG_STEP_OUT, false, false},
-        {ID_VIEW_IO_PORTS, false, false},    {ID_VIEW_PSG_ZXR, false, false},
-        {ID_VIEW_CPU_MEMORY, true, true},    {ID_REGION_JAPAN, true, true},
+        {ID_DEBUG_GO, true, false},
+        {ID_DEBUG_SUSPEND, false, true},
+        {ID_DEBUG_RESET, true, false},
+        {ID_DEBUG_STEP_INTO, true, false},
+        {ID_DEBUG_STEP_OVER, false, false},
+        {ID_DEBUG_STEP_OUT, false, false},
+        {ID_VIEW_IO_PORTS, false, false},
+        {ID_VIEW_PSG_ZXR, false, false},
+        {ID_VIEW_CPU_MEMORY, true, true},
+        {ID_REGION_JAPAN, true, true},
         {ID_MODE_MASTER_SYSTEM, false, false},
     };
     for (const Expect& e : table) EXPECT_EQ(enabled(e.id), e.suspended) << e.id;
@@ -176,7 +181,8 @@ TEST_F(ShellCommands, ViewCommandsOpenOneWindowPerKindAndActivateIt) {
     }
     for (const auto& [id, title] : kinds) {
         command(ID_VIEW_SCREEN);
-        EXPECT_EQ(frame().mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("Game Screen"));
+        EXPECT_EQ(frame().mdiArea()->currentSubWindow()->windowTitle(),
+                  QStringLiteral("Game Screen"));
         command(id);
         EXPECT_EQ(frame().mdiArea()->subWindowList().size(), expected) << id;
         EXPECT_EQ(frame().mdiArea()->currentSubWindow()->windowTitle(), title);
@@ -201,8 +207,8 @@ TEST_F(ShellCommands, MenusSwitchWithTheChildWindowAndShowAccelerators) {
         for (QMenu* m : frame().currentMenus()) t << m->title();
         return t;
     };
-    EXPECT_EQ(titles(), (QStringList{"&File", "&View", "&Configuration", "&Debug", "&Window",
-                                     "&Help"}));
+    EXPECT_EQ(titles(),
+              (QStringList{"&File", "&View", "&Configuration", "&Debug", "&Window", "&Help"}));
     EXPECT_EQ(frame().action(ID_DEBUG_RESET)->shortcut(),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
     EXPECT_EQ(frame().action(ID_DEBUG_STEP_INTO)->statusTip(),
@@ -210,9 +216,9 @@ TEST_F(ShellCommands, MenusSwitchWithTheChildWindowAndShowAccelerators) {
     app->closeDocument();
     frame().refreshCommandUI();
     EXPECT_EQ(titles(), (QStringList{"&File", "&Help"}));
-    for (QLabel* pane : {frame().statusPane(ID_INDICATOR_RUNSTATE),
-                         frame().statusPane(ID_INDICATOR_MODE),
-                         frame().statusPane(ID_INDICATOR_MONITOR)}) {
+    for (QLabel* pane :
+         {frame().statusPane(ID_INDICATOR_RUNSTATE), frame().statusPane(ID_INDICATOR_MODE),
+          frame().statusPane(ID_INDICATOR_MONITOR)}) {
         EXPECT_EQ(pane->text(), QStringLiteral(" "));
     }
 }

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <thread>
 
+#include "SessionFixture.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
-#include "SessionFixture.h"
 
 namespace quarvo {
 namespace {

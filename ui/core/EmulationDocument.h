@@ -26,7 +26,6 @@ namespace quarvo {
 
 class Machine;
 
-
 // What the worker tells the window, from the worker thread. Implementations only post.
 class WorkerNotices {
   public:

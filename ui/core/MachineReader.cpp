@@ -16,11 +16,16 @@ constexpr std::uint8_t kRegisterBc = 0xF0, kRegisterDe = 0xF1, kRegisterHl = 0xF
 
 bool LiveMachineReader::readZxr(ZxrDevice device, std::uint8_t index, std::uint16_t& value) {
     switch (device) {
-        case ZxrDevice::processor: return machine_.processor().readZxr(index, value);
-        case ZxrDevice::hub: return machine_.hub().readZxr(index, value);
-        case ZxrDevice::systemRam: return machine_.systemRam().readZxr(index, value);
-        case ZxrDevice::cartridgeSlot: return machine_.cartridgeSlot().readZxr(index, value);
-        case ZxrDevice::video: return machine_.videoDisplayProcessor().readZxr(index, value);
+        case ZxrDevice::processor:
+            return machine_.processor().readZxr(index, value);
+        case ZxrDevice::hub:
+            return machine_.hub().readZxr(index, value);
+        case ZxrDevice::systemRam:
+            return machine_.systemRam().readZxr(index, value);
+        case ZxrDevice::cartridgeSlot:
+            return machine_.cartridgeSlot().readZxr(index, value);
+        case ZxrDevice::video:
+            return machine_.videoDisplayProcessor().readZxr(index, value);
     }
     return false;
 }
@@ -30,7 +35,8 @@ bool LiveMachineReader::fetchLastAccess(ZxrDevice device, std::uint16_t& status,
     switch (device) {
         case ZxrDevice::processor:
             return machine_.processor().fetchLastAccess(status, control, data);
-        case ZxrDevice::hub: return machine_.hub().fetchLastAccess(status, control, data);
+        case ZxrDevice::hub:
+            return machine_.hub().fetchLastAccess(status, control, data);
         case ZxrDevice::systemRam:
             return machine_.systemRam().fetchLastAccess(status, control, data);
         case ZxrDevice::cartridgeSlot:
@@ -71,8 +77,7 @@ bool SnapshotReader::fetchLastAccess(ZxrDevice device, std::uint16_t& status,
     return true;
 }
 
-void SnapshotReader::readMemory(std::uint8_t* buffer, std::uint16_t address,
-                                std::uint8_t count) {
+void SnapshotReader::readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) {
     // As the hub's block read: the copy stops at the top of the address space.
     const std::uint32_t room = 0x10000u - address;
     std::uint32_t n = count;

@@ -38,8 +38,7 @@ class LiveMachineReader final : public MachineReader {
     bool fetchLastAccess(ZxrDevice device, std::uint16_t& status, std::uint16_t& control,
                          std::uint16_t& data) override;
     void readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
-    bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address,
-                         std::uint8_t count) override;
+    bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     void unassemble(std::uint16_t address, UnassembledLine& line) override;
 
   private:
@@ -55,8 +54,7 @@ class SnapshotReader final : public MachineReader {
     bool fetchLastAccess(ZxrDevice device, std::uint16_t& status, std::uint16_t& control,
                          std::uint16_t& data) override;
     void readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
-    bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address,
-                         std::uint8_t count) override;
+    bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     void unassemble(std::uint16_t address, UnassembledLine& line) override;
 
     // The decoder's bus over the snapshot's memory.

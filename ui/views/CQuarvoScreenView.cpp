@@ -26,13 +26,20 @@ std::FILE* frameLog() {
 
 std::uint8_t padBit(int key) {
     switch (key) {
-        case Qt::Key_Up: return 0x01;
-        case Qt::Key_Down: return 0x02;
-        case Qt::Key_Left: return 0x04;
-        case Qt::Key_Right: return 0x08;
-        case Qt::Key_Z: return 0x10;
-        case Qt::Key_X: return 0x20;
-        default: return 0;
+        case Qt::Key_Up:
+            return 0x01;
+        case Qt::Key_Down:
+            return 0x02;
+        case Qt::Key_Left:
+            return 0x04;
+        case Qt::Key_Right:
+            return 0x08;
+        case Qt::Key_Z:
+            return 0x10;
+        case Qt::Key_X:
+            return 0x20;
+        default:
+            return 0;
     }
 }
 
@@ -64,7 +71,8 @@ void CQuarvoScreenView::paintEvent(QPaintEvent* event) {
         return;
     }
     std::uint64_t frame = 0;
-    document->core().screen().withPresented([&](const ScreenBuffer::Pixels& pixels, std::uint64_t n) {
+    document->core().screen().withPresented([&](const ScreenBuffer::Pixels& pixels,
+                                                std::uint64_t n) {
         const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), ScreenBuffer::kWidth,
                              ScreenBuffer::kHeight, ScreenBuffer::kPitch, QImage::Format_RGB16);
         painter.drawImage(contentsRect().topLeft(), picture);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "machine/Machine.h"
 #include "../SessionFixture.h"
+#include "machine/Machine.h"
 #include "ui/core/EmulationDocument.h"
 
 namespace {
