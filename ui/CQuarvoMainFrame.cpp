@@ -343,16 +343,18 @@ ViewBase* CQuarvoMainFrame::OpenOrActivateView(const CMultiDocTemplate& tmpl) {
 void CQuarvoMainFrame::OnRegionCommand(int id) {
     CQuarvoDocument* document = app_.document();
     if (!document) return;
-    // Accepted while running too: MCR is an atomic register the worker only reads.
-    MemoryIoHub& hub = document->machine().hub();
-    std::uint16_t mcr = 0;
-    hub.readZxr(MemoryIoHub::kMcr, mcr);
-    if (id == ID_REGION_JAPAN) {
-        mcr = static_cast<std::uint16_t>(mcr & ~0x10);
-    } else {
-        mcr = static_cast<std::uint16_t>(mcr | 0x10);
-    }
-    hub.writeZxr(MemoryIoHub::kMcr, mcr);
+    // Accepted while running too: the worker then applies it between two frames.
+    document->modify([id](Machine& machine) {
+        MemoryIoHub& hub = machine.hub();
+        std::uint16_t mcr = 0;
+        hub.readZxr(MemoryIoHub::kMcr, mcr);
+        if (id == ID_REGION_JAPAN) {
+            mcr = static_cast<std::uint16_t>(mcr & ~0x10);
+        } else {
+            mcr = static_cast<std::uint16_t>(mcr | 0x10);
+        }
+        hub.writeZxr(MemoryIoHub::kMcr, mcr);
+    });
     document->UpdateAllViews(nullptr, HINT_STATE_CHANGED);
 }
 
