@@ -23,7 +23,7 @@ bool reservedCell(int i) {
 using GridEditing = FormFixture;
 
 TEST_F(GridEditing, StartsWithLevelOneDrawnAndOnlyTheSixStartCellsBlack) {
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) {
+    for (int i = 0; i < kCellCount; ++i) {
         EXPECT_EQ(form->Panel1->look(i), reservedCell(i) ? CellLook::Black : CellLook::White) << i;
         EXPECT_TRUE(form->Panel1->caption(i).isEmpty()) << i;
     }
@@ -159,13 +159,13 @@ TEST_F(GridEditing, EachRefusalShowsItsSentenceAndChangesNothing) {
             clickCell(s.col, s.row);
             ASSERT_TRUE(message().isEmpty()) << message().toStdString();
         }
-        std::array<CellLook, LevelGrid::kCellCount> before;
-        for (int i = 0; i < LevelGrid::kCellCount; ++i) before[i] = form->Panel1->look(i);
+        std::array<CellLook, kCellCount> before;
+        for (int i = 0; i < kCellCount; ++i) before[i] = form->Panel1->look(i);
         const int diceBefore = form->model().store().dice(1).Count;
         pick(r.refused.mode);
         clickCell(r.refused.col, r.refused.row);
         EXPECT_EQ(message(), QString::fromLatin1(r.sentence));
-        for (int i = 0; i < LevelGrid::kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), before[i]) << i;
+        for (int i = 0; i < kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), before[i]) << i;
         EXPECT_EQ(form->model().store().dice(1).Count, diceBefore);
     }
 }

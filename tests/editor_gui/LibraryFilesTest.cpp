@@ -124,15 +124,15 @@ TEST_F(LibraryFiles, SavedLibraryLoadsBackIntoTheSamePicture) {
     click(form->Block);
     clickCell(12, 26);
     placeDenden(20, 10);
-    std::array<CellLook, LevelGrid::kCellCount> saved;
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) saved[i] = form->Panel1->look(i);
+    std::array<CellLook, kCellCount> saved;
+    for (int i = 0; i < kCellCount; ++i) saved[i] = form->Panel1->look(i);
     answer(path("round.lib"));
     click(form->BtnSave);
 
     click(form->BtnClear);
     answer(path("round.lib"));
     click(form->BtnLoad);
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), saved[i]) << i;
+    for (int i = 0; i < kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), saved[i]) << i;
 }
 
 TEST_F(LibraryFiles, AnEmptyFileLeavesAnEmptyListThatCommandsStillHandle) {
