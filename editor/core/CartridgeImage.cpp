@@ -25,10 +25,10 @@ const std::array<Patch, 5>& patches() {
     constexpr std::size_t kMapPointers = kMapPointerTable - 2;
     constexpr std::size_t kTilesetPointers = kTilesetPointerTable - 2;
     static const std::array<Patch, 5> table{{
-        {0x0003, {0x31, 0xF0, 0xDF}},                                          // LD SP,0xDFF0
-        {0x0078, {0xCD, lo(kPageSelectRoutine), hi(kPageSelectRoutine)}},      // CALL routine
-        {0x0E54, {0x11, lo(kMapPointers), hi(kMapPointers)}},                  // LD DE,map ptrs
-        {0x157E, {0x11, lo(kTilesetPointers), hi(kTilesetPointers)}},          // LD DE,tileset ptrs
+        {0x0003, {0x31, 0xF0, 0xDF}},                                      // LD SP,0xDFF0
+        {0x0078, {0xCD, lo(kPageSelectRoutine), hi(kPageSelectRoutine)}},  // CALL routine
+        {0x0E54, {0x11, lo(kMapPointers), hi(kMapPointers)}},              // LD DE,map ptrs
+        {0x157E, {0x11, lo(kTilesetPointers), hi(kTilesetPointers)}},      // LD DE,tileset ptrs
         {kPageSelectRoutine, {0x3E, 0x02, 0x32, 0xFF, 0xFF, 0x21, 0x00, 0xC0, 0xC9}},  // page 2
     }};
     return table;

@@ -201,7 +201,8 @@ TEST(FileSafety, ASaveKilledPartWayLeavesAWholeFileAndTheNextSaveClearsUp) {
         }
         // Kill the writer while it is busy with a temporary file, a little later each time.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (temporaries(dir.dir(), "big.lib").empty() && std::chrono::steady_clock::now() < giveUp)
+        while (temporaries(dir.dir(), "big.lib").empty() &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         std::this_thread::sleep_for(std::chrono::microseconds(300 * attempt));
         ::kill(pid, SIGKILL);
