@@ -17,6 +17,8 @@ namespace {
 const Bytes kDendenRecord{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07,
                           0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00};
 
+constexpr int kCannotDropRoot = 99;  // a status kubboedit itself never returns
+
 struct Outcome {
     int status;
     std::string out, err;
@@ -42,7 +44,7 @@ class CommandLine : public ::testing::Test {
             if (pid == 0) {
                 if (::geteuid() == 0 &&
                     (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                    ::_exit(99);
+                    ::_exit(kCannotDropRoot);
                 const int inner = std::system(command.c_str());
                 ::_exit(WIFEXITED(inner) ? WEXITSTATUS(inner) : 98);
             }
@@ -232,6 +234,7 @@ TEST_F(CommandLine, ExportSmsThatCannotWriteSaysWhyAndKeepsTheOldFile) {
     for (const char* out : {"ro/out.sms", "kept.sms"}) {
         SCOPED_TRACE(out);
         const Outcome r = kubboedit(std::string("export-sms a.lib ") + out);
+        if (r.status == kCannotDropRoot) GTEST_SKIP() << "cannot run as an ordinary user here";
         EXPECT_EQ(r.status, 1);
         const std::vector<std::string> said = lines(r.err);
         ASSERT_EQ(said.size(), 2u) << r.err;

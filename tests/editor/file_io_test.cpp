@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kCannotDropRoot = 99;
+
 // Runs fn in a child process as an ordinary user (nobody, when the tests run as root, since root
 // may write anything) and returns its exit status.
 int asOrdinaryUser(const std::function<int()>& fn) {
@@ -28,7 +30,7 @@ int asOrdinaryUser(const std::function<int()>& fn) {
     if (pid == 0) {
         if (::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(99);
+            ::_exit(kCannotDropRoot);
         ::_exit(fn());
     }
     int status = 0;
@@ -143,6 +145,7 @@ TEST(FileSafety, ATargetTheUserMayNotWriteIsKept) {
         if (replaceFile(target, Bytes{1}, error)) return 1;
         return contains(error, target) && contains(error, expected) ? 0 : 2;
     });
+    if (status == kCannotDropRoot) GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(target), (Bytes{7, 7, 7}));
     EXPECT_TRUE(temporaries(dir.dir(), "locked.lib").empty());
