@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <array>
 
+#include "editor/core/LevelStore.h"
+
 namespace kubbo {
 
 // What one cell shows; the colour names follow what the user sees.
@@ -13,9 +15,6 @@ enum class CellLook { White, Red, Green, Blue, Black };
 class LevelGrid : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kColumns = 32;
-    static constexpr int kRows = 28;
-    static constexpr int kCellCount = kColumns * kRows;
     static constexpr int kPitchX = 25;
     static constexpr int kPitchY = 15;
     static constexpr int kCellWidth = 24;

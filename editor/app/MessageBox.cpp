@@ -14,17 +14,12 @@ MessageSink& currentSink() {
 }
 }  // namespace
 
-void showMessage(QWidget* parent, const QString& text, MessageIcon icon) {
+void showMessage(QWidget* parent, const QString& text) {
     if (const MessageSink& sink = currentSink()) {
-        sink(text, icon);
+        sink(text);
         return;
     }
-    const QString title = QApplication::applicationName();
-    switch (icon) {
-        case MessageIcon::Information: QMessageBox::information(parent, title, text); break;
-        case MessageIcon::Warning: QMessageBox::warning(parent, title, text); break;
-        case MessageIcon::Critical: QMessageBox::critical(parent, title, text); break;
-    }
+    QMessageBox::critical(parent, QApplication::applicationName(), text);
 }
 
 MessageSink installMessageSink(MessageSink sink) {

@@ -8,12 +8,10 @@ class QWidget;
 
 namespace kubbo {
 
-enum class MessageIcon { Information, Warning, Critical };
+using MessageSink = std::function<void(const QString& text)>;
 
-using MessageSink = std::function<void(const QString& text, MessageIcon icon)>;
-
-// Shows a modal box over parent, or hands the text to the installed sink instead.
-void showMessage(QWidget* parent, const QString& text, MessageIcon icon);
+// Shows a modal error box over parent, or hands the text to the installed sink instead.
+void showMessage(QWidget* parent, const QString& text);
 
 // Installs a sink (an empty one restores the real box) and returns the previous sink.
 MessageSink installMessageSink(MessageSink sink);

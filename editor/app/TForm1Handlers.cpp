@@ -42,9 +42,9 @@ void TForm1::FormActivate() {
 
 void TForm1::DrawLevel() {
     const LevelPicture& picture = model_->cells();
-    std::array<CellLook, LevelGrid::kCellCount> looks;
-    std::array<QString, LevelGrid::kCellCount> captions;
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) {
+    std::array<CellLook, kCellCount> looks;
+    std::array<QString, kCellCount> captions;
+    for (int i = 0; i < kCellCount; ++i) {
         looks[i] = lookOf(picture[i].state);
         captions[i] = QString::fromStdString(picture[i].caption);
     }
@@ -182,7 +182,7 @@ void TForm1::BtnDrawClick() {
 
 void TForm1::BtnNewLevClick() {
     model_->BtnNewLevClick();
-    showState();
+    DrawLevel();
 }
 
 void TForm1::BtnClearClick() {
@@ -219,7 +219,7 @@ void TForm1::BtnLoadClick() {
     if (path.isEmpty()) return;
     const FileResult result = model_->BtnLoadClick(QFile::encodeName(path).toStdString());
     DrawLevel();
-    if (!result.ok) showMessage(this, QString::fromStdString(result.error), MessageIcon::Critical);
+    if (!result.ok) showMessage(this, QString::fromStdString(result.error));
 }
 
 void TForm1::BtnSaveClick() {
@@ -227,7 +227,7 @@ void TForm1::BtnSaveClick() {
     if (path.isEmpty()) return;
     const FileResult result = model_->BtnSaveClick(QFile::encodeName(path).toStdString());
     showState();
-    if (!result.ok) showMessage(this, QString::fromStdString(result.error), MessageIcon::Critical);
+    if (!result.ok) showMessage(this, QString::fromStdString(result.error));
 }
 
 void TForm1::BtnSaveSmsClick() {
@@ -236,6 +236,9 @@ void TForm1::BtnSaveSmsClick() {
     if (path.isEmpty()) return;
     model_->BtnSaveSmsClick(QFile::encodeName(path).toStdString());
     showState();
+    // The message line holds the one sentence users know; the box adds what really went wrong.
+    if (const std::string& reason = model_->smsFailureReason(); !reason.empty())
+        showMessage(this, QString::fromStdString(model_->errorText() + "\n" + reason));
 }
 
 void TForm1::BtnExitClick() { close(); }

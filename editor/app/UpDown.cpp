@@ -13,12 +13,6 @@ NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
-int NumberEdit::value() const {
-    bool ok = false;
-    const int v = text().toInt(&ok);
-    return ok ? v : 0;
-}
-
 void NumberEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) emit clicked();

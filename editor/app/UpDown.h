@@ -13,8 +13,6 @@ class NumberEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit NumberEdit(QWidget* parent = nullptr);
-    // The shown text as a number; text that is no number reads as 0.
-    int value() const;
 
 signals:
     void clicked();

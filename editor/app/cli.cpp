@@ -2,7 +2,9 @@
 #include "editor/app/cli.h"
 
 #include <charconv>
+#include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "editor/core/EditorModel.h"
@@ -19,10 +21,12 @@ struct Options {
     std::string original = "kubbo.ori";
     bool shuffleLevels = false;
     bool shuffleDice = false;
+    std::optional<std::uint64_t> seed;  // none: seeded from the clock
 };
 
-std::optional<int> parseNumber(const std::string& text) {
-    int value = 0;
+template <class Number>
+std::optional<Number> parseNumber(const std::string& text) {
+    Number value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (ec != std::errc{} || ptr != end) return std::nullopt;
@@ -47,13 +51,18 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
             o.shuffleLevels = true;
         } else if (saving && a == "--shuffle-dice") {
             o.shuffleDice = true;
+        } else if (saving && a == "--seed") {
+            if (i + 1 >= args.size()) return a + " needs a value";
+            const std::string& value = args[++i];
+            o.seed = parseNumber<std::uint64_t>(value);
+            if (!o.seed) return "--seed needs a whole number, not '" + value + "'";
         } else if (sms && (a == "--first" || a == "--original")) {
             if (i + 1 >= args.size()) return a + " needs a value";
             const std::string& value = args[++i];
             if (a == "--original") {
                 o.original = value;
             } else {
-                o.first = parseNumber(value);
+                o.first = parseNumber<int>(value);
                 if (!o.first) return "--first needs a level number, not '" + value + "'";
             }
         } else if (a.size() > 1 && a[0] == '-') {
@@ -72,10 +81,12 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
 void printUsage(std::ostream& out) {
     out << "usage: kubboedit                 open the editor window\n"
            "       kubboedit dump LIB        print every level of the library\n"
-           "       kubboedit resave LIB OUT [--shuffle-levels]\n"
+           "       kubboedit resave LIB OUT [--shuffle-levels] [--seed N]\n"
            "       kubboedit export-sms LIB OUT [--first N] [--original PATH] [--shuffle-levels] "
-           "[--shuffle-dice]\n"
-           "       kubboedit --help\n";
+           "[--shuffle-dice] [--seed N]\n"
+           "       kubboedit --help\n"
+           "--seed N repeats a shuffle exactly; without it the shuffles are seeded from the "
+           "clock.\n";
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -88,7 +99,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "kubboedit: " << problem << " (see kubboedit --help)\n";
         return 2;
     }
-    EditorModel model;
+    EditorModel model(std::make_unique<SeededRandom>(o.seed ? *o.seed : clockSeed()));
     if (const FileResult loaded = model.BtnLoadClick(o.files[0]); !loaded.ok) {
         err << "kubboedit: " << loaded.error << "\n";
         return 1;
@@ -118,6 +129,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (model.BtnSaveSmsClick(o.files[1], o.original) != SmsResult::Saved) {
         err << model.errorText() << "\n";
+        if (!model.smsFailureReason().empty()) err << model.smsFailureReason() << "\n";
         return 1;
     }
     return 0;

@@ -13,13 +13,23 @@ struct Patch {
     std::vector<std::uint8_t> bytes;
 };
 
+constexpr std::uint8_t lo(std::size_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+constexpr std::uint8_t hi(std::size_t value) {
+    return static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
 const std::array<Patch, 5>& patches() {
+    // The patched loads take each table's address less 2.
+    constexpr std::size_t kMapPointers = kMapPointerTable - 2;
+    constexpr std::size_t kTilesetPointers = kTilesetPointerTable - 2;
     static const std::array<Patch, 5> table{{
-        {0x0003, {0x31, 0xF0, 0xDF}},  // LD SP,0xDFF0
-        {0x0078, {0xCD, 0xE0, 0x68}},  // CALL 0x68E0
-        {0x0E54, {0x11, 0xFE, 0x68}},  // LD DE,map pointers - 2
-        {0x157E, {0x11, 0xFE, 0x6A}},  // LD DE,tileset pointers - 2
-        {0x68E0, {0x3E, 0x02, 0x32, 0xFF, 0xFF, 0x21, 0x00, 0xC0, 0xC9}},  // page 2 into slot 2
+        {0x0003, {0x31, 0xF0, 0xDF}},                                      // LD SP,0xDFF0
+        {0x0078, {0xCD, lo(kPageSelectRoutine), hi(kPageSelectRoutine)}},  // CALL routine
+        {0x0E54, {0x11, lo(kMapPointers), hi(kMapPointers)}},              // LD DE,map ptrs
+        {0x157E, {0x11, lo(kTilesetPointers), hi(kTilesetPointers)}},      // LD DE,tileset ptrs
+        {kPageSelectRoutine, {0x3E, 0x02, 0x32, 0xFF, 0xFF, 0x21, 0x00, 0xC0, 0xC9}},  // page 2
     }};
     return table;
 }

@@ -1,4 +1,6 @@
 // EditorModel: loading and saving the level library and writing the cartridge image.
+#include <cerrno>
+
 #include "editor/core/CartridgeImage.h"
 #include "editor/core/EditorModel.h"
 #include "editor/core/FileIo.h"
@@ -10,14 +12,6 @@ void EditorModel::ClearAllLevels() {
     levelCount_ = 0;
     selected_ = -1;
     for (int k = 1; k <= kLevelSlots; ++k) wipeLevel(store_->map(k), store_->dice(k));
-}
-
-Bytes EditorModel::EncodeMap(int level) const {
-    return kubbo::EncodeMap(store_->map(level));
-}
-
-Bytes EditorModel::EncodeDice(int level) {
-    return kubbo::EncodeDice(store_->dice(level), diceRandSms_, *random_);
 }
 
 Bytes EditorModel::WriteLibLevel(int level) const {
@@ -81,11 +75,15 @@ FileResult EditorModel::BtnSaveClick(const std::string& path) {
 
 SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::string& originalPath) {
     error_.clear();
+    smsReason_.clear();
     SmsResult result = SmsResult::Failed;
     std::vector<std::uint8_t> original;
-    std::string ignored;  // every failure here shows the one fixed message
-    if (readFileBytes(originalPath, original, ignored, kOriginalSize) &&
-        original.size() == kOriginalSize) {
+    std::string reason;
+    int readError = 0;
+    if (!readFileBytes(originalPath, original, reason, kOriginalSize, &readError)) {
+        // A missing game image is what the message line already says.
+        if (readError != ENOENT) smsReason_ = reason;
+    } else if (original.size() == kOriginalSize) {
         int start = selected_ < 0 ? 1 : selectedLevel();
         setProgress(true, 0);
         std::vector<int> order;
@@ -104,10 +102,14 @@ SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::strin
         } else if (built.result == ImageResult::TooLarge) {
             error_ = msg::kTooLarge;
             result = SmsResult::TooLarge;
-        } else if (replaceFile(path, built.image, ignored)) {
+        } else if (replaceFile(path, built.image, reason)) {
             result = SmsResult::Saved;
+        } else {
+            smsReason_ = reason;
         }
     }
+    // The users know this one sentence for every failure; the reason, when there is one more to
+    // say, is kept beside it.
     if (result == SmsResult::Failed) error_ = msg::kNoOriginal;
     setProgress(true, 100);
     setProgress(false, 0);

@@ -7,7 +7,7 @@
 namespace kubbo {
 
 EditorModel::EditorModel(std::unique_ptr<RandomSource> random)
-    : random_(random ? std::move(random) : std::make_unique<TimeOfDayRandom>()),
+    : random_(random ? std::move(random) : std::make_unique<SeededRandom>(clockSeed())),
       store_(std::make_unique<LevelStore>()) {
     // The store starts empty; the first redraw marks level 1's start area.
     DrawLevel();
@@ -59,7 +59,6 @@ void EditorModel::BtnDrawClick() {
     if (drawLevRand_ && dice.Count > 1) {
         // The dice stay where they are; their kind, E-numb and rank trade places.
         for (int i = 0; i < 999; ++i) {
-            random_->reseed();
             const int k = 1 + random_->draw(std::min(dice.Count, kMaxDice) - 1);
             TDice& a = dice.slot(k);
             TDice& b = dice.slot(k + 1);
@@ -78,7 +77,9 @@ void EditorModel::BtnNewLevClick() {
         return;
     }
     ++levelCount_;
-    clearLevel(store_->map(levelCount_), store_->dice(levelCount_));
+    // After loading an empty library the drawn level is level 1 while the list is empty; the
+    // new item then takes what the user has drawn instead of wiping it.
+    if (levelCount_ != curLevel_) clearLevel(store_->map(levelCount_), store_->dice(levelCount_));
 }
 
 void EditorModel::BtnClearClick() {

@@ -12,7 +12,8 @@
 //   then the Click handler. List: setSelectedItem(item or -1), then LevelsClick().
 // - Files: after the dialog (a cancelled dialog calls nothing) pass the chosen path.
 //   BtnLoadClick and BtnSaveClick return a FileResult; when !ok show its error text in a message
-//   box (nothing changed). BtnSaveSmsClick reports through errorText() like the refusals do.
+//   box (nothing changed). BtnSaveSmsClick reports through errorText() like the refusals do; when
+//   the game image could not be read or the output not written, smsFailureReason() adds why.
 // - Progress: the observer set with setProgressObserver() is called whenever progressVisible()
 //   or progressPosition() change during a save, so the window can repaint its bar meanwhile.
 #pragma once
@@ -93,7 +94,7 @@ class EditorModel {
     int FindBlockTop(int i) const;
     void RemoveBlock(int top);
     bool CanPlaceDie(int i) const;
-    void AddDie(int i, int col, int row);
+    void AddDie(int col, int row);  // the die's top-left cell
     int MakeDieSlot(int rank);
     int FindDieAt(int col, int row) const;
     void DeleteDie(int k);
@@ -141,11 +142,13 @@ class EditorModel {
     // The library bytes Save library writes (order: LevelOrder after the optional shuffle).
     Bytes libraryBytes(const std::vector<int>& order) const;
     Bytes WriteLibLevel(int level) const;
-    Bytes EncodeMap(int level) const;
-    Bytes EncodeDice(int level);
 
     // --- readable state ---
     const std::string& errorText() const { return error_; }
+    // Why the last Save sms could not read the game image or write its output ("Cannot write
+    // FILE: Permission denied"); empty when it saved, was refused, or the game image is missing
+    // or short, where the message line says all there is.
+    const std::string& smsFailureReason() const { return smsReason_; }
     bool progressVisible() const { return progressVisible_; }
     int progressPosition() const { return progressPosition_; }
     void setProgressObserver(std::function<void()> observer) {
@@ -188,6 +191,7 @@ class EditorModel {
     bool drawLevRand_ = false, diceRandSms_ = false, levRandSms_ = false, randLevLib_ = false;
     bool activated_ = false;
     std::string error_;
+    std::string smsReason_;
     bool progressVisible_ = false;
     int progressPosition_ = 0;
     std::function<void()> progressObserver_;

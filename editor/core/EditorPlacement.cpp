@@ -78,7 +78,7 @@ void EditorModel::CellClick(int index) {
             else if (curDice().Count >= kMaxDice)
                 error_ = msg::kMaxDice;
             else
-                AddDie(index, col, row);
+                AddDie(col, row);
             break;
     }
     DrawLevel();
@@ -152,7 +152,7 @@ bool EditorModel::CanPlaceDie(int i) const {
     return true;
 }
 
-void EditorModel::AddDie(int /*i*/, int col, int row) {
+void EditorModel::AddDie(int col, int row) {
     const char letter = enemyInfo(enemy_).letter;
     if (!TilesetsAllow(letter)) {
         error_ = msg::kTilesets;

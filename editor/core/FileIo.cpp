@@ -1,13 +1,15 @@
 // File reading and the write-beside-then-rename replace.
 #include "editor/core/FileIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,24 +17,134 @@ namespace kubbo {
 
 namespace {
 
+std::string failure(const char* what, const std::string& path, const std::string& reason) {
+    return std::string(what) + " \"" + path + "\": " + reason;
+}
+
 std::string failure(const char* what, const std::string& path, int err) {
-    return std::string(what) + " \"" + path + "\": " + std::strerror(err);
+    return failure(what, path, std::strerror(err));
+}
+
+std::string notRegular(mode_t mode) {
+    const char* kind = "a special file";
+    if (S_ISDIR(mode))
+        kind = "a directory";
+    else if (S_ISFIFO(mode))
+        kind = "a FIFO";
+    else if (S_ISCHR(mode) || S_ISBLK(mode))
+        kind = "a device";
+    else if (S_ISSOCK(mode))
+        kind = "a socket";
+    return std::string("not a regular file (") + kind + ")";
+}
+
+std::string dirName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the name that is finally written, also when the last link dangles.
+// On success info holds the target's status when it exists (exists = true).
+bool resolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& info,
+                   int& err) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                err = errno;
+                return false;
+            }
+            exists = false;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            return true;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t got = ::readlink(target.c_str(), link.data(), link.size());
+        if (got < 0) {
+            err = errno;
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(got));
+        target = (link.empty() || link[0] == '/') ? link : dirName(target) + "/" + link;
+    }
+    err = ELOOP;
+    return false;
+}
+
+// Removes temporaries of earlier saves of this target whose writer is gone: a writer holds a lock
+// on its temporary until it has renamed it, and a killed writer's lock went with it.
+void removeLeftovers(const std::string& dir, const std::string& prefix) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    const int dirFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd =
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
+mode_t creationMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void syncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The new file is in place either way; a folder that cannot be synced has nothing to report.
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
 
+std::string temporaryPrefix(const std::string& base) {
+    // Keep the name within the file system's limit of 255 bytes for any target name.
+    return "." + base.substr(0, 200) + ".kubbo-save-";
+}
+
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
-                   std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = failure("Cannot open", path, errno);
+                   std::size_t maxBytes, int* errorNumber) {
+    auto fail = [&](const std::string& text, int err) {
+        error = text;
+        if (errorNumber) *errorNumber = err;
         return false;
+    };
+    // Not blocking on open: a FIFO without a writer would otherwise hang here.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return fail(failure("Cannot open", path, err), err);
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
         ::close(fd);
-        error = failure("Cannot read", path, EISDIR);
-        return false;
+        return fail(failure("Cannot read", path, err), err);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(failure("Cannot read", path, notRegular(info.st_mode)), 0);
     }
     std::vector<std::uint8_t> data;
     std::uint8_t chunk[65536];
@@ -43,8 +155,7 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
             if (errno == EINTR) continue;
             const int err = errno;
             ::close(fd);
-            error = failure("Cannot read", path, err);
-            return false;
+            return fail(failure("Cannot read", path, err), err);
         }
         if (got == 0) break;
         data.insert(data.end(), chunk, chunk + got);
@@ -55,57 +166,71 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
 }
 
 bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-    // Through a symbolic link the file it points at is replaced, and the link stays.
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    static std::atomic<unsigned> serial{0};
-    const std::string temp =
-        target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    // A new file gets the usual permissions (0666 less the umask); an existing one keeps its own.
-    mode_t mode = 0666;
+    std::string target;
+    bool existed = false;
     struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed && S_ISDIR(old.st_mode)) {
-        error = failure("Cannot create", path, EISDIR);
+    int err = 0;
+    if (!resolveTarget(path, target, existed, old, err)) {
+        error = failure("Cannot write", path, err);
         return false;
     }
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (existed && !S_ISREG(old.st_mode)) {
+        error = failure("Cannot write", path, notRegular(old.st_mode));
+        return false;
+    }
+    // The rename below needs only the folder's permission; the file's own is what the user set.
+    if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = failure("Cannot write", path, errno);
+        return false;
+    }
+
+    const std::string dir = dirName(target);
+    const std::string prefix = temporaryPrefix(baseName(target));
+    removeLeftovers(dir, prefix);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+        temp = dir + "/" + prefix + "XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error = failure("Cannot write", path, errno);
+            return false;
+        }
+        // Another save's clean-up may have taken the file before it was locked; then make another.
+        struct stat mine {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0 || mine.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0) {
-        error = failure("Cannot create", path, errno);
+        error = failure("Cannot write", path, EAGAIN);
         return false;
     }
-    auto abandon = [&](const char* what, int err) {
-        ::close(fd);
+    auto abandon = [&](int failed) {
         ::unlink(temp.c_str());
-        error = failure(what, path, err);
+        ::close(fd);
+        error = failure("Cannot write", path, failed);
         return false;
     };
-    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon("Cannot create", errno);
+    // A new file gets the usual permissions (0666 less the umask); an existing one keeps its own.
+    const mode_t mode = existed ? (old.st_mode & 07777) : creationMode();
+    if (::fchmod(fd, mode) != 0) return abandon(errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            return abandon("Cannot write", errno);
+            return abandon(errno);
         }
         done += static_cast<std::size_t>(put);
     }
-    if (::fsync(fd) != 0) return abandon("Cannot write", errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        error = failure("Cannot write", path, err);
-        return false;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        error = failure("Cannot write", path, err);
-        return false;
-    }
+    if (::fsync(fd) != 0) return abandon(errno);
+    // Renamed while still locked, so no other save takes it for a leftover.
+    if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+    syncFolder(dir);
+    ::close(fd);  // every byte was synced before the rename; nothing is left to fail here
     return true;
 }
 

@@ -90,7 +90,6 @@ Bytes EncodeDice(const TDiceList& dice, bool shuffleDice, RandomSource& random) 
     std::array<int, kMaxDice> order{1, 2, 3, 4, 5, 6};
     if (shuffleDice && count > 1) {
         for (int i = 0; i < 99; ++i) {
-            random.reseed();
             const int k = 1 + random.draw(count - 1);
             std::swap(order[k - 1], order[k]);
         }

@@ -22,7 +22,7 @@ void appendDieEntry(Bytes& out, const TDice& die);
 void appendTilesetList(Bytes& out, const TDiceList& dice);
 
 // Dice count, die entries and tileset list without its terminator. With shuffleDice and more than
-// one die the entries come out in a shuffled order (99 neighbour swaps, each after a reseed).
+// one die the entries come out in a shuffled order (99 neighbour swaps).
 Bytes EncodeDice(const TDiceList& dice, bool shuffleDice, RandomSource& random);
 
 // The whole library record: map section, count, entries in slot order, tileset list, 0x00.

@@ -1,4 +1,4 @@
-// Random draws: the splitmix generator, the clock-seeded source and the level order shuffle.
+// Random draws: the splitmix generator, the clock seed and the level order shuffle.
 #include "editor/core/RandomSource.h"
 
 #include <chrono>
@@ -24,15 +24,10 @@ int SplitMixGenerator::below(int n) {
     return static_cast<int>(v % range);
 }
 
-void TimeOfDayRandom::reseed() {
-    using namespace std::chrono;
-    const auto now = system_clock::now().time_since_epoch();
-    const auto msOfDay = duration_cast<milliseconds>(now).count() % (24LL * 60 * 60 * 1000);
-    gen_.seed(static_cast<std::uint64_t>(msOfDay));
-}
-
-int TimeOfDayRandom::draw(int n) {
-    return gen_.below(n);
+std::uint64_t clockSeed() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 void shuffleLevelOrder(std::vector<int>& order, RandomSource& random,
@@ -41,7 +36,6 @@ void shuffleLevelOrder(std::vector<int>& order, RandomSource& random,
     for (int pass = 0; pass < 20; ++pass) {
         if (movable >= 2) {
             for (int swap = 0; swap < 2500; ++swap) {
-                random.reseed();
                 const int a = 1 + random.draw(movable);
                 int b = 1 + random.draw(movable);
                 while (b == a) b = 1 + random.draw(movable);

@@ -1,5 +1,5 @@
-// Random draws for the shuffle options: a draw of n gives 0 ... n-1; the program reseeds from the
-// clock.
+// Random draws for the shuffle options: a draw of n gives 0 ... n-1 from one generator that is
+// seeded once and then runs on.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,11 @@ namespace kubbo {
 class RandomSource {
   public:
     virtual ~RandomSource() = default;
-    // Called immediately before every draw of a shuffle loop (not inside the redraw-until-different
-    // loops).
-    virtual void reseed() = 0;
     // Uniform integer in 0 ... n-1; n >= 1.
     virtual int draw(int n) = 0;
 };
 
-// A small generator with cheap seeding, since the shuffles reseed before every one of 50000 draws.
+// A small, fast generator: the shuffles take 50000 draws per save.
 class SplitMixGenerator {
   public:
     void seed(std::uint64_t value) { state_ = value; }
@@ -29,26 +26,19 @@ class SplitMixGenerator {
     std::uint64_t state_ = 0;
 };
 
-// What the program uses: reseeds from the time of day in milliseconds.
-class TimeOfDayRandom final : public RandomSource {
-  public:
-    void reseed() override;
-    int draw(int n) override;
-
-  private:
-    SplitMixGenerator gen_;
-};
-
-// Deterministic source for tests and scripts: reseeding does nothing, the sequence just goes on.
+// The generator the program uses. Seeded once, never again: reseeding from a millisecond clock
+// inside a shuffle loop would hand every draw of the loop the same number.
 class SeededRandom final : public RandomSource {
   public:
     explicit SeededRandom(std::uint64_t seed) { gen_.seed(seed); }
-    void reseed() override {}
     int draw(int n) override { return gen_.below(n); }
 
   private:
     SplitMixGenerator gen_;
 };
+
+// A seed taken from the system clock in nanoseconds, for runs that were not given one.
+std::uint64_t clockSeed();
 
 // The level order shuffle of both save commands: 20 passes of 2500 swaps over places 1 ... N-2
 // (the last two places never move). order holds level numbers, place p at order[p - 1].

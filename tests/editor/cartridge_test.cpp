@@ -1,6 +1,8 @@
 // The cartridge image: patches, pointer tables, the 50-entry sequence, the size check and the
 // messages.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -176,6 +178,10 @@ TEST_F(Cartridge, RefusalsWriteNothing) {
         auto m = c.make();
         EXPECT_EQ(m->BtnSaveSmsClick(c.outPath, c.originalPath), c.result);
         EXPECT_EQ(m->errorText(), c.message);
+        // Only a failed write has more to say than the sentence: the file and the system's reason.
+        const std::string reason =
+            c.outPath == keep ? "" : "Cannot write \"" + c.outPath + "\": " + std::strerror(ENOENT);
+        EXPECT_EQ(m->smsFailureReason(), reason);
         EXPECT_EQ(readBytes(keep), (Bytes{1, 2, 3}));
         EXPECT_FALSE(m->progressVisible());
     }

@@ -1,7 +1,12 @@
 // The kubboedit command line, run as the real program: dump, resave, export-sms and bad arguments.
+#include <grp.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "EditorTestSupport.h"
@@ -11,6 +16,8 @@ namespace {
 
 const Bytes kDendenRecord{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07,
                           0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00};
+
+constexpr int kCannotDropRoot = 99;  // a status kubboedit itself never returns
 
 struct Outcome {
     int status;
@@ -30,11 +37,26 @@ class CommandLine : public ::testing::Test {
         const std::string command = "cd '" + dir.dir().string() + "' && '" KUBBOEDIT_PATH "' " +
                                     args + " >'" + dir.path("stdout") + "' 2>'" +
                                     dir.path("stderr") + "'";
-        const int raw = std::system(command.c_str());
+        int raw = 0;
+        if (asOrdinaryUser) {
+            // Root may write anywhere, so permission refusals are tried as nobody.
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::geteuid() == 0 &&
+                    (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    ::_exit(kCannotDropRoot);
+                const int inner = std::system(command.c_str());
+                ::_exit(WIFEXITED(inner) ? WEXITSTATUS(inner) : 98);
+            }
+            ::waitpid(pid, &raw, 0);
+        } else {
+            raw = std::system(command.c_str());
+        }
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir.path("stdout")),
                 slurp(dir.path("stderr"))};
     }
     ScratchDir dir;
+    bool asOrdinaryUser = false;
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -124,6 +146,108 @@ TEST_F(CommandLine, ExportSmsFromAChosenFirstLevel) {
     EXPECT_EQ(image[0x6D00 + 11], 0);  // nothing selected: level 1 first
 }
 
+// 45 levels, each one Denden whose position byte is its level number.
+Bytes fortyFiveLevels() {
+    Bytes lib;
+    for (int k = 1; k <= 45; ++k) {
+        Bytes rec(kDendenRecord);
+        rec[11] = static_cast<std::uint8_t>(k);
+        lib.insert(lib.end(), rec.begin(), rec.end());
+    }
+    return lib;
+}
+
+std::vector<int> levelOrderOf(const Bytes& file) {
+    std::vector<int> order;
+    for (std::size_t at = 0; at + kDendenRecord.size() <= file.size(); at += kDendenRecord.size())
+        order.push_back(file[at + 11]);
+    return order;
+}
+
+TEST_F(CommandLine, ShufflesRepeatWithASeedAndVaryWithout) {
+    writeBytes(dir.path("a.lib"), fortyFiveLevels());
+    for (const char* name : {"s1.lib", "s2.lib"}) {
+        const Outcome r = kubboedit(std::string("resave --seed 7 --shuffle-levels a.lib ") + name);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const Bytes first = readBytes(dir.path("s1.lib"));
+    EXPECT_EQ(first, readBytes(dir.path("s2.lib")));
+    std::vector<int> order = levelOrderOf(first);
+    ASSERT_EQ(order.size(), 45u);
+    int moved = 0;
+    for (int k = 0; k < 45; ++k) moved += order[k] != k + 1;
+    EXPECT_GE(moved, 38);  // the zero fill adds empty levels at the end, so all 45 may move
+    std::sort(order.begin(), order.end());
+    for (int k = 0; k < 45; ++k) EXPECT_EQ(order[k], k + 1);
+
+    std::set<std::vector<int>> orders;
+    for (int run = 0; run < 10; ++run) {
+        ASSERT_EQ(kubboedit("resave --shuffle-levels a.lib r.lib").status, 0);
+        orders.insert(levelOrderOf(readBytes(dir.path("r.lib"))));
+    }
+    EXPECT_GE(orders.size(), 9u);
+}
+
+TEST_F(CommandLine, DiceShuffleGivesTheCopiesOfALevelDifferentOrders) {
+    // One level with six dice in a row: 50 copies in the image.
+    Bytes lib{0x00, 0x06};
+    for (int s = 0; s < 6; ++s) {
+        lib.push_back(static_cast<std::uint8_t>(0x10 * (s + 1) + 1));
+        lib.push_back(static_cast<std::uint8_t>(5 * s));
+        lib.push_back(0x00);
+    }
+    lib.push_back(0x00);
+    writeBytes(dir.path("six.lib"), lib);
+    writeBytes(dir.path("kubbo.ori"), syntheticOriginal());
+    auto entryOrders = [&](const std::string& sms) {
+        const Bytes image = readBytes(dir.path(sms));
+        std::vector<Bytes> orders;
+        for (int j = 0; j < 50; ++j) {
+            const std::size_t at = image[0x6900 + 2 * j] + 256u * image[0x6900 + 2 * j + 1];
+            orders.emplace_back(image.begin() + at + 2, image.begin() + at + 2 + 18);
+        }
+        return orders;
+    };
+    ASSERT_EQ(kubboedit("export-sms six.lib a.sms --shuffle-dice").status, 0);
+    const std::vector<Bytes> orders = entryOrders("a.sms");
+    EXPECT_GE(std::set<Bytes>(orders.begin(), orders.end()).size(), 30u);
+
+    ASSERT_EQ(kubboedit("export-sms six.lib b.sms --shuffle-dice --seed 3").status, 0);
+    ASSERT_EQ(kubboedit("export-sms six.lib c.sms --shuffle-dice --seed 3").status, 0);
+    EXPECT_EQ(readBytes(dir.path("b.sms")), readBytes(dir.path("c.sms")));
+}
+
+TEST_F(CommandLine, ExportSmsThatCannotWriteSaysWhyAndKeepsTheOldFile) {
+    namespace fs = std::filesystem;
+    writeBytes(dir.path("a.lib"), kDendenRecord);
+    writeBytes(dir.path("kubbo.ori"), syntheticOriginal());
+    fs::create_directory(dir.dir() / "ro");
+    fs::permissions(dir.dir() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    writeBytes(dir.path("kept.sms"), {1, 2, 3});
+    fs::permissions(dir.path("kept.sms"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.dir(), fs::perms::all);  // the folder itself is open to everyone
+    asOrdinaryUser = true;
+    const std::string denied = std::strerror(EACCES);
+    for (const char* out : {"ro/out.sms", "kept.sms"}) {
+        SCOPED_TRACE(out);
+        const Outcome r = kubboedit(std::string("export-sms a.lib ") + out);
+        if (r.status == kCannotDropRoot) GTEST_SKIP() << "cannot run as an ordinary user here";
+        EXPECT_EQ(r.status, 1);
+        const std::vector<std::string> said = lines(r.err);
+        ASSERT_EQ(said.size(), 2u) << r.err;
+        EXPECT_EQ(said[0], "Kubbo.ori not found. Could not create sms file!");
+        EXPECT_NE(said[1].find(out), std::string::npos) << said[1];
+        EXPECT_NE(said[1].find(denied), std::string::npos) << said[1];
+    }
+    EXPECT_FALSE(fs::exists(dir.path("ro/out.sms")));
+    EXPECT_EQ(readBytes(dir.path("kept.sms")), (Bytes{1, 2, 3}));
+    asOrdinaryUser = false;
+    EXPECT_EQ(kubboedit("export-sms a.lib fine.sms").status, 0);
+}
+
 struct FailureCase {
     const char* args;
     int status;
@@ -147,6 +271,9 @@ TEST_F(CommandLine, FailuresAndBadArguments) {
         {"frobnicate a.lib", 2, "frobnicate"},
         {"resave a.lib", 2, "resave"},
         {"dump a.lib --bogus", 2, "--bogus"},
+        {"resave a.lib out.lib --seed", 2, "--seed"},
+        {"resave a.lib out.lib --seed -3", 2, "--seed"},
+        {"dump a.lib --seed 7", 2, "--seed"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.args);

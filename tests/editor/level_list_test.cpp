@@ -1,5 +1,6 @@
 // Level list commands: draw, new, clear, memorize, paste, exchange and the random-dice draw.
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "EditorTestSupport.h"
@@ -70,6 +71,31 @@ TEST(LevelList, NewLevelAppendsAnEmptyLevelUpToAHundred) {
     EXPECT_EQ(m->errorText(), msg::kMaxLevels);
     EXPECT_EQ(m->levelCount(), 100);
     EXPECT_EQ(m->store().dice(100).Count, 1);
+}
+
+TEST(LevelList, NewLevelAfterAnEmptyLibraryKeepsWhatIsDrawn) {
+    auto m = makeModel();
+    m->loadLibraryBytes({});
+    ASSERT_EQ(m->levelCount(), 0);
+    ASSERT_EQ(m->CurLevel(), 1);
+    m->EmptyClick(DrawMode::Wall);
+    m->CellClick(cellIndex(3, 3));
+    putDie(*m, 1, 'D', 2, 8, 8);
+    m->DrawLevel();
+    m->BtnNewLevClick();  // the new item is the drawn level: it takes it as it is
+    EXPECT_EQ(m->levelItems(), std::vector<std::string>{"Level 1"});
+    EXPECT_EQ(m->store().map(1).Cells[3][3], kCodeWall);
+    EXPECT_EQ(m->store().dice(1).Count, 1);
+    EXPECT_EQ(m->cellState(cellIndex(3, 3)), CellState::Wall);
+    EXPECT_EQ(m->cellState(cellIndex(9, 9)), CellState::Die);
+
+    putDie(*m, 2, 'C', 1, 0, 0);  // any other new level is emptied as always
+    m->BtnNewLevClick();
+    EXPECT_EQ(m->store().dice(2).Count, 0);
+    EXPECT_EQ(m->store().map(1).Cells[3][3], kCodeWall);
+    m->setSelectedItem(0);
+    m->BtnDrawClick();
+    EXPECT_EQ(m->cellState(cellIndex(3, 3)), CellState::Wall);
 }
 
 TEST(LevelList, DrawSelectedLevelAndClearIt) {
@@ -184,6 +210,31 @@ TEST(LevelList, RandomDiceDrawMovesKindsButNotAreas) {
     std::sort(traits.begin(), traits.end());
     EXPECT_EQ(traits, (std::vector<std::tuple<char, int, int>>{
                           {'C', 2, 2}, {'D', 1, 1}, {'G', 3, 3}, {'S', 4, 4}}));
+}
+
+// The program's own generator, seeded from the clock: each click mixes the dice, not just one
+// neighbouring pair.
+TEST(LevelList, RandomDiceDrawMixesMoreThanOnePair) {
+    int mixed = 0;
+    std::set<std::string> orders;
+    for (int run = 0; run < 20; ++run) {
+        EditorModel m;
+        for (int s = 0; s < kMaxDice; ++s) putDie(m, 1, "DCGSJM"[s], s + 1, 5 * s, 0);
+        m.setDrawLevRand(true);
+        m.setSelectedItem(0);
+        m.BtnDrawClick();
+        std::string order;
+        int moved = 0;
+        for (int s = 1; s <= kMaxDice; ++s) {
+            order += m.store().dice(1).slot(s).Enemy;
+            moved += order.back() != "DCGSJM"[s - 1];
+        }
+        mixed += moved > 2;
+        orders.insert(order);
+    }
+    // 999 random neighbour swaps leave one swapped pair about once in 25 runs.
+    EXPECT_GE(mixed, 15);
+    EXPECT_GE(orders.size(), 10u);
 }
 
 }  // namespace

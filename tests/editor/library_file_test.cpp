@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "EditorTestSupport.h"
 #include "editor/core/FileIo.h"
@@ -210,6 +212,34 @@ TEST(LibrarySave, ShuffleKeepsTheLastTwoPlacesAndStaysAPermutation) {
         EXPECT_FALSE(m->progressVisible());
         EXPECT_EQ(m->progressPosition(), 0);
     }
+}
+
+TEST(LevelOrderShuffle, MovesMostPlacesKeepsTheLastTwoAndRepeatsWithItsSeed) {
+    std::vector<int> identity(45);
+    for (int k = 0; k < 45; ++k) identity[k] = k + 1;
+    std::set<std::vector<int>> orders;
+    for (std::uint64_t seed : {1u, 7u, 42u, 2024u, 99991u}) {
+        SCOPED_TRACE(seed);
+        std::vector<int> order = identity;
+        SeededRandom random(seed);
+        int passes = 0;
+        shuffleLevelOrder(order, random, [&] { ++passes; });
+        EXPECT_EQ(passes, 20);
+        EXPECT_EQ(order[43], 44);
+        EXPECT_EQ(order[44], 45);
+        int moved = 0;
+        for (int k = 0; k < 43; ++k) moved += order[k] != k + 1;
+        // Of the 43 places that may move, a fair shuffle leaves about one where it was.
+        EXPECT_GE(moved, 36);
+        std::vector<int> again = identity;
+        SeededRandom same(seed);
+        shuffleLevelOrder(again, same, {});
+        EXPECT_EQ(again, order);
+        orders.insert(order);
+        std::sort(order.begin(), order.end());
+        EXPECT_EQ(order, identity);
+    }
+    EXPECT_EQ(orders.size(), 5u);
 }
 
 TEST(LibrarySave, AFailedWriteKeepsTheOldFile) {

@@ -37,7 +37,7 @@ TEST_F(Controls, UpDownsStepTheirFieldWithinOneToSixWithoutWrapping) {
         EXPECT_EQ(c.edit->text(), QStringLiteral("2"));
         for (int i = 0; i < 8; ++i) QTest::mouseClick(c.upDown->upButton(), Qt::LeftButton);
         EXPECT_EQ(c.edit->text(), QStringLiteral("6"));
-        EXPECT_EQ(c.edit->value(), 6);
+        EXPECT_EQ(c.upDown->position(), 6);
         QTest::mouseClick(c.upDown->downButton(), Qt::LeftButton);
         EXPECT_EQ(c.edit->text(), QStringLiteral("5"));
         for (int i = 0; i < 8; ++i) QTest::mouseClick(c.upDown->downButton(), Qt::LeftButton);

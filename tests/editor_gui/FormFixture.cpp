@@ -19,7 +19,7 @@ QString ScriptedDialogs::choose(QWidget*, const FileDialogSettings& settings) {
 
 void FormFixture::SetUp() {
     previousSink_ = installMessageSink(
-        [this](const QString& text, MessageIcon) { boxes.push_back(text); });
+        [this](const QString& text) { boxes.push_back(text); });
     form = std::make_unique<TForm1>();
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();
@@ -39,7 +39,7 @@ void FormFixture::click(QAbstractButton* button) {
 }
 
 void FormFixture::clickCell(int col, int row) {
-    const QRect cell = LevelGrid::cellRect(row * LevelGrid::kColumns + col);
+    const QRect cell = LevelGrid::cellRect(row * kColumns + col);
     QTest::mouseClick(form->Panel1, Qt::LeftButton, {}, cell.center());
 }
 

@@ -23,7 +23,7 @@ bool reservedCell(int i) {
 using GridEditing = FormFixture;
 
 TEST_F(GridEditing, StartsWithLevelOneDrawnAndOnlyTheSixStartCellsBlack) {
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) {
+    for (int i = 0; i < kCellCount; ++i) {
         EXPECT_EQ(form->Panel1->look(i), reservedCell(i) ? CellLook::Black : CellLook::White) << i;
         EXPECT_TRUE(form->Panel1->caption(i).isEmpty()) << i;
     }
@@ -107,66 +107,25 @@ TEST_F(GridEditing, DiceShowLetterNumberAndRankAndAreErased) {
     EXPECT_EQ(form->model().store().dice(1).Count, 1);
 }
 
-// A setting-up step: a mode to pick and a cell to click.
-struct Step {
-    const char* mode;
-    int col, row;
-};
-
-struct Refusal {
-    const char* what;
-    std::vector<Step> setUp;
-    Step refused;
-    const char* sentence;
-};
-
-TEST_F(GridEditing, EachRefusalShowsItsSentenceAndChangesNothing) {
-    const Refusal refusals[] = {
-        {"erase start area", {}, {"Empty", 15, 12},
-         "This is the starting position of Kubbo. This place is reserved."},
-        {"wall on start area", {}, {"Wall", 16, 14},
-         "This is the starting position of Kubbo. This place is reserved."},
-        {"wall on die", {{"Denden", 0, 0}}, {"Wall", 1, 1},
-         "Cannot place wall on die. Delete die first."},
-        {"wall right of die", {{"Denden", 0, 0}}, {"Wall", 3, 2},
-         "Cannot place wall directly next to die, at the right side."},
-        {"block on start area", {}, {"Block", 15, 11}, "Error placing block."},
-        {"block on die", {{"Denden", 0, 0}}, {"Block", 2, 2}, "Error placing block."},
-        {"block right of die", {{"Denden", 0, 5}}, {"Block", 3, 7},
-         "Cannot place block directly next to die, at the right side."},
-        {"die off the right edge", {}, {"Denden", 30, 0}, "Error placing die."},
-        {"die off the bottom", {}, {"Denden", 0, 26}, "Error placing die."},
-        {"die over a wall", {{"Wall", 2, 2}}, {"Denden", 0, 0}, "Error placing die."},
-        {"seventh die",
-         {{"Denden", 0, 0}, {"Denden", 4, 0}, {"Denden", 8, 0}, {"Denden", 12, 0},
-          {"Denden", 16, 0}, {"Denden", 20, 0}},
-         {"Denden", 24, 0},
-         "Max 6 dices on the field!"},
-        {"jumper beside denden swab glove",
-         {{"Denden", 0, 0}, {"Swab", 4, 0}, {"Glove", 8, 0}},
-         {"Jumper", 12, 0},
-         "Cannot add die due to limits of tilesets. Try another enemy type."},
-    };
-    for (const Refusal& r : refusals) {
-        SCOPED_TRACE(r.what);
-        form = std::make_unique<TForm1>();
-        form->show();
-        auto pick = [&](const char* mode) {
-            click(form->findChild<QRadioButton*>(QString::fromLatin1(mode)));
-        };
-        for (const Step& s : r.setUp) {
-            pick(s.mode);
-            clickCell(s.col, s.row);
-            ASSERT_TRUE(message().isEmpty()) << message().toStdString();
-        }
-        std::array<CellLook, LevelGrid::kCellCount> before;
-        for (int i = 0; i < LevelGrid::kCellCount; ++i) before[i] = form->Panel1->look(i);
-        const int diceBefore = form->model().store().dice(1).Count;
-        pick(r.refused.mode);
-        clickCell(r.refused.col, r.refused.row);
-        EXPECT_EQ(message(), QString::fromLatin1(r.sentence));
-        for (int i = 0; i < LevelGrid::kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), before[i]) << i;
-        EXPECT_EQ(form->model().store().dice(1).Count, diceBefore);
+// The refusals themselves are the model's; the window adds the red line that shows them and a
+// picture that stays as it was.
+TEST_F(GridEditing, ARefusalShowsItsSentenceAndLeavesThePicture) {
+    click(form->Denden);
+    clickCell(0, 0);
+    ASSERT_TRUE(message().isEmpty()) << message().toStdString();
+    std::array<CellLook, kCellCount> before;
+    std::array<QString, kCellCount> captions;
+    for (int i = 0; i < kCellCount; ++i) {
+        before[i] = form->Panel1->look(i);
+        captions[i] = form->Panel1->caption(i);
+    }
+    click(form->Wall);
+    clickCell(1, 1);
+    EXPECT_EQ(message(), QStringLiteral("Cannot place wall on die. Delete die first."));
+    EXPECT_EQ(message().toStdString(), form->model().errorText());
+    for (int i = 0; i < kCellCount; ++i) {
+        ASSERT_EQ(form->Panel1->look(i), before[i]) << i;
+        ASSERT_EQ(form->Panel1->caption(i), captions[i]) << i;
     }
 }
 

@@ -52,9 +52,9 @@ TEST(LevelGrid, ClickReportsTheCellIndexAndLinesReportNothing) {
 TEST(LevelGrid, PaintsEachLookWithBlackLinesAndWhiteCaptions) {
     LevelGrid grid;
     grid.resize(801, 420);
-    std::array<CellLook, LevelGrid::kCellCount> looks;
+    std::array<CellLook, kCellCount> looks;
     looks.fill(CellLook::White);
-    std::array<QString, LevelGrid::kCellCount> captions;
+    std::array<QString, kCellCount> captions;
     const CellLook kinds[] = {CellLook::White, CellLook::Red, CellLook::Green, CellLook::Blue,
                               CellLook::Black};
     for (int k = 0; k < 5; ++k) looks[100 + k] = kinds[k];

@@ -124,15 +124,15 @@ TEST_F(LibraryFiles, SavedLibraryLoadsBackIntoTheSamePicture) {
     click(form->Block);
     clickCell(12, 26);
     placeDenden(20, 10);
-    std::array<CellLook, LevelGrid::kCellCount> saved;
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) saved[i] = form->Panel1->look(i);
+    std::array<CellLook, kCellCount> saved;
+    for (int i = 0; i < kCellCount; ++i) saved[i] = form->Panel1->look(i);
     answer(path("round.lib"));
     click(form->BtnSave);
 
     click(form->BtnClear);
     answer(path("round.lib"));
     click(form->BtnLoad);
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), saved[i]) << i;
+    for (int i = 0; i < kCellCount; ++i) ASSERT_EQ(form->Panel1->look(i), saved[i]) << i;
 }
 
 TEST_F(LibraryFiles, AnEmptyFileLeavesAnEmptyListThatCommandsStillHandle) {
@@ -152,6 +152,40 @@ TEST_F(LibraryFiles, AnEmptyFileLeavesAnEmptyListThatCommandsStillHandle) {
     ASSERT_EQ(form->Levels->count(), 1);
     EXPECT_EQ(form->Levels->item(0)->text(), QStringLiteral("Level 1"));
     EXPECT_TRUE(form->Levels->selectedItems().isEmpty());
+}
+
+TEST_F(LibraryFiles, NewLevelAfterAnEmptyLibraryKeepsTheDrawing) {
+    write(path("empty.lib"), QByteArray());
+    answer(path("empty.lib"));
+    click(form->BtnLoad);
+    ASSERT_EQ(form->Levels->count(), 0);
+    click(form->Wall);
+    clickCell(3, 3);
+    click(form->BtnNewLev);
+    ASSERT_EQ(form->Levels->count(), 1);
+    EXPECT_EQ(form->Panel1->look(idx(3, 3)), CellLook::Red);
+    EXPECT_EQ(form->model().store().map(1).Cells[3][3], 100);
+    const QRect item = form->Levels->visualItemRect(form->Levels->item(0));
+    QTest::mouseClick(form->Levels->viewport(), Qt::LeftButton, {}, item.center());
+    click(form->BtnDraw);
+    EXPECT_EQ(form->Panel1->look(idx(3, 3)), CellLook::Red);
+}
+
+TEST_F(LibraryFiles, SaveSmsThatCannotWriteAddsTheReasonToTheSentence) {
+    writeOriginal();
+    placeDenden(0, 0);
+    const QString target = path("no-such-dir/game.sms");
+    answer(target);
+    click(form->BtnSaveSms);
+    const QString sentence = QStringLiteral("Kubbo.ori not found. Could not create sms file!");
+    EXPECT_EQ(message(), sentence);
+    ASSERT_EQ(boxes.size(), 1u);
+    const QStringList said = boxes[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(said.size(), 2) << boxes[0].toStdString();
+    EXPECT_EQ(said[0], sentence);
+    EXPECT_TRUE(said[1].contains(target)) << said[1].toStdString();
+    EXPECT_TRUE(said[1].contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_FALSE(form->Progress->isVisible());
 }
 
 TEST_F(LibraryFiles, FileErrorsShowTheSystemTextAndChangeNothing) {

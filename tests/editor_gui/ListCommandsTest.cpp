@@ -96,7 +96,7 @@ TEST_F(ListCommands, ClearLevelEmptiesTheDrawnLevelButKeepsTheStartArea) {
     click(form->Denden);
     clickCell(5, 5);
     click(form->BtnClear);
-    for (int i = 0; i < LevelGrid::kCellCount; ++i) {
+    for (int i = 0; i < kCellCount; ++i) {
         const int col = i % 32, row = i / 32;
         const bool start = (col == 15 || col == 16) && row >= 12 && row <= 14;
         ASSERT_EQ(form->Panel1->look(i), start ? CellLook::Black : CellLook::White) << i;

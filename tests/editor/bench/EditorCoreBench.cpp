@@ -31,7 +31,7 @@ std::unique_ptr<EditorModel> fullStore() {
 }
 
 void levelOrderShuffle(benchmark::State& state) {
-    TimeOfDayRandom random;
+    SeededRandom random(clockSeed());
     for (auto _ : state) {
         std::vector<int> order(kLevelSlots);
         for (int k = 0; k < kLevelSlots; ++k) order[k] = k + 1;
