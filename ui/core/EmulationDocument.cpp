@@ -129,21 +129,19 @@ void EmulationDocument::go() {
     cpu.writeZxr(zxr::kDsur, 0);
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
-    m_bSuspendRequest.store(0, std::memory_order_release);
-    machine_.setStopFlag(false);
-    // The views refresh right after Go from the snapshot: it must show the machine as it starts.
-    {
-        std::lock_guard lock(snapshotMutex_);
-        publishedSnapshot_->capture(machine_);
-    }
-    m_bRunning.store(machine_.isStopped() ? 0 : 1, std::memory_order_release);
+    start();
 }
 
 void EmulationDocument::stepInto() {
     if (IsRunning()) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
+    start();
+}
+
+void EmulationDocument::start() {
     m_bSuspendRequest.store(0, std::memory_order_release);
     machine_.setStopFlag(false);
+    // The views refresh right after Go from the snapshot: it must show the machine as it starts.
     {
         std::lock_guard lock(snapshotMutex_);
         publishedSnapshot_->capture(machine_);

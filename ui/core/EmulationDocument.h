@@ -122,6 +122,8 @@ class EmulationDocument {
     };
 
     OpenResult bind(std::vector<std::uint8_t> image);
+    // Go and Step Into: clear the stop and hand the machine to the worker.
+    void start();
     void unbindImage();
     // Worker side.
     void drainRequests();

@@ -11,17 +11,11 @@
 #include <vector>
 
 #include "machine/Machine.h"
+#include "tests/support/ThreadCheck.h"
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "FAILED: %s\n", what);
-        ++failures;
-    }
-}
+using quarvo::test::check;
 
 }  // namespace
 
@@ -83,5 +77,5 @@ int main() {
     check(pf2r < 3, "PF2R stays below the bank count");
     if (!pf2rMoved) std::printf("note: PF2R did not change between two looks\n");
     std::printf("%ld lines, %u rounds\n", linesRun.load(), round);
-    return failures == 0 ? 0 : 1;
+    return quarvo::test::threadCheckFailures == 0 ? 0 : 1;
 }

@@ -8,18 +8,12 @@
 
 #include "../SessionFixture.h"
 #include "machine/Machine.h"
+#include "tests/support/ThreadCheck.h"
 #include "ui/core/EmulationDocument.h"
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "FAILED: %s\n", what);
-        ++failures;
-    }
-}
+using quarvo::test::check;
 
 class SpareSurface final : public quarvo::FrameSurface {
   public:
@@ -136,7 +130,7 @@ int main() {
                  sink);
     check(notices.frames() >= 300, "frames presented");
     check(spare.lines > 0, "the replacement surface was drawn into");
-    if (failures != 0) return 1;
+    if (quarvo::test::threadCheckFailures != 0) return 1;
     std::printf("document threads: ok\n");
     return 0;
 }
