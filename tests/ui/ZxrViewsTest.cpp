@@ -134,6 +134,22 @@ TEST_F(ZxrViews, MadrWriteSetsTheAttributeOfTheSelectedAddress) {
     EXPECT_EQ(view->field(kPadr)->text(), QStringLiteral("0004"));
 }
 
+TEST_F(ZxrViews, EditingPromptsInTheStatusBarAndEscapeRestoresTheValue) {
+    CQuarvoCPUZXRView* view = openCpuView();
+    ASSERT_NE(view, nullptr);
+    CHexEdit* maar = view->field(kMaar);
+    typeOver(maar, QStringLiteral("12"));
+    EXPECT_TRUE(maar->IsEditing());
+    EXPECT_EQ(maar->textColour(), QColor(0, 0, 255));
+    EXPECT_EQ(view->GetParentFrame()->statusText(), QString::fromLatin1(res::kCommitPrompt));
+    QTest::keyClick(maar, Qt::Key_Escape);
+    EXPECT_FALSE(maar->IsEditing());
+    EXPECT_EQ(maar->text(), QStringLiteral("0000"));
+    EXPECT_TRUE(view->GetParentFrame()->statusText().isEmpty());
+    EXPECT_EQ(peek(kMaar), 0);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(ZxrViews, EditableFieldsAreExactlyTheListedOnesAndOnlyWhileSuspended) {
     ASSERT_NE(openImage(counterImage()), nullptr);
     struct Case {

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
@@ -75,8 +77,15 @@ ZxrListView::ZxrListView(ZxrDevice device, int firstLabelId, int editOffset,
       fields_(std::move(fields)),
       current_(fields_.size(), 0),
       previous_(fields_.size(), 0) {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(10, 10, 10, 10);
+    // The fields keep their size and sit in the top left corner of a larger window.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    auto* row = new QHBoxLayout;
+    outer->addLayout(row);
+    outer->addStretch(1);
+    auto* grid = new QGridLayout;
+    row->addLayout(grid);
+    row->addStretch(1);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
     const QFont font = fieldFont();
@@ -92,15 +101,13 @@ ZxrListView::ZxrListView(ZxrDevice device, int firstLabelId, int editOffset,
         edits_.push_back(edit);
         // Common registers on the left, the device's own on the right.
         const bool common = static_cast<int>(i) < kCommonCount;
-        const int row = common ? static_cast<int>(i) : static_cast<int>(i) - kCommonCount;
+        const int line = common ? static_cast<int>(i) : static_cast<int>(i) - kCommonCount;
         const int column = common ? 0 : 3;
-        grid->addWidget(label, row, column);
-        grid->addWidget(edit, row, column + 1);
+        grid->addWidget(label, line, column);
+        grid->addWidget(edit, line, column + 1);
         connect(edit, &CHexEdit::editChange, this, [this, i] { onEditChange(i); });
     }
     grid->setColumnMinimumWidth(2, 16);
-    grid->setRowStretch(kCommonCount, 1);
-    grid->setColumnStretch(5, 1);
 }
 
 void ZxrListView::OnInitialUpdate() {
