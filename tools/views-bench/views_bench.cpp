@@ -81,6 +81,53 @@ void BM_BreakpointListRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakpointListRebuild)->Arg(5)->Arg(0x10000)->Unit(benchmark::kMillisecond);
 
+// The same two refreshes while the demo runs: the listing decodes the worker's snapshot, and the
+// rebuild's walk waits for the worker to take it between two frames.
+class Running {
+  public:
+    Running() { g_app->mainFrame()->runCommand(res::ID_DEBUG_GO); }
+    ~Running() {
+        g_app->mainFrame()->runCommand(res::ID_DEBUG_SUSPEND);
+        while (g_app->document()->IsRunning()) QApplication::processEvents();
+        QApplication::processEvents();
+    }
+};
+
+void BM_InstructionViewUpdateRunning(benchmark::State& state) {
+    auto* view = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    if (!view) {
+        state.SkipWithError("no instruction view");
+        return;
+    }
+    Running running;
+    for (auto _ : state) {
+        view->OnUpdate(HINT_STATE_CHANGED);
+        benchmark::DoNotOptimize(view->startCount());
+    }
+}
+BENCHMARK(BM_InstructionViewUpdateRunning)->Unit(benchmark::kMillisecond);
+
+void BM_BreakpointListRebuildRunning(benchmark::State& state) {
+    auto* view = openView<CQuarvoBreakpointView>(res::ID_DEBUG_BREAKPOINTS);
+    if (!view) {
+        state.SkipWithError("no breakpoint view");
+        return;
+    }
+    Running running;
+    for (auto _ : state) {
+        // Add marks the map changed (not timed); the update rebuilds on the worker.
+        state.PauseTiming();
+        g_app->document()->modify([](Machine& m) {
+            addMemoryBreakpoint(m.processor(), MemoryBreakpointKind::read, 0x3000);
+        });
+        state.ResumeTiming();
+        view->OnUpdate(HINT_STATE_CHANGED);
+        benchmark::DoNotOptimize(view->GetBreakpointRowCount());
+    }
+    g_app->document()->modify([](Machine& m) { removeAllMemoryBreakpoints(m.processor()); });
+}
+BENCHMARK(BM_BreakpointListRebuildRunning)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

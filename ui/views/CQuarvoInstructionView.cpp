@@ -36,7 +36,11 @@ CQuarvoInstructionView::CQuarvoInstructionView(QWidget* parent) : QAbstractScrol
     p.setColor(QPalette::Base, Qt::white);
     viewport()->setPalette(p);
     setMinimumSize(charWidth_ * 30, lineHeight_ * 6);
-    resize(charWidth_ * 62, lineHeight_ * 24);
+}
+
+QSize CQuarvoInstructionView::sizeHint() const {
+    return {charWidth_ * 60 + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+            lineHeight_ * 24 + 2 * frameWidth()};
 }
 
 void CQuarvoInstructionView::OnInitialUpdate() {

@@ -57,6 +57,9 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     // The rows on show, top first, as painting draws them.
     std::vector<ListingRow> visibleRows();
 
+    // Room for the widest line (an operand value ends near column 55) and a screenful of lines.
+    QSize sizeHint() const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
