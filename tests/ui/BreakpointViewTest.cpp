@@ -14,6 +14,7 @@
 #include "ui/Resources.h"
 #include "ui/views/CAddBreakpointDialog.h"
 #include "ui/views/CQuarvoBreakpointView.h"
+#include "ui/views/CQuarvoCPUZXRView.h"
 
 namespace quarvo::test {
 namespace {
@@ -224,6 +225,21 @@ TEST_F(BreakpointView, ListIsRebuiltOnlyWhenTheProcessorSaysTheMapChangedAndMaar
     // A reset clears the maps and says so.
     command(res::ID_DEBUG_RESET);
     EXPECT_EQ(rows(view), std::vector<Row>{kNone});
+}
+
+TEST_F(BreakpointView, BreakpointSetInTheProcessorsRegisterViewIsListedAndTheViewKeepsIt) {
+    CQuarvoBreakpointView* view = openList();
+    ASSERT_NE(view, nullptr);
+    command(res::ID_VIEW_CPU_ZXR);
+    auto* zxrView = findView<CQuarvoCPUZXRView>(frame());
+    ASSERT_NE(zxrView, nullptr);
+    typeAndCommit(zxrView->field(kMaar), QStringLiteral("0038"));
+    typeAndCommit(zxrView->field(0x31), QStringLiteral("1"));
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"0038", "Memory Execute"}}));
+    // The list's walk put MAAR back, so the register view still shows the byte it wrote.
+    EXPECT_EQ(zxrView->field(kMaar)->text(), QStringLiteral("0038"));
+    EXPECT_EQ(zxrView->field(0x31)->text(), QStringLiteral("0001"));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(BreakpointView, ReopenedWindowListsWhatAnEarlierOneAlreadyRead) {
