@@ -1,14 +1,56 @@
 // A picture of Quarvo's main window running the demo (or IMAGE), for looking at by hand:
 // snapshot_quarvo_window OUT.png [MILLISECONDS] [IMAGE] [VIEW-COMMAND...]
 // The view commands (numbers, e.g. 40111) are opened after the run, once the demo is suspended;
-// with none, the picture shows the demo running.
+// with none, the picture shows the demo running. Among them, "zxr:II=VVVV" writes the processor's
+// extension register II (hex, e.g. zxr:30=0038 zxr:31=0001 for an execute breakpoint) and
+// "step:N" waits for the machine to stop (after a Go, 40300, at a breakpoint) and steps N
+// instructions, all in the order given.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMdiArea>
+#include <QThread>
 #include <QTimer>
 
+#include "machine/Machine.h"
 #include "ui/CQuarvoApp.h"
+#include "ui/CQuarvoDocument.h"
 #include "ui/CQuarvoMainFrame.h"
 #include "ui/Resources.h"
+
+namespace {
+
+// A view command, or one of the two actions on the suspended machine.
+void runStep(quarvo::CQuarvoApp& app, const QString& arg) {
+    quarvo::CQuarvoDocument* document = app.document();
+    if (arg.startsWith(QStringLiteral("zxr:")) && document) {
+        const QStringList parts = arg.mid(4).split(u'=');
+        if (parts.size() == 2) {
+            document->machine().processor().writeZxr(
+                static_cast<std::uint8_t>(parts[0].toUInt(nullptr, 16)),
+                static_cast<std::uint16_t>(parts[1].toUInt(nullptr, 16)));
+            document->UpdateViews(quarvo::HINT_STATE_CHANGED);
+        }
+    } else if (arg.startsWith(QStringLiteral("step:")) && document) {
+        auto waitStopped = [&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (document->IsRunning() && waited.elapsed() < 2000) {
+                QApplication::processEvents();
+                QThread::msleep(1);
+            }
+            QApplication::processEvents();
+        };
+        waitStopped();
+        for (int i = arg.mid(5).toInt(); i > 0; --i) {
+            app.mainFrame()->runCommand(quarvo::res::ID_DEBUG_STEP_INTO);
+            waitStopped();
+        }
+    } else {
+        app.mainFrame()->runCommand(arg.toInt());
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -25,7 +67,7 @@ int main(int argc, char** argv) {
             app.mainFrame()->runCommand(quarvo::res::ID_DEBUG_SUSPEND);
             QApplication::processEvents();
             QTimer::singleShot(100, [&] {
-                for (int i = 4; i < args.size(); ++i) app.mainFrame()->runCommand(args[i].toInt());
+                for (int i = 4; i < args.size(); ++i) runStep(app, args[i]);
                 app.mainFrame()->mdiArea()->tileSubWindows();
                 QTimer::singleShot(300, [&] {
                     app.mainFrame()->grab().save(out);

@@ -1,23 +1,41 @@
-// CQuarvoBreakpointView: the breakpoint list (first version: an empty window until the view is written).
+// CQuarvoBreakpointView: the processor's breakpoints as a two-column list ("Address", "Type"),
+// rebuilt from the attribute maps whenever the processor says they changed, and the dialog bar's
+// Add, Remove and Remove All.
 #pragma once
 
-#include <QWidget>
+#include <QTreeView>
 #include <cstdint>
 
 #include "ui/DocView.h"
 
 namespace quarvo {
 
-class CQuarvoBreakpointView : public QWidget, public ViewBase {
+class BreakpointListModel;
+
+class CQuarvoBreakpointView : public QTreeView, public ViewBase {
     Q_OBJECT
   public:
-    explicit CQuarvoBreakpointView(QWidget* parent = nullptr) : QWidget(parent) {
-        setMinimumSize(320, 200);
-    }
+    explicit CQuarvoBreakpointView(QWidget* parent = nullptr);
+    ~CQuarvoBreakpointView() override;
+
     QWidget* widget() override { return this; }
-    int GetBreakpointRowCount() const { return 0; }
-    // Commands of the frame's dialog bar: Add, Remove, Remove All.
-    void OnCommand(int id) { (void)id; }
+    void OnInitialUpdate() override;
+    void OnUpdate(int hint) override;
+
+    // Rows that are breakpoints (0 while the list shows "No Breakpoints").
+    int GetBreakpointRowCount() const { return rowCount_; }
+    // Commands of the frame's dialog bar: Add (2711), Remove (2712), Remove All (2713).
+    void OnCommand(int id);
+
+  private:
+    // Reads both attribute maps into the list when the processor says one changed (or always);
+    // false when the list was left as it was.
+    bool rebuild(bool always);
+    void OnAdd();
+    void OnRemoveAll();
+
+    BreakpointListModel* model_;
+    int rowCount_ = 0;
 };
 
 }  // namespace quarvo

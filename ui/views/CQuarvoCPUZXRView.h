@@ -1,20 +1,19 @@
-// CQuarvoCPUZXRView: the processor extension registers (first version: an empty window until the view is written).
+// CQuarvoCPUZXRView: the extension registers of the processor, as a form of hex fields.
 #pragma once
 
-#include <QWidget>
-#include <cstdint>
-
-#include "ui/DocView.h"
+#include "ui/views/ZxrListView.h"
 
 namespace quarvo {
 
-class CQuarvoCPUZXRView : public QWidget, public ViewBase {
+class CQuarvoCPUZXRView : public ZxrListView {
     Q_OBJECT
   public:
-    explicit CQuarvoCPUZXRView(QWidget* parent = nullptr) : QWidget(parent) {
-        setMinimumSize(320, 200);
-    }
-    QWidget* widget() override { return this; }
+    CQuarvoCPUZXRView();
+
+  protected:
+    // A data register written shows what it stored only once its address register is written
+    // again, so MADR and PADR writes re-select the view's MAAR and PAAR.
+    void afterAcceptedWrite(Machine& machine, std::uint8_t index) override;
 };
 
 }  // namespace quarvo

@@ -1,23 +1,96 @@
-// CQuarvoInstructionView: the instruction listing (first version: an empty window until the view is written).
+// CQuarvoInstructionView: "Instruction Unassembly", the 64 KB address space listed one instruction
+// a line, decoded in one straight pass from address 0 at every update, with the program counter's
+// line highlighted, following the program counter and an expanded one-line-per-address listing.
 #pragma once
 
-#include <QWidget>
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <bitset>
 #include <cstdint>
+#include <vector>
 
 #include "ui/DocView.h"
 
 namespace quarvo {
 
-class CQuarvoInstructionView : public QWidget, public ViewBase {
+class MachineReader;
+
+class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     Q_OBJECT
   public:
-    explicit CQuarvoInstructionView(QWidget* parent = nullptr) : QWidget(parent) {
-        setMinimumSize(320, 200);
-    }
+    static constexpr int kAddressCount = 0x10000;
+
+    // One line as it is drawn.
+    struct ListingRow {
+        std::uint16_t address = 0;
+        bool start = true;     // an instruction starts here (else drawn grey, expanded listing)
+        bool pcLine = false;   // filled light grey
+        QString addressText;   // " %04X "
+        QString bytesText[4];  // "%02X" per byte of the instruction, "   " past its length
+        QString instruction;   // mnemonic and operands
+        QString operandValue;  // on the program counter's line: "($C000) = $12"
+        QColor colour;
+    };
+
+    explicit CQuarvoInstructionView(QWidget* parent = nullptr);
+
     QWidget* widget() override { return this; }
-    void GoTo(std::uint32_t address) { (void)address; }
-    void SetTrackPC(bool flag) { (void)flag; }
-    void SetExpanded(bool flag) { (void)flag; }
+    void OnInitialUpdate() override;
+    void OnUpdate(int hint) override;
+
+    // Shows the line of the instruction that starts at or before the address.
+    void GoTo(std::uint32_t address);
+    void SetTrackPC(bool flag);
+    void SetExpanded(bool flag);
+
+    std::uint16_t topAddress() const { return topAddress_; }
+    int topLine() const { return topLine_; }
+    int lineCount() const { return lineCount_; }
+    int visibleLines() const { return visibleLines_; }
+    int lineHeight() const { return lineHeight_; }
+    int startCount() const { return startCount_; }
+    bool isStart(std::uint16_t address) const { return starts_[address]; }
+    bool expanded() const { return expanded_; }
+    std::uint16_t programCounter() const { return pc_; }
+    // The rows on show, top first, as painting draws them.
+    std::vector<ListingRow> visibleRows();
+
+    // Room for the widest line (an operand value ends near column 55) and a screenful of lines.
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    std::uint16_t nextLineAddress(std::uint16_t address) const;
+    void SetTopAddress(std::uint32_t address);
+    void ScrollToLine(int line);
+    // The line number of an address's line, counted from the top line.
+    int lineOf(std::uint16_t address) const;
+    // Row of the address among the visible lines, or -1.
+    int visibleRowOf(std::uint16_t address) const;
+    void rescan(MachineReader& reader);
+    void setScrollBar();
+    ListingRow composeRow(MachineReader& reader, std::uint16_t address) const;
+
+    QFont font_;
+    int charWidth_ = 8;
+    int lineHeight_ = 16;
+    int lineCount_ = kAddressCount;
+    int visibleLines_ = 0;
+    bool expanded_ = false;
+    bool trackPc_ = true;
+    std::uint16_t pc_ = 0;
+    int startCount_ = kAddressCount;
+    std::uint16_t topAddress_ = 0;
+    int topLine_ = 0;
+    std::bitset<kAddressCount> starts_;
+    bool settingScrollBar_ = false;
 };
 
 }  // namespace quarvo

@@ -1,20 +1,15 @@
-// CQuarvoMIOHZXRView: the hub extension registers (first version: an empty window until the view is written).
+// CQuarvoMIOHZXRView: the extension registers of the memory and I/O hub (none of them editable), as
+// a form of hex fields.
 #pragma once
 
-#include <QWidget>
-#include <cstdint>
-
-#include "ui/DocView.h"
+#include "ui/views/ZxrListView.h"
 
 namespace quarvo {
 
-class CQuarvoMIOHZXRView : public QWidget, public ViewBase {
+class CQuarvoMIOHZXRView : public ZxrListView {
     Q_OBJECT
   public:
-    explicit CQuarvoMIOHZXRView(QWidget* parent = nullptr) : QWidget(parent) {
-        setMinimumSize(320, 200);
-    }
-    QWidget* widget() override { return this; }
+    CQuarvoMIOHZXRView();
 };
 
 }  // namespace quarvo

@@ -1,20 +1,14 @@
-// CQuarvoSRAMZXRView: the system RAM extension registers (first version: an empty window until the view is written).
+// CQuarvoSRAMZXRView: the extension registers of the system RAM, as a form of hex fields.
 #pragma once
 
-#include <QWidget>
-#include <cstdint>
-
-#include "ui/DocView.h"
+#include "ui/views/ZxrListView.h"
 
 namespace quarvo {
 
-class CQuarvoSRAMZXRView : public QWidget, public ViewBase {
+class CQuarvoSRAMZXRView : public ZxrListView {
     Q_OBJECT
   public:
-    explicit CQuarvoSRAMZXRView(QWidget* parent = nullptr) : QWidget(parent) {
-        setMinimumSize(320, 200);
-    }
-    QWidget* widget() override { return this; }
+    CQuarvoSRAMZXRView();
 };
 
 }  // namespace quarvo

@@ -1,20 +1,15 @@
-// CQuarvoVDPZXRView: the video chip extension registers (first version: an empty window until the view is written).
+// CQuarvoVDPZXRView: the extension registers of the video display processor, as a form of hex
+// fields.
 #pragma once
 
-#include <QWidget>
-#include <cstdint>
-
-#include "ui/DocView.h"
+#include "ui/views/ZxrListView.h"
 
 namespace quarvo {
 
-class CQuarvoVDPZXRView : public QWidget, public ViewBase {
+class CQuarvoVDPZXRView : public ZxrListView {
     Q_OBJECT
   public:
-    explicit CQuarvoVDPZXRView(QWidget* parent = nullptr) : QWidget(parent) {
-        setMinimumSize(320, 200);
-    }
-    QWidget* widget() override { return this; }
+    CQuarvoVDPZXRView();
 };
 
 }  // namespace quarvo

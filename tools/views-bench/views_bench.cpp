@@ -1,0 +1,145 @@
+// How long the debugger windows' refreshes take on the demo cartridge: a full update of the
+// instruction listing (the rescan of the 64 KB address space) and a rebuild of the breakpoint list
+// (both attribute maps walked through the extension registers). Runs offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <memory>
+
+#include "debug/Breakpoints.h"
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+#include "ui/CQuarvoApp.h"
+#include "ui/CQuarvoChildFrame.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/CQuarvoMainFrame.h"
+#include "ui/Resources.h"
+#include "ui/views/CQuarvoBreakpointView.h"
+#include "ui/views/CQuarvoInstructionView.h"
+
+namespace {
+
+using namespace quarvo;
+
+CQuarvoApp* g_app = nullptr;
+
+template <class View>
+View* openView(int command) {
+    g_app->mainFrame()->runCommand(command);
+    for (QMdiSubWindow* window : g_app->mainFrame()->mdiArea()->subWindowList()) {
+        auto* child = dynamic_cast<CQuarvoChildFrame*>(window);
+        if (!child) continue;
+        if (auto* view = dynamic_cast<View*>(child->GetActiveView())) return view;
+    }
+    return nullptr;
+}
+
+void BM_InstructionViewUpdate(benchmark::State& state) {
+    auto* view = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    if (!view) {
+        state.SkipWithError("no instruction view");
+        return;
+    }
+    view->SetExpanded(state.range(0) != 0);
+    for (auto _ : state) {
+        view->OnUpdate(HINT_STATE_CHANGED);
+        benchmark::DoNotOptimize(view->startCount());
+    }
+    state.counters["starts"] = view->startCount();
+    view->SetExpanded(false);
+}
+BENCHMARK(BM_InstructionViewUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BreakpointListRebuild(benchmark::State& state) {
+    auto* view = openView<CQuarvoBreakpointView>(res::ID_DEBUG_BREAKPOINTS);
+    if (!view) {
+        state.SkipWithError("no breakpoint view");
+        return;
+    }
+    Processor& cpu = g_app->document()->machine().processor();
+    removeAllMemoryBreakpoints(cpu);
+    // A few breakpoints, or one of every kind on every address.
+    const int perKind = static_cast<int>(state.range(0));
+    for (int i = 0; i < perKind; ++i) {
+        const auto address = static_cast<std::uint16_t>(perKind >= 0x10000 ? i : 0x38 + i * 0x101);
+        for (MemoryBreakpointKind kind : {MemoryBreakpointKind::read, MemoryBreakpointKind::write,
+                                          MemoryBreakpointKind::execute}) {
+            addMemoryBreakpoint(cpu, kind, address);
+        }
+    }
+    for (auto _ : state) {
+        std::uint16_t dsur = 0;
+        cpu.readZxr(zxr::kDsur, dsur);
+        cpu.writeZxr(zxr::kDsur, static_cast<std::uint16_t>(dsur | 0x0100));
+        view->OnUpdate(HINT_STATE_CHANGED);
+        benchmark::DoNotOptimize(view->GetBreakpointRowCount());
+    }
+    state.counters["rows"] = view->GetBreakpointRowCount();
+    removeAllMemoryBreakpoints(cpu);
+}
+BENCHMARK(BM_BreakpointListRebuild)->Arg(5)->Arg(0x10000)->Unit(benchmark::kMillisecond);
+
+// The same two refreshes while the demo runs: the listing decodes the worker's snapshot, and the
+// rebuild's walk waits for the worker to take it between two frames.
+class Running {
+  public:
+    Running() { g_app->mainFrame()->runCommand(res::ID_DEBUG_GO); }
+    ~Running() {
+        g_app->mainFrame()->runCommand(res::ID_DEBUG_SUSPEND);
+        while (g_app->document()->IsRunning()) QApplication::processEvents();
+        QApplication::processEvents();
+    }
+};
+
+void BM_InstructionViewUpdateRunning(benchmark::State& state) {
+    auto* view = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    if (!view) {
+        state.SkipWithError("no instruction view");
+        return;
+    }
+    Running running;
+    for (auto _ : state) {
+        view->OnUpdate(HINT_STATE_CHANGED);
+        benchmark::DoNotOptimize(view->startCount());
+    }
+}
+BENCHMARK(BM_InstructionViewUpdateRunning)->Unit(benchmark::kMillisecond);
+
+void BM_BreakpointListRebuildRunning(benchmark::State& state) {
+    auto* view = openView<CQuarvoBreakpointView>(res::ID_DEBUG_BREAKPOINTS);
+    if (!view) {
+        state.SkipWithError("no breakpoint view");
+        return;
+    }
+    Running running;
+    for (auto _ : state) {
+        // Add marks the map changed (not timed); the update rebuilds on the worker.
+        state.PauseTiming();
+        g_app->document()->modify([](Machine& m) {
+            addMemoryBreakpoint(m.processor(), MemoryBreakpointKind::read, 0x3000);
+        });
+        state.ResumeTiming();
+        view->OnUpdate(HINT_STATE_CHANGED);
+        benchmark::DoNotOptimize(view->GetBreakpointRowCount());
+    }
+    g_app->document()->modify([](Machine& m) { removeAllMemoryBreakpoints(m.processor()); });
+}
+BENCHMARK(BM_BreakpointListRebuildRunning)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    auto app = std::make_unique<CQuarvoApp>();
+    const char* image = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : QUARVO_DEMO_IMAGE;
+    if (!app->InitInstance({QString::fromLocal8Bit(image)}) || !app->document()) return 1;
+    g_app = app.get();
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    g_app = nullptr;
+    return 0;
+}

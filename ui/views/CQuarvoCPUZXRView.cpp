@@ -1,0 +1,49 @@
+// CQuarvoCPUZXRView: its registers, and which of them the user may write.
+#include "ui/views/CQuarvoCPUZXRView.h"
+
+#include "debug/Breakpoints.h"
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+
+namespace quarvo {
+
+namespace {
+const std::vector<ZxrListView::Field> kFields = {
+    {zxr::kAvr, "AVR (0x00):", false},
+    {zxr::kPocr, "POCR (0x01):", false},
+    {zxr::kDsr, "DSR (0x02):", false},
+    {zxr::kDsur, "DSUR (0x03):", false},
+    {zxr::kEair, "EAIR (0x04):", false},
+    {zxr::kEadr, "EADR (0x05):", false},
+    {zxr::kEmvr, "EMVR (0x06):", false},
+    {zxr::kEcr, "ECR (0x08):", false},
+    {zxr::kEdr, "EDR (0x09):", false},
+    {zxr::kDapsr, "DAPSR (0x0D):", false},
+    {zxr::kDapcr, "DAPCR (0x0E):", false},
+    {zxr::kDapdr, "DAPDR (0x0F):", false},
+    {0x10, "MEPCR (0x10):", false},
+    {0x11, "MESPR (0x11):", false},
+    {0x12, "MEISR (0x12):", false},
+    {0x14, "MECR (0x14):", false},
+    {0x15, "MEDR (0x15):", false},
+    {0x18, "ISR (0x18):", false},
+    {0x1E, "LBSR (0x1E):", false},
+    {0x1F, "LBDR (0x1F):", false},
+    {0x20, "RRBR (0x20):", true},
+    {0x21, "RWBR (0x21):", true},
+    {breakpoint_registers::kMaar, "MAAR (0x30):", true},
+    {breakpoint_registers::kMadr, "MADR (0x31):", true},
+    {breakpoint_registers::kPaar, "PAAR (0x40):", true},
+    {breakpoint_registers::kPadr, "PADR (0x41):", true},
+};
+}  // namespace
+
+CQuarvoCPUZXRView::CQuarvoCPUZXRView() : ZxrListView(ZxrDevice::processor, 3500, 30, kFields) {}
+
+void CQuarvoCPUZXRView::afterAcceptedWrite(Machine& machine, std::uint8_t index) {
+    using namespace breakpoint_registers;
+    if (index == kMadr) machine.processor().writeZxr(kMaar, currentValue(kMaar));
+    if (index == kPadr) machine.processor().writeZxr(kPaar, currentValue(kPaar));
+}
+
+}  // namespace quarvo

@@ -1,0 +1,351 @@
+// The instruction listing: the rescan, the line stepping, following the program counter, the
+// expanded listing, scrolling and painting.
+#include "ui/views/CQuarvoInstructionView.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "debug/Disassembler.h"
+#include "ui/CQuarvoChildFrame.h"
+#include "ui/CQuarvoDocument.h"
+
+namespace quarvo {
+
+namespace {
+constexpr std::uint8_t kProgramCounter = 0xF4;
+const QColor kPcLineFill(192, 192, 192);
+const QColor kNotStartColour(127, 127, 127);
+}  // namespace
+
+CQuarvoInstructionView::CQuarvoInstructionView(QWidget* parent) : QAbstractScrollArea(parent) {
+    font_ = QFont(QStringLiteral("Courier New"), 10);
+    font_.setStyleHint(QFont::Monospace);
+    font_.setFixedPitch(true);
+    const QFontMetrics metrics(font_);
+    charWidth_ = std::max(1, metrics.averageCharWidth());
+    lineHeight_ = std::max(1, metrics.lineSpacing());
+    // Before the first update every address counts as an instruction start.
+    starts_.set();
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(true);
+    QPalette p = viewport()->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    viewport()->setPalette(p);
+    setMinimumSize(charWidth_ * 30, lineHeight_ * 6);
+}
+
+QSize CQuarvoInstructionView::sizeHint() const {
+    return {charWidth_ * 60 + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+            lineHeight_ * 24 + 2 * frameWidth()};
+}
+
+void CQuarvoInstructionView::OnInitialUpdate() {
+    visibleLines_ = viewport()->height() / lineHeight_;
+    setScrollBar();
+    OnUpdate(HINT_RESET);
+}
+
+// ---- Line stepping ------------------------------------------------------------------------------
+
+std::uint16_t CQuarvoInstructionView::nextLineAddress(std::uint16_t address) const {
+    if (address == 0xFFFF) return address;
+    if (expanded_) return static_cast<std::uint16_t>(address + 1);
+    for (std::uint32_t a = address + 1u; a < kAddressCount; ++a) {
+        if (starts_[a]) return static_cast<std::uint16_t>(a);
+    }
+    return address;
+}
+
+void CQuarvoInstructionView::SetTopAddress(std::uint32_t address) {
+    const std::uint32_t a = std::min<std::uint32_t>(address, 0xFFFF);
+    if (expanded_) {
+        topAddress_ = static_cast<std::uint16_t>(a);
+        topLine_ = static_cast<int>(a);
+        return;
+    }
+    // Always the instruction that starts at or before the address, whichever way the top moves,
+    // so the address asked for is on the top line.
+    std::uint32_t target = a;
+    while (target > 0 && !starts_[target]) --target;
+    topLine_ = lineOf(static_cast<std::uint16_t>(target));
+    topAddress_ = static_cast<std::uint16_t>(target);
+}
+
+void CQuarvoInstructionView::ScrollToLine(int line) {
+    const int n = std::clamp(line, 0, kAddressCount - 1);
+    if (expanded_) {
+        topAddress_ = static_cast<std::uint16_t>(n);
+        topLine_ = n;
+        return;
+    }
+    std::uint32_t a = topAddress_;
+    while (topLine_ < n && a < 0xFFFF) {
+        ++a;
+        if (starts_[a]) {
+            topAddress_ = static_cast<std::uint16_t>(a);
+            ++topLine_;
+        }
+    }
+    while (topLine_ > n && a > 0) {
+        --a;
+        if (starts_[a]) {
+            topAddress_ = static_cast<std::uint16_t>(a);
+            --topLine_;
+        }
+    }
+}
+
+int CQuarvoInstructionView::lineOf(std::uint16_t address) const {
+    if (expanded_) return address;
+    int line = topLine_;
+    if (address >= topAddress_) {
+        for (std::uint32_t a = topAddress_; a < address; ++a) line += starts_[a] ? 1 : 0;
+    } else {
+        for (std::uint32_t a = address; a < topAddress_; ++a) line -= starts_[a] ? 1 : 0;
+    }
+    return line;
+}
+
+int CQuarvoInstructionView::visibleRowOf(std::uint16_t address) const {
+    std::uint16_t a = topAddress_;
+    for (int row = 0; row < visibleLines_; ++row) {
+        if (a == address) return row;
+        const std::uint16_t next = nextLineAddress(a);
+        if (next == a) break;
+        a = next;
+    }
+    return -1;
+}
+
+// ---- Updates ------------------------------------------------------------------------------------
+
+void CQuarvoInstructionView::rescan(MachineReader& reader) {
+    UnassembledLine line;
+    std::uint32_t expected = 0;
+    int count = 0;
+    for (std::uint32_t a = 0; a < kAddressCount; ++a) {
+        // The program counter always starts a line, so the instruction about to run is listed
+        // even where a straight decode from 0 runs out of step with the code (data before it).
+        if (a == expected || a == pc_) {
+            starts_[a] = true;
+            ++count;
+            reader.unassemble(static_cast<std::uint16_t>(a), line);
+            // An instruction that wraps past 0xFFFF is the last one.
+            expected = line.nextAddress > a ? line.nextAddress : kAddressCount;
+        } else {
+            starts_[a] = false;
+        }
+    }
+    startCount_ = count;
+    topAddress_ = 0;
+    topLine_ = 0;
+}
+
+void CQuarvoInstructionView::OnUpdate(int) {
+    CQuarvoDocument* document = GetDocument();
+    if (!document) return;
+    MachineReader& reader = document->reader();
+    const std::uint16_t oldPc = pc_;
+    const std::uint16_t oldTop = topAddress_;
+    std::uint16_t pc = pc_;
+    if (reader.readZxr(ZxrDevice::processor, kProgramCounter, pc)) pc_ = pc;
+
+    rescan(reader);
+    SetTopAddress(oldTop);
+    lineCount_ = expanded_ ? kAddressCount : startCount_;
+
+    if (trackPc_) {
+        if (visibleRowOf(oldPc) < 0) {
+            SetTopAddress(pc_);
+        } else {
+            const int top = topLine_;
+            const int oldLine = lineOf(oldPc);
+            const int newLine = lineOf(pc_);
+            if (newLine > top && newLine < oldLine + visibleLines_) {
+                // A short step forward: the page stays, or moves just enough to show the line.
+                if (newLine >= top + visibleLines_) ScrollToLine(newLine - visibleLines_ + 1);
+            } else {
+                SetTopAddress(pc_);
+            }
+        }
+    }
+    setScrollBar();
+    viewport()->update();
+}
+
+void CQuarvoInstructionView::GoTo(std::uint32_t address) {
+    SetTopAddress(address & 0xFFFF);
+    ScrollToLine(std::min(topLine_, std::max(0, lineCount_ - visibleLines_)));
+    setScrollBar();
+    viewport()->update();
+}
+
+void CQuarvoInstructionView::SetTrackPC(bool flag) {
+    trackPc_ = flag;
+    viewport()->update();
+}
+
+void CQuarvoInstructionView::SetExpanded(bool flag) {
+    const int pcRow = trackPc_ ? visibleRowOf(pc_) : -1;
+    expanded_ = flag;
+    if (expanded_) {
+        lineCount_ = kAddressCount;
+        topLine_ = topAddress_;
+    } else {
+        lineCount_ = startCount_;
+        int count = 0;
+        std::uint16_t last = 0;
+        for (std::uint32_t a = 0; a <= topAddress_; ++a) {
+            if (starts_[a]) {
+                ++count;
+                last = static_cast<std::uint16_t>(a);
+            }
+        }
+        topLine_ = std::max(0, count - 1);
+        topAddress_ = last;
+    }
+    ScrollToLine(std::min(topLine_, std::max(0, lineCount_ - visibleLines_)));
+    if (pcRow >= 0) {
+        // The program counter stays on the row it was on.
+        SetTopAddress(pc_);
+        ScrollToLine(topLine_ - pcRow);
+    }
+    setScrollBar();
+    viewport()->update();
+}
+
+// ---- Scrolling ----------------------------------------------------------------------------------
+
+void CQuarvoInstructionView::setScrollBar() {
+    settingScrollBar_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    // The platform's range 0 .. line count - 1 with a page of the visible lines: the thumb's
+    // last position is line count - visible lines.
+    bar->setRange(0, std::max(0, lineCount_ - visibleLines_));
+    bar->setPageStep(std::max(1, visibleLines_ - 1));
+    bar->setSingleStep(1);
+    bar->setValue(topLine_);
+    settingScrollBar_ = false;
+}
+
+void CQuarvoInstructionView::scrollContentsBy(int, int) {
+    if (settingScrollBar_) return;
+    ScrollToLine(verticalScrollBar()->value());
+    setScrollBar();
+    viewport()->update();
+    if (CQuarvoChildFrame* frame = GetParentFrame()) frame->SetGoToAddress(topAddress_);
+}
+
+void CQuarvoInstructionView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    visibleLines_ = viewport()->height() / lineHeight_;
+    if (visibleLines_ >= lineCount_) {
+        topAddress_ = 0;
+        topLine_ = 0;
+    } else {
+        ScrollToLine(std::min(topLine_, lineCount_ - visibleLines_));
+    }
+    setScrollBar();
+}
+
+void CQuarvoInstructionView::keyPressEvent(QKeyEvent* event) {
+    QScrollBar* bar = verticalScrollBar();
+    switch (event->key()) {
+        case Qt::Key_PageUp:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Qt::Key_Up:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Down:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+// ---- Painting -----------------------------------------------------------------------------------
+
+CQuarvoInstructionView::ListingRow CQuarvoInstructionView::composeRow(MachineReader& reader,
+                                                                      std::uint16_t address) const {
+    ListingRow row;
+    UnassembledLine line;
+    reader.unassemble(address, line);
+    row.address = address;
+    row.start = starts_[address];
+    row.pcLine = address == pc_;
+    row.colour = expanded_ && !row.start ? kNotStartColour : QColor(Qt::black);
+    row.addressText = QString::asprintf(" %04X ", address);
+    for (int i = 0; i < 4; ++i) {
+        row.bytesText[i] =
+            i < line.length ? QString::asprintf("%02X", line.bytes[i]) : QStringLiteral("   ");
+    }
+    row.instruction =
+        line.operand1[0] != '\0'
+            ? QString::asprintf("%s %s, %s", line.mnemonic, line.operand1, line.operand2)
+            : QString::asprintf("%s %s", line.mnemonic, line.operand2);
+    if (row.pcLine && line.accessSize == 1) {
+        std::uint8_t value = 0;
+        reader.readMemory(&value, line.effectiveAddress, 1);
+        row.operandValue =
+            QString::asprintf("(%s%04X) = %s%02X", "$", line.effectiveAddress, "$", value);
+    } else if (row.pcLine && line.accessSize == 2) {
+        std::uint8_t value[2] = {0, 0};
+        reader.readMemory(value, line.effectiveAddress, 2);
+        row.operandValue = QString::asprintf("(%s%04X) = %s%02X%02X", "$", line.effectiveAddress,
+                                             "$", value[1], value[0]);
+    }
+    return row;
+}
+
+std::vector<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::visibleRows() {
+    std::vector<ListingRow> rows;
+    CQuarvoDocument* document = GetDocument();
+    if (!document) return rows;
+    MachineReader& reader = document->reader();
+    std::uint16_t address = topAddress_;
+    for (int row = 0; row < visibleLines_; ++row) {
+        rows.push_back(composeRow(reader, address));
+        const std::uint16_t next = nextLineAddress(address);
+        if (next == address) break;
+        address = next;
+    }
+    return rows;
+}
+
+void CQuarvoInstructionView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QRect client = viewport()->rect();
+    painter.fillRect(client, Qt::white);
+    if (CQuarvoChildFrame* frame = GetParentFrame()) frame->SetGoToAddress(topAddress_);
+    painter.setFont(font_);
+    const int c = charWidth_;
+    const int h = lineHeight_;
+    const int ascent = QFontMetrics(font_).ascent();
+    const std::vector<ListingRow> rows = visibleRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ListingRow& row = rows[i];
+        const int y = static_cast<int>(i) * h;
+        if (row.pcLine) painter.fillRect(QRect(0, y, client.width(), h), kPcLineFill);
+        painter.setPen(row.colour);
+        const int baseline = y + ascent;
+        painter.drawText(0, baseline, row.addressText);
+        for (int b = 0; b < 4; ++b) painter.drawText((8 + 2 * b) * c, baseline, row.bytesText[b]);
+        painter.drawText(20 * c, baseline, row.instruction);
+        if (!row.operandValue.isEmpty()) painter.drawText(40 * c, baseline, row.operandValue);
+    }
+    painter.setPen(Qt::black);
+    painter.drawLine(6 * c + 1, 0, 6 * c + 1, client.height());
+}
+
+}  // namespace quarvo

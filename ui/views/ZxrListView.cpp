@@ -1,0 +1,222 @@
+// The extension-register form: refresh with the last-access record taken first, red marking, and
+// commits that go to the device while the machine is suspended.
+#include "ui/views/ZxrListView.h"
+
+#include <QColor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+#include "ui/CHexEdit.h"
+#include "ui/CQuarvoChildFrame.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/platform/MessageBox.h"
+#include "ui/views/HexEditProtocol.h"
+
+namespace quarvo {
+
+namespace {
+
+constexpr int kCommonCount = 12;
+
+bool writeDeviceZxr(Machine& m, ZxrDevice device, std::uint8_t index, std::uint16_t value) {
+    switch (device) {
+        case ZxrDevice::processor:
+            return m.processor().writeZxr(index, value);
+        case ZxrDevice::hub:
+            return m.hub().writeZxr(index, value);
+        case ZxrDevice::systemRam:
+            return m.systemRam().writeZxr(index, value);
+        case ZxrDevice::cartridgeSlot:
+            return false;  // its registers are read-only
+        case ZxrDevice::video:
+            return m.videoDisplayProcessor().writeZxr(index, value);
+    }
+    return false;
+}
+
+void fetchDeviceRecord(Machine& m, ZxrDevice device, std::array<std::uint16_t, 3>& r) {
+    switch (device) {
+        case ZxrDevice::processor:
+            m.processor().fetchLastAccess(r[0], r[1], r[2]);
+            break;
+        case ZxrDevice::hub:
+            m.hub().fetchLastAccess(r[0], r[1], r[2]);
+            break;
+        case ZxrDevice::systemRam:
+            m.systemRam().fetchLastAccess(r[0], r[1], r[2]);
+            break;
+        case ZxrDevice::cartridgeSlot:
+            m.cartridgeSlot().fetchLastAccess(r[0], r[1], r[2]);
+            break;
+        case ZxrDevice::video:
+            m.videoDisplayProcessor().fetchLastAccess(r[0], r[1], r[2]);
+            break;
+    }
+}
+
+bool isRecordRegister(std::uint8_t index) {
+    return index == zxr::kDapsr || index == zxr::kDapcr || index == zxr::kDapdr;
+}
+
+QFont fieldFont() {
+    QFont f(QStringLiteral("Courier New"), 10);
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    return f;
+}
+
+}  // namespace
+
+ZxrListView::ZxrListView(ZxrDevice device, int firstLabelId, int editOffset,
+                         std::vector<Field> fields)
+    : device_(device),
+      fields_(std::move(fields)),
+      current_(fields_.size(), 0),
+      previous_(fields_.size(), 0) {
+    // The fields keep their size and sit in the top left corner of a larger window.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    auto* row = new QHBoxLayout;
+    outer->addLayout(row);
+    outer->addStretch(1);
+    auto* grid = new QGridLayout;
+    row->addLayout(grid);
+    row->addStretch(1);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    const QFont font = fieldFont();
+    const int editWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("00000")) + 10;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const int labelId = firstLabelId + static_cast<int>(i);
+        auto* label = new QLabel(QString::fromLatin1(fields_[i].label), this);
+        label->setObjectName(QString::number(labelId));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* edit = new CHexEdit(this, labelId + editOffset);
+        edit->setFont(font);
+        edit->setFixedWidth(editWidth);
+        edits_.push_back(edit);
+        // Common registers on the left, the device's own on the right.
+        const bool common = static_cast<int>(i) < kCommonCount;
+        const int line = common ? static_cast<int>(i) : static_cast<int>(i) - kCommonCount;
+        const int column = common ? 0 : 3;
+        grid->addWidget(label, line, column);
+        grid->addWidget(edit, line, column + 1);
+        connect(edit, &CHexEdit::editChange, this, [this, i] { onEditChange(i); });
+    }
+    grid->setColumnMinimumWidth(2, 16);
+}
+
+void ZxrListView::OnInitialUpdate() {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        edits_[i]->SetDigits(4);
+        if (!fields_[i].editable) edits_[i]->SetReadOnly(true);
+    }
+    // Fit the frame to the form.
+    if (CQuarvoChildFrame* frame = GetParentFrame()) {
+        adjustSize();
+        frame->adjustSize();
+    }
+    OnUpdate(HINT_RESET);
+}
+
+void ZxrListView::loadCurrent() {
+    MachineReader& reader = GetDocument()->reader();
+    // The record first: it then describes the last access made before this refresh.
+    std::array<std::uint16_t, 3> record{};
+    if (refusedRecord_) {
+        record = *refusedRecord_;
+        refusedRecord_.reset();
+    } else {
+        reader.fetchLastAccess(device_, record[0], record[1], record[2]);
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::uint8_t index = fields_[i].index;
+        if (index == zxr::kDapsr) {
+            current_[i] = record[0];
+        } else if (index == zxr::kDapcr) {
+            current_[i] = record[1];
+        } else if (index == zxr::kDapdr) {
+            current_[i] = record[2];
+        }
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (isRecordRegister(fields_[i].index)) continue;
+        std::uint16_t value = current_[i];
+        if (reader.readZxr(device_, fields_[i].index, value)) current_[i] = value;
+    }
+}
+
+void ZxrListView::OnUpdate(int hint) {
+    if (!GetDocument()) return;
+    if (hint != HINT_STATE_CHANGED) loadCurrent();
+    previous_ = current_;
+    loadCurrent();
+    // After a reset nothing is marked, the access record included.
+    if (hint != HINT_STATE_CHANGED) previous_ = current_;
+
+    const bool running = GetDocument()->IsRunning();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        CHexEdit* edit = edits_[i];
+        if (fields_[i].editable) edit->SetReadOnly(running);
+        // A field the user is typing into keeps the text and its blue.
+        if (edit->IsEditing()) continue;
+        edit->SetValue(current_[i]);
+        const bool changed = !running && current_[i] != previous_[i];
+        edit->SetTextColour(changed ? QColor(255, 0, 0) : CHexEdit::windowTextColour());
+    }
+}
+
+CHexEdit* ZxrListView::field(std::uint8_t index) const {
+    const std::size_t i = positionOf(index);
+    return i < edits_.size() ? edits_[i] : nullptr;
+}
+
+std::size_t ZxrListView::positionOf(std::uint8_t index) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].index == index) return i;
+    }
+    return fields_.size();
+}
+
+std::uint16_t ZxrListView::currentValue(std::uint8_t index) const {
+    const std::size_t i = positionOf(index);
+    return i < current_.size() ? current_[i] : 0;
+}
+
+void ZxrListView::afterAcceptedWrite(Machine&, std::uint8_t) {}
+
+void ZxrListView::onEditChange(std::size_t position) {
+    CHexEdit* edit = edits_[position];
+    if (!hexEditCommitted(edit, GetParentFrame())) return;
+    commit(position, static_cast<std::uint16_t>(edit->GetValue()));
+}
+
+void ZxrListView::commit(std::size_t position, std::uint16_t value) {
+    CQuarvoDocument* document = GetDocument();
+    if (!document || !fields_[position].editable) return;
+    const std::uint8_t index = fields_[position].index;
+    bool accepted = false;
+    std::array<std::uint16_t, 3> record{};
+    // The fields are read-only while the machine runs, so this runs at once on a suspended one.
+    const bool done = document->modify([&](Machine& m) {
+        accepted = writeDeviceZxr(m, device_, index, value);
+        if (!accepted) {
+            fetchDeviceRecord(m, device_, record);
+            return;
+        }
+        previous_[position] = current_[position];
+        current_[position] = value;
+        afterAcceptedWrite(m, index);
+    });
+    if (done && !accepted) {
+        refusedRecord_ = record;
+        showMessage(QStringLiteral("ZXR Write Error"));
+    }
+    document->UpdateViews(HINT_STATE_CHANGED);
+}
+
+}  // namespace quarvo
