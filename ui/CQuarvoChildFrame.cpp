@@ -15,6 +15,7 @@
 #include "ui/CQuarvoDocument.h"
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoBreakpointView.h"
+#include "ui/views/HexEditProtocol.h"
 #include "ui/views/CQuarvoCPUMemoryView.h"
 #include "ui/views/CQuarvoInstructionView.h"
 
@@ -96,19 +97,6 @@ QLabel* CQuarvoChildFrame::addStatusPane(int id, const QString& sizingText) {
     return pane;
 }
 
-bool CQuarvoChildFrame::hexEditChanged(CHexEdit* edit) {
-    if (edit->IsEditing()) {
-        SetStatusText(QString::fromLatin1(res::kCommitPrompt));
-        edit->SetTextColour(QColor(0, 0, 255));
-        return false;
-    }
-    SetStatusText(QString());
-    edit->SetTextColour(CHexEdit::windowTextColour());
-    if (!edit->isModified()) return false;
-    edit->setModified(false);
-    return true;
-}
-
 // ---- Screen ------------------------------------------------------------------------------------
 
 bool CQuarvoScreenFrame::OnCreate() {
@@ -160,7 +148,7 @@ bool CQuarvoMemoryFrame::OnCreate() {
         pageFrames_[i] = addStatusPane(panes[i], QStringLiteral(" PF0R=0x00"));
 
     connect(goTo_, &CHexEdit::editChange, this, [this] {
-        if (!hexEditChanged(goTo_)) return;
+        if (!hexEditCommitted(goTo_, this)) return;
         if (auto* view = dynamic_cast<CQuarvoCPUMemoryView*>(view_)) view->GoTo(goTo_->GetValue());
     });
     connect(width_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -215,7 +203,7 @@ bool CQuarvoInstructionFrame::OnCreate() {
     createStatusBar();
 
     connect(goTo_, &CHexEdit::editChange, this, [this] {
-        if (!hexEditChanged(goTo_)) return;
+        if (!hexEditCommitted(goTo_, this)) return;
         if (auto* view = dynamic_cast<CQuarvoInstructionView*>(view_)) {
             view->GoTo(goTo_->GetValue());
         }
@@ -248,7 +236,7 @@ bool CQuarvoBreakpointFrame::OnCreate() {
         });
         return button;
     };
-    add_ = makeButton(QStringLiteral("&Add"), res::IDC_BREAKPOINT_ADD);
+    add_ = makeButton(QStringLiteral("A&dd"), res::IDC_BREAKPOINT_ADD);
     remove_ = makeButton(QStringLiteral("&Remove"), res::IDC_BREAKPOINT_REMOVE);
     removeAll_ = makeButton(QStringLiteral("Remove &All"), res::IDC_BREAKPOINT_REMOVE_ALL);
     row->addStretch(1);

@@ -49,8 +49,6 @@ class CQuarvoChildFrame : public QMdiSubWindow {
     // A status bar whose first pane (1408) shows the status text and stretches.
     QStatusBar* createStatusBar();
     QLabel* addStatusPane(int id, const QString& sizingText);
-    // The owner's half of the hex entry commit protocol; returns true when a value was committed.
-    bool hexEditChanged(CHexEdit* edit);
 
     QWidget* body_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
