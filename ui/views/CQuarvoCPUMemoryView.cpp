@@ -22,7 +22,6 @@ constexpr int kAddressWidth = 6;  // " %04X "
 constexpr int kFirstByteColumn = 8;
 constexpr int kSeparatorColumn = 32;
 constexpr int kCharacterColumn = 60;
-constexpr int kLineColumns = kCharacterColumn + 16 + 1;
 constexpr int kDefaultLines = 24;
 
 bool isAsciiAlphanumeric(std::uint8_t b) {
@@ -36,6 +35,7 @@ CQuarvoCPUMemoryView::CQuarvoCPUMemoryView(QWidget* parent) : QAbstractScrollAre
     const QFontMetrics metrics(font_);
     // The advance of a digit, not the font's average: every column must land on a character cell.
     charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    charAdvance_ = QFontMetricsF(font_).horizontalAdvance(QLatin1Char('0'));
     lineHeight_ = std::max(1, metrics.lineSpacing());
     ascent_ = metrics.ascent();
     setFocusPolicy(Qt::StrongFocus);
@@ -135,53 +135,43 @@ void CQuarvoCPUMemoryView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-int CQuarvoCPUMemoryView::layoutLine(int line, MachineReader& reader, Pieces& pieces) const {
+void CQuarvoCPUMemoryView::layoutLine(int line, MachineReader& reader, LineText& text) const {
     const auto address = static_cast<std::uint16_t>(line * kBytesPerLine);
     std::uint8_t bytes[kBytesPerLine] = {};
     reader.readMemory(bytes, address, kBytesPerLine);
-    int n = 0;
-    auto add = [&](int column) -> char* {
-        pieces[n].column = column;
-        return pieces[n++].text.data();
+    std::fill(text.begin(), text.end(), ' ');
+    // Each piece at its character column, without its terminator.
+    auto put = [&](int column, const char* format, auto... values) {
+        char piece[8];
+        const int n = std::snprintf(piece, sizeof piece, format, values...);
+        std::memcpy(text.data() + column, piece, static_cast<std::size_t>(std::clamp(n, 0, 7)));
     };
-    std::snprintf(add(kAddressColumn), 8, " %04X ", address);
+    put(kAddressColumn, " %04X ", address);
     if (!wordMode_) {
         for (int i = 0; i < kBytesPerLine; ++i) {
-            const int column = i < 8 ? kFirstByteColumn + 3 * i : 3 * i + 10;
-            std::snprintf(add(column), 8, "%02X ", bytes[i]);
+            put(i < 8 ? kFirstByteColumn + 3 * i : 3 * i + 10, "%02X ", bytes[i]);
         }
     } else {
         // Little-endian words, the high byte shown first.
         for (int i = 0; i < kBytesPerLine; i += 2) {
-            const int column = i < 8 ? kFirstByteColumn + 3 * i : 3 * i + 11;
-            std::snprintf(add(column), 8, "%02X%02X ", bytes[i + 1], bytes[i]);
+            put(i < 8 ? kFirstByteColumn + 3 * i : 3 * i + 11, "%02X%02X ", bytes[i + 1], bytes[i]);
         }
     }
-    std::snprintf(add(kSeparatorColumn), 8, "- ");
+    put(kSeparatorColumn, "- ");
     if (characterColumn_) {
-        char* first = add(kCharacterColumn);
-        char* second = add(kCharacterColumn + 8);
-        // Pieces hold eight characters (no terminator needed): the column goes in two halves.
         for (int i = 0; i < kBytesPerLine; ++i) {
-            char& c = i < 8 ? first[i] : second[i - 8];
-            c = isAsciiAlphanumeric(bytes[i]) ? static_cast<char>(bytes[i]) : '.';
+            text[kCharacterColumn + i] =
+                isAsciiAlphanumeric(bytes[i]) ? static_cast<char>(bytes[i]) : '.';
         }
     }
-    return n;
 }
 
 QString CQuarvoCPUMemoryView::lineText(int line) {
     CQuarvoDocument* document = GetDocument();
     if (!document || line < 0 || line >= kLineCount) return {};
-    QString text(kLineColumns, QLatin1Char(' '));
-    Pieces pieces;
-    const int n = layoutLine(line, document->reader(), pieces);
-    for (int i = 0; i < n; ++i) {
-        const Piece& piece = pieces[i];
-        const auto length = static_cast<int>(strnlen(piece.text.data(), piece.text.size()));
-        text.replace(piece.column, length, QString::fromLatin1(piece.text.data(), length));
-    }
-    return text;
+    LineText text;
+    layoutLine(line, document->reader(), text);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void CQuarvoCPUMemoryView::paintEvent(QPaintEvent*) {
@@ -193,20 +183,16 @@ void CQuarvoCPUMemoryView::paintEvent(QPaintEvent*) {
     if (CQuarvoDocument* document = GetDocument()) {
         MachineReader& reader = document->reader();
         const int first = topLine();
-        Pieces pieces;
-        // Whole lines, and the part of the next one the window has room for.
+        LineText text;
+        // Whole lines, and the part of the next one the window has room for. One string a line:
+        // in a fixed-pitch font every piece still lands on its column.
         for (int line = first; line < kLineCount && (line - first) * lineHeight_ < height; ++line) {
-            const int baseline = (line - first) * lineHeight_ + ascent_;
-            const int n = layoutLine(line, reader, pieces);
-            for (int i = 0; i < n; ++i) {
-                const Piece& piece = pieces[i];
-                const auto length = static_cast<int>(strnlen(piece.text.data(), piece.text.size()));
-                painter.drawText(xOffset + piece.column * charWidth_, baseline,
-                                 QString::fromLatin1(piece.text.data(), length));
-            }
+            layoutLine(line, reader, text);
+            painter.drawText(xOffset, (line - first) * lineHeight_ + ascent_,
+                             QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         }
     }
-    const int x = xOffset + kAddressWidth * charWidth_ + 1;
+    const int x = xOffset + static_cast<int>(kAddressWidth * charAdvance_) + 1;
     painter.drawLine(x, 0, x, height);
 }
 

@@ -47,18 +47,16 @@ class CQuarvoCPUMemoryView : public QAbstractScrollArea, public ViewBase {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    struct Piece {
-        int column = 0;
-        std::array<char, 8> text{};
-    };
-    // Address, 16 bytes or 8 words, separator, character column.
-    using Pieces = std::array<Piece, 20>;
-    int layoutLine(int line, MachineReader& reader, Pieces& pieces) const;
+    // Address, 16 bytes or 8 words, separator, character column, each at its column.
+    static constexpr int kLineColumns = 60 + kBytesPerLine + 1;
+    using LineText = std::array<char, kLineColumns>;
+    void layoutLine(int line, MachineReader& reader, LineText& text) const;
     void updateScrollBars();
     void showTopAddress();
 
     QFont font_;
     int charWidth_ = 8;
+    double charAdvance_ = 8;
     int lineHeight_ = 16;
     int ascent_ = 12;
     int visibleLines_ = 0;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "cpu/Processor.h"
 #include "machine/Machine.h"
@@ -67,10 +68,6 @@ int slotOf(std::uint8_t index) {
     return index - kFirstRegister;
 }
 
-void setColourIfChanged(CHexEdit* edit, const QColor& colour) {
-    if (edit->textColour() != colour) edit->SetTextColour(colour);
-}
-
 void setColourIfChanged(CColorLabel* label, const QColor& colour) {
     if (label->textColour() != colour) label->SetTextColour(colour);
 }
@@ -83,9 +80,13 @@ CQuarvoCPURegisterView::CQuarvoCPURegisterView(QWidget* parent) : QWidget(parent
 }
 
 void CQuarvoCPURegisterView::buildForm() {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 7, 7, 7);
+    // The groups keep their natural size at the top left of a larger window.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(7, 7, 7, 7);
+    auto* row = new QHBoxLayout;
     row->setSpacing(7);
+    outer->addLayout(row);
+    outer->addStretch(1);
 
     auto* registers = new QGroupBox(QStringLiteral("Registers"), this);
     auto* grid = new QGridLayout(registers);
@@ -189,7 +190,7 @@ void CQuarvoCPURegisterView::OnUpdate(int hint) {
         loadCurrent();
         for (int i = 0; i < kRegisterCount; ++i) {
             // An edit in progress keeps the user's digits.
-            if (!edits_[i]->IsEditing()) edits_[i]->SetValue(current_[slotOf(kEdits[i].index)]);
+            if (!edits_[i]->IsEditing()) showValue(*edits_[i], current_[slotOf(kEdits[i].index)]);
         }
         const std::uint8_t f = current_[kSlotAf] & 0xFF;
         for (int i = 0; i < kFlagCount; ++i) {
@@ -204,12 +205,12 @@ void CQuarvoCPURegisterView::OnUpdate(int hint) {
     for (int i = 0; i < kRegisterCount; ++i) {
         CHexEdit* edit = edits_[i];
         const bool wasEditing = edit->IsEditing();
-        edit->SetReadOnly(running);
+        showReadOnly(*edit, running);
         // Go pressed in the middle of an edit: the field shows the machine's value again.
         if (wasEditing && running) edit->SetValue(current_[slotOf(kEdits[i].index)]);
         if (edit->IsEditing()) continue;
         const int slot = slotOf(kEdits[i].index);
-        setColourIfChanged(edit, !running && current_[slot] != previous_[slot] ? red : normal);
+        showColour(*edit, !running && current_[slot] != previous_[slot] ? red : normal);
     }
     const std::uint8_t changedFlags = (current_[kSlotAf] ^ previous_[kSlotAf]) & 0xFF;
     for (int i = 0; i < kFlagCount; ++i) {

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "machine/Machine.h"
 #include "machine/VideoDisplayProcessor.h"
@@ -24,10 +25,6 @@ constexpr int kFirstPaletteId = 3350;
 constexpr int kPaletteRows = 8;
 constexpr std::uint16_t kDsurRegistersChanged = 0x0001;
 
-void setColourIfChanged(CHexEdit* edit, const QColor& colour) {
-    if (edit->textColour() != colour) edit->SetTextColour(colour);
-}
-
 QString hex2(int n) {
     return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
 }
@@ -40,9 +37,13 @@ CQuarvoVDPRegisterView::CQuarvoVDPRegisterView(QWidget* parent) : QWidget(parent
 }
 
 void CQuarvoVDPRegisterView::buildForm() {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 7, 7, 7);
+    // The groups keep their natural size at the top left of a larger window.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(7, 7, 7, 7);
+    auto* row = new QHBoxLayout;
     row->setSpacing(7);
+    outer->addLayout(row);
+    outer->addStretch(1);
     const QFont font = registerViewFont();
 
     auto* registers = new QGroupBox(QStringLiteral("VDP Registers"), this);
@@ -133,11 +134,14 @@ void CQuarvoVDPRegisterView::OnUpdate(int hint) {
     const QColor red(255, 0, 0);
     const QColor normal = CHexEdit::windowTextColour();
     auto refresh = [&](CHexEdit* edit, std::uint16_t current, std::uint16_t previous) {
-        // Making a field read-only ends its edit; one still in progress keeps the user's digits.
-        edit->SetReadOnly(running);
+        // Making a field read-only ends its edit (the typed digits are then replaced); one still in
+        // progress keeps the user's digits.
+        const bool wasEditing = edit->IsEditing();
+        showReadOnly(*edit, running);
         if (edit->IsEditing()) return;
-        edit->SetValue(current);
-        setColourIfChanged(edit, !running && current != previous ? red : normal);
+        if (wasEditing) edit->SetValue(current);
+        showValue(*edit, current);
+        showColour(*edit, !running && current != previous ? red : normal);
     };
     for (int n = 0; n < kRegisterCount; ++n) {
         refresh(registers_[n], currentRegisters_[n] & 0xFF, previousRegisters_[n] & 0xFF);

@@ -1,4 +1,4 @@
-// The shared look of the data views.
+// What the data views share.
 #include "ui/views/DataViewStyle.h"
 
 #include <QFontMetrics>
@@ -25,6 +25,20 @@ void fitHexEdit(CHexEdit& edit) {
 void fitFrameToForm(CQuarvoChildFrame& frame) {
     if (QWidget* body = frame.widget()) body->adjustSize();
     frame.adjustSize();
+}
+
+void showValue(CHexEdit& edit, std::uint32_t value) {
+    const std::uint32_t shown =
+        edit.digits() == 8 ? value : value & ((1u << (4 * edit.digits())) - 1);
+    if (edit.GetValue() != shown) edit.SetValue(value);
+}
+
+void showReadOnly(CHexEdit& edit, bool readOnly) {
+    if (edit.IsReadOnly() != readOnly) edit.SetReadOnly(readOnly);
+}
+
+void showColour(CHexEdit& edit, const QColor& colour) {
+    if (edit.textColour() != colour) edit.SetTextColour(colour);
 }
 
 }  // namespace quarvo
