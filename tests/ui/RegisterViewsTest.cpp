@@ -149,6 +149,19 @@ TEST_F(RegisterViews, AfterEachStepExactlyTheChangedRegistersAndFlagsAreRed) {
     EXPECT_EQ(view->registerEdit(0xF4)->text(), QStringLiteral("0000"));
 }
 
+TEST_F(RegisterViews, FramesOpenShowingTheWholeForm) {
+    ASSERT_NE(openImage(registerProgram()), nullptr);
+    for (int id : {res::ID_VIEW_CPU_REGISTERS, res::ID_VIEW_VDP_REGISTERS, res::ID_VIEW_CPU_MEMORY,
+                   res::ID_VIEW_VDP_MEMORY}) {
+        SCOPED_TRACE(id);
+        command(id);
+        QCoreApplication::processEvents();
+        QWidget* view = frame().activeChildFrame()->GetActiveView()->widget();
+        EXPECT_GE(view->width(), view->sizeHint().width());
+        EXPECT_GE(view->height(), view->sizeHint().height());
+    }
+}
+
 TEST_F(RegisterViews, RefreshFollowsTheRegisterChangeFlagAndClearsOnlyIt) {
     ASSERT_NE(openImage(registerProgram()), nullptr);
     CQuarvoCPURegisterView* view = cpuView();

@@ -58,6 +58,7 @@ QSize CQuarvoCPUMemoryView::sizeHint() const {
 }
 
 void CQuarvoCPUMemoryView::OnInitialUpdate() {
+    if (CQuarvoChildFrame* frame = GetParentFrame()) fitFrameToForm(*frame);
     verticalScrollBar()->setValue(0);
     updateScrollBars();
     showTopAddress();
@@ -106,6 +107,11 @@ void CQuarvoCPUMemoryView::updateScrollBars() {
     h->setRange(0, std::max(0, kLineColumns * charWidth_ - viewport()->width()));
     h->setPageStep(viewport()->width());
     h->setSingleStep(charWidth_);
+}
+
+void CQuarvoCPUMemoryView::scrollContentsBy(int, int) {
+    // The vertical unit is a line, not a pixel: repaint rather than move pixels.
+    viewport()->update();
 }
 
 void CQuarvoCPUMemoryView::resizeEvent(QResizeEvent* event) {

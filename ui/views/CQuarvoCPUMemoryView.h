@@ -44,6 +44,7 @@ class CQuarvoCPUMemoryView : public QAbstractScrollArea, public ViewBase {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

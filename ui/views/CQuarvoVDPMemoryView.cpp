@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/views/DataViewStyle.h"
 
@@ -31,10 +32,6 @@ CQuarvoVDPMemoryView::CQuarvoVDPMemoryView(QWidget* parent) : QAbstractScrollAre
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
-            qOverload<>(&QWidget::update));
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
-            qOverload<>(&QWidget::update));
     updateScrollBars();
 }
 
@@ -45,6 +42,7 @@ QSize CQuarvoVDPMemoryView::sizeHint() const {
 }
 
 void CQuarvoVDPMemoryView::OnInitialUpdate() {
+    if (CQuarvoChildFrame* frame = GetParentFrame()) fitFrameToForm(*frame);
     verticalScrollBar()->setValue(0);
     updateScrollBars();
     viewport()->update();
