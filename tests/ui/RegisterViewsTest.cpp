@@ -224,6 +224,33 @@ TEST_F(RegisterViews, NothingIsEditableWhileRunningAndTheFlagsDialogIsRefused) {
     EXPECT_EQ(cpu->registerEdit(0xF2)->GetValue(), cpuRegister(0xF2));
 }
 
+TEST_F(RegisterViews, GoInTheMiddleOfAnEditDropsTheTypedDigits) {
+    ASSERT_NE(openImage(counterImage()), nullptr);
+    CQuarvoCPURegisterView* cpu = cpuView();
+    CQuarvoVDPRegisterView* vdp = vdpView();
+    ASSERT_NE(cpu, nullptr);
+    ASSERT_NE(vdp, nullptr);
+    CHexEdit* de = cpu->registerEdit(0xF1);
+    CHexEdit* palette = vdp->paletteEdit(3);
+    const std::pair<CHexEdit*, CQuarvoChildFrame*> fields[] = {{de, cpu->GetParentFrame()},
+                                                               {palette, vdp->GetParentFrame()}};
+    for (auto [edit, frame] : fields) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        doubleClick(edit);
+        QTest::keyClicks(edit, QStringLiteral("77"));
+        ASSERT_TRUE(edit->IsEditing());
+        command(res::ID_DEBUG_GO);
+        ASSERT_TRUE(document()->IsRunning());
+        EXPECT_FALSE(edit->IsEditing());
+        EXPECT_TRUE(edit->IsReadOnly());
+        EXPECT_EQ(edit->text(), QStringLiteral("0000"));
+        EXPECT_EQ(edit->textColour(), CHexEdit::windowTextColour());
+        EXPECT_TRUE(frame->statusText().isEmpty());
+        suspendAndWait();
+        EXPECT_EQ(cpuRegister(0xF1), 0x0000);
+    }
+}
+
 TEST_F(RegisterViews, RegisterCommitWritesTheProcessorAndEscapeDoesNot) {
     ASSERT_NE(openImage(registerProgram()), nullptr);
     CQuarvoCPURegisterView* view = cpuView();
