@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,8 +35,7 @@ CQuarvoCPUMemoryView::CQuarvoCPUMemoryView(QWidget* parent) : QAbstractScrollAre
     font_ = registerViewFont();
     const QFontMetrics metrics(font_);
     // The advance of a digit, not the font's average: every column must land on a character cell.
-    charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
-    charAdvance_ = QFontMetricsF(font_).horizontalAdvance(QLatin1Char('0'));
+    charAdvance_ = std::max(1.0, QFontMetricsF(font_).horizontalAdvance(QLatin1Char('0')));
     lineHeight_ = std::max(1, metrics.lineSpacing());
     ascent_ = metrics.ascent();
     setFocusPolicy(Qt::StrongFocus);
@@ -51,9 +51,13 @@ CQuarvoCPUMemoryView::CQuarvoCPUMemoryView(QWidget* parent) : QAbstractScrollAre
     updateScrollBars();
 }
 
+int CQuarvoCPUMemoryView::textWidth() const {
+    return static_cast<int>(std::ceil(kLineColumns * charAdvance_)) + 1;
+}
+
 QSize CQuarvoCPUMemoryView::sizeHint() const {
     const int frame = 2 * frameWidth();
-    return {kLineColumns * charWidth_ + verticalScrollBar()->sizeHint().width() + frame,
+    return {textWidth() + verticalScrollBar()->sizeHint().width() + frame,
             kDefaultLines * lineHeight_ + frame};
 }
 
@@ -104,9 +108,9 @@ void CQuarvoCPUMemoryView::updateScrollBars() {
     v->setRange(0, std::max(0, kLineCount - visibleLines_));
     v->setPageStep(std::max(1, visibleLines_ - 1));
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, std::max(0, kLineColumns * charWidth_ - viewport()->width()));
+    h->setRange(0, std::max(0, textWidth() - viewport()->width()));
     h->setPageStep(viewport()->width());
-    h->setSingleStep(charWidth_);
+    h->setSingleStep(static_cast<int>(std::ceil(charAdvance_)));
 }
 
 void CQuarvoCPUMemoryView::scrollContentsBy(int, int) {

@@ -53,10 +53,10 @@ class CQuarvoCPUMemoryView : public QAbstractScrollArea, public ViewBase {
     using LineText = std::array<char, kLineColumns>;
     void layoutLine(int line, MachineReader& reader, LineText& text) const;
     void updateScrollBars();
+    int textWidth() const;
     void showTopAddress();
 
     QFont font_;
-    int charWidth_ = 8;
     double charAdvance_ = 8;
     int lineHeight_ = 16;
     int ascent_ = 12;
