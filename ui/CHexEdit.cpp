@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QRegularExpressionValidator>
 
+#include "ui/CQuarvoChildFrame.h"
+#include "ui/Resources.h"
+
 namespace quarvo {
 
 namespace {
@@ -191,11 +194,27 @@ QColor CColorLabel::SetTextColour(const QColor& colour) {
     const QColor previous = colour_;
     colour_ = colour;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, colour_);
+    // A disabled label keeps the platform's greyed text, so the state that does not hold stays
+    // visibly off whatever colour marks its flag.
+    p.setColor(QPalette::Active, QPalette::WindowText, colour_);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, colour_);
     p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     setPalette(p);
     update();
     return previous;
+}
+
+bool hexEditCommitted(CHexEdit* edit, CQuarvoChildFrame* frame) {
+    if (edit->IsEditing()) {
+        if (frame) frame->SetStatusText(QString::fromLatin1(res::kCommitPrompt));
+        edit->SetTextColour(QColor(0, 0, 255));
+        return false;
+    }
+    if (frame) frame->SetStatusText(QString());
+    edit->SetTextColour(CHexEdit::windowTextColour());
+    if (!edit->isModified()) return false;
+    edit->setModified(false);
+    return true;
 }
 
 }  // namespace quarvo

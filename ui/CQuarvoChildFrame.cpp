@@ -15,7 +15,6 @@
 #include "ui/CQuarvoDocument.h"
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoBreakpointView.h"
-#include "ui/views/HexEditProtocol.h"
 #include "ui/views/CQuarvoCPUMemoryView.h"
 #include "ui/views/CQuarvoInstructionView.h"
 
@@ -176,7 +175,9 @@ void CQuarvoMemoryFrame::updateCommandUI() {
     for (int i = 0; i < 3; ++i) {
         const std::uint16_t value = document->peekRegister(ZxrDevice::cartridgeSlot, registers[i]);
         pageFrames_[i]->setText(
-            QStringLiteral("PF%1R = 0x%2").arg(i).arg(value & 0xFF, 2, 16, QChar(u'0')).toUpper());
+            QStringLiteral("PF%1R = 0x%2")
+                .arg(i)
+                .arg(QString::number(value & 0xFF, 16).toUpper(), 2, QChar(u'0')));
     }
 }
 

@@ -4,7 +4,8 @@
 // with none, the picture shows the demo running. Among them, "zxr:II=VVVV" writes the processor's
 // extension register II (hex, e.g. zxr:30=0038 zxr:31=0001 for an execute breakpoint) and
 // "step:N" waits for the machine to stop (after a Go, 40300, at a breakpoint) and steps N
-// instructions, all in the order given.
+// instructions, all in the order given. Each command waits until a Step Into (40330) it started
+// has stopped and the views have refreshed, so the views show what one instruction changed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -19,6 +20,16 @@
 
 namespace {
 
+void waitStopped(quarvo::CQuarvoDocument* document) {
+    QElapsedTimer waited;
+    waited.start();
+    while (document && document->IsRunning() && waited.elapsed() < 2000) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    QApplication::processEvents();
+}
+
 // A view command, or one of the two actions on the suspended machine.
 void runStep(quarvo::CQuarvoApp& app, const QString& arg) {
     quarvo::CQuarvoDocument* document = app.document();
@@ -31,22 +42,14 @@ void runStep(quarvo::CQuarvoApp& app, const QString& arg) {
             document->UpdateViews(quarvo::HINT_STATE_CHANGED);
         }
     } else if (arg.startsWith(QStringLiteral("step:")) && document) {
-        auto waitStopped = [&] {
-            QElapsedTimer waited;
-            waited.start();
-            while (document->IsRunning() && waited.elapsed() < 2000) {
-                QApplication::processEvents();
-                QThread::msleep(1);
-            }
-            QApplication::processEvents();
-        };
-        waitStopped();
+        waitStopped(document);
         for (int i = arg.mid(5).toInt(); i > 0; --i) {
             app.mainFrame()->runCommand(quarvo::res::ID_DEBUG_STEP_INTO);
-            waitStopped();
+            waitStopped(document);
         }
     } else {
         app.mainFrame()->runCommand(arg.toInt());
+        if (arg.toInt() == quarvo::res::ID_DEBUG_STEP_INTO) waitStopped(app.document());
     }
 }
 

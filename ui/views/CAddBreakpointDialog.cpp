@@ -12,7 +12,6 @@
 
 #include "ui/CHexEdit.h"
 #include "ui/Resources.h"
-#include "ui/views/HexEditProtocol.h"
 
 namespace quarvo {
 

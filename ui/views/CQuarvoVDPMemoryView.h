@@ -1,20 +1,50 @@
-// CQuarvoVDPMemoryView: the video memory dump (first version: an empty window until the view is written).
+// CQuarvoVDPMemoryView: the video chip's 16 KB of video memory, 16 bytes a line, scrolled by
+// pixels; a line the chip refuses to read shows 41 in every byte.
 #pragma once
 
-#include <QWidget>
-#include <cstdint>
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QString>
 
 #include "ui/DocView.h"
 
 namespace quarvo {
 
-class CQuarvoVDPMemoryView : public QWidget, public ViewBase {
+class MachineReader;
+
+class CQuarvoVDPMemoryView : public QAbstractScrollArea, public ViewBase {
     Q_OBJECT
   public:
-    explicit CQuarvoVDPMemoryView(QWidget* parent = nullptr) : QWidget(parent) {
-        setMinimumSize(320, 200);
-    }
+    static constexpr int kBytesPerLine = 16;
+    static constexpr int kLineCount = 0x4000 / kBytesPerLine;
+
+    explicit CQuarvoVDPMemoryView(QWidget* parent = nullptr);
+
     QWidget* widget() override { return this; }
+    void OnInitialUpdate() override;
+    void OnUpdate(int hint) override;
+
+    // The text of line `line` as drawn.
+    static QString lineText(MachineReader& reader, int line);
+    // The first line in the window (wholly or partly shown) and the last one.
+    int firstVisibleLine() const;
+    int lastVisibleLine() const;
+    int lineHeight() const { return lineHeight_; }
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void updateScrollBars();
+
+    QFont font_;
+    int charWidth_ = 8;
+    int lineHeight_ = 16;
+    int ascent_ = 12;
 };
 
 }  // namespace quarvo

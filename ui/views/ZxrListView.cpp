@@ -14,7 +14,6 @@
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/platform/MessageBox.h"
-#include "ui/views/HexEditProtocol.h"
 
 namespace quarvo {
 

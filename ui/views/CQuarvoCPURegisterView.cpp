@@ -1,0 +1,273 @@
+// The processor register view: the form, the refresh with its change marking, register commits and
+// the flags dialog.
+#include "ui/views/CQuarvoCPURegisterView.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "cpu/Processor.h"
+#include "machine/Machine.h"
+#include "machine/ZxrCommon.h"
+#include "ui/CHexEdit.h"
+#include "ui/CQuarvoChildFrame.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/platform/MessageBox.h"
+#include "ui/views/CFlagsEditDialog.h"
+#include "ui/views/DataViewStyle.h"
+
+namespace quarvo {
+
+namespace {
+
+// The processor's register file as extension registers: pair n is 0xF0 + n (BC, DE, HL, AF, PC,
+// SP, IX, IY, BC', DE', HL', AF', IR).
+constexpr std::uint8_t kFirstRegister = 0xF0;
+constexpr std::uint8_t kRegisterAf = 0xF3;
+constexpr int kSlotAf = kRegisterAf - kFirstRegister;
+constexpr std::uint16_t kDsurRegistersChanged = 0x0001;
+
+struct EditInfo {
+    int id;
+    const char* label;
+    std::uint8_t index;
+};
+// In the order of the form, which is also the order the refresh reads them in.
+constexpr EditInfo kEdits[CQuarvoCPURegisterView::kRegisterCount] = {
+    {3241, "AF:", 0xF3},  {3242, "BC:", 0xF0},  {3243, "DE:", 0xF1},  {3244, "HL:", 0xF2},
+    {3245, "IX:", 0xF6},  {3246, "IY:", 0xF7},  {3247, "SP:", 0xF5},  {3248, "PC:", 0xF4},
+    {3249, ":AF'", 0xFB}, {3250, ":BC'", 0xF8}, {3251, ":DE'", 0xF9}, {3252, ":HL'", 0xFA},
+    {3253, ":IR", 0xFC},
+};
+constexpr int kLeftColumnRows = 8;
+
+struct FlagInfo {
+    int nameId;
+    const char* name;
+    std::uint8_t bit;
+    int setId;
+    const char* setText;
+    int clearId;
+    const char* clearText;
+};
+// Parity and overflow are the same bit of F, shown under both names.
+constexpr FlagInfo kFlags[CQuarvoCPURegisterView::kFlagCount] = {
+    {3214, "Sign", 0x80, 3215, "Negative", 3216, "Positive"},
+    {3217, "Zero", 0x40, 3218, "Zero", 3219, "Non-Zero"},
+    {3220, "Auxiliary Carry", 0x10, 3221, "Carry", 3222, "No Carry"},
+    {3223, "Parity", 0x04, 3224, "Even", 3225, "Odd"},
+    {3226, "Overflow", 0x04, 3227, "Overflow", 3228, "No Overflow"},
+    {3229, "Subtraction", 0x02, 3230, "Subtraction", 3231, "Addition"},
+    {3232, "Carry", 0x01, 3233, "Carry", 3234, "No Carry"},
+};
+
+int slotOf(std::uint8_t index) {
+    return index - kFirstRegister;
+}
+
+void setColourIfChanged(CColorLabel* label, const QColor& colour) {
+    if (label->textColour() != colour) label->SetTextColour(colour);
+}
+
+}  // namespace
+
+CQuarvoCPURegisterView::CQuarvoCPURegisterView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("1232"));
+    buildForm();
+}
+
+void CQuarvoCPURegisterView::buildForm() {
+    // The groups keep their natural size at the top left of a larger window.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(7, 7, 7, 7);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(7);
+    outer->addLayout(row);
+    outer->addStretch(1);
+
+    auto* registers = new QGroupBox(QStringLiteral("Registers"), this);
+    auto* grid = new QGridLayout(registers);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(3);
+    const QFont font = registerViewFont();
+    for (int i = 0; i < kRegisterCount; ++i) {
+        const EditInfo& info = kEdits[i];
+        auto* edit = new CHexEdit(registers, info.id);
+        edit->setFont(font);
+        edit->SetDigits(4);
+        fitHexEdit(*edit);
+        auto* label = new QLabel(QString::fromLatin1(info.label), registers);
+        const bool left = i < kLeftColumnRows;
+        const int gridRow = left ? i : i - kLeftColumnRows;
+        if (left) {
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(label, gridRow, 0);
+            grid->addWidget(edit, gridRow, 1);
+        } else {
+            grid->addWidget(edit, gridRow, 3);
+            grid->addWidget(label, gridRow, 4);
+        }
+        edits_[i] = edit;
+        connect(edit, &CHexEdit::editChange, this, [this, i] { editChanged(i); });
+    }
+    grid->setColumnMinimumWidth(2, 12);
+    grid->setRowStretch(kLeftColumnRows, 1);
+    row->addWidget(registers);
+
+    auto* flags = new QGroupBox(QStringLiteral("Flags"), this);
+    auto* flagGrid = new QGridLayout(flags);
+    flagGrid->setHorizontalSpacing(10);
+    flagGrid->setVerticalSpacing(3);
+    for (int i = 0; i < kFlagCount; ++i) {
+        const FlagInfo& info = kFlags[i];
+        auto* name = new QLabel(QString::fromLatin1(info.name), flags);
+        name->setObjectName(QString::number(info.nameId));
+        name->setToolTip(QStringLiteral("Double-click to edit the flags"));
+        name->installEventFilter(this);
+        flagGrid->addWidget(name, i, 0);
+        names_[i] = name;
+        const int ids[2] = {info.setId, info.clearId};
+        const char* texts[2] = {info.setText, info.clearText};
+        for (int k = 0; k < 2; ++k) {
+            auto* state = new CColorLabel(QString::fromLatin1(texts[k]), flags);
+            state->setObjectName(QString::number(ids[k]));
+            state->setEnabled(false);
+            flagGrid->addWidget(state, i, 1 + k);
+            states_[i][k] = state;
+        }
+    }
+    flagGrid->setRowStretch(kFlagCount, 1);
+    row->addWidget(flags);
+    row->addStretch(1);
+}
+
+CHexEdit* CQuarvoCPURegisterView::registerEdit(std::uint8_t index) const {
+    for (int i = 0; i < kRegisterCount; ++i) {
+        if (kEdits[i].index == index) return edits_[i];
+    }
+    return nullptr;
+}
+
+void CQuarvoCPURegisterView::OnInitialUpdate() {
+    if (CQuarvoChildFrame* frame = GetParentFrame()) fitFrameToForm(*frame);
+    OnUpdate(HINT_RESET);
+}
+
+void CQuarvoCPURegisterView::loadCurrent() {
+    MachineReader& reader = GetDocument()->reader();
+    for (const EditInfo& info : kEdits) {
+        std::uint16_t value = 0;
+        if (reader.readZxr(ZxrDevice::processor, info.index, value)) {
+            current_[slotOf(info.index)] = value;
+        }
+    }
+}
+
+void CQuarvoCPURegisterView::OnUpdate(int hint) {
+    CQuarvoDocument* document = GetDocument();
+    if (!document) return;
+    const bool running = document->IsRunning();
+    MachineReader& reader = document->reader();
+
+    std::uint16_t dsur = 0;
+    reader.readZxr(ZxrDevice::processor, zxr::kDsur, dsur);
+    if (hint != HINT_STATE_CHANGED) {
+        loadCurrent();
+        dsur |= kDsurRegistersChanged;
+    }
+    if (dsur & kDsurRegistersChanged) {
+        // Only a suspended machine is ours to write; while running the snapshot answers and the
+        // change flag is handled at the next refresh after the stop.
+        if (reader.live()) {
+            const std::uint16_t cleared = dsur & ~kDsurRegistersChanged;
+            document->modify(
+                [cleared](Machine& m) { m.processor().writeZxr(zxr::kDsur, cleared); });
+        }
+        previous_ = current_;
+        loadCurrent();
+        for (int i = 0; i < kRegisterCount; ++i) {
+            // An edit in progress keeps the user's digits.
+            if (!edits_[i]->IsEditing()) showValue(*edits_[i], current_[slotOf(kEdits[i].index)]);
+        }
+        const std::uint8_t f = current_[kSlotAf] & 0xFF;
+        for (int i = 0; i < kFlagCount; ++i) {
+            const bool set = (f & kFlags[i].bit) != 0;
+            states_[i][0]->setEnabled(set);
+            states_[i][1]->setEnabled(!set);
+        }
+    }
+
+    const QColor red(255, 0, 0);
+    const QColor normal = CHexEdit::windowTextColour();
+    for (int i = 0; i < kRegisterCount; ++i) {
+        CHexEdit* edit = edits_[i];
+        const bool wasEditing = edit->IsEditing();
+        showReadOnly(*edit, running);
+        // Go pressed in the middle of an edit: the field shows the machine's value again.
+        if (wasEditing && running) edit->SetValue(current_[slotOf(kEdits[i].index)]);
+        if (edit->IsEditing()) continue;
+        const int slot = slotOf(kEdits[i].index);
+        showColour(*edit, !running && current_[slot] != previous_[slot] ? red : normal);
+    }
+    const std::uint8_t changedFlags = (current_[kSlotAf] ^ previous_[kSlotAf]) & 0xFF;
+    for (int i = 0; i < kFlagCount; ++i) {
+        const QColor& colour = !running && (changedFlags & kFlags[i].bit) ? red : normal;
+        setColourIfChanged(states_[i][0], colour);
+        setColourIfChanged(states_[i][1], colour);
+    }
+}
+
+void CQuarvoCPURegisterView::editChanged(int editIndex) {
+    CHexEdit& edit = *edits_[editIndex];
+    if (!hexEditCommitted(&edit, GetParentFrame())) return;
+    CQuarvoDocument* document = GetDocument();
+    // The edit is read-only while running, so a commit only arrives for a suspended machine.
+    if (!document || document->IsRunning()) return;
+    const std::uint8_t index = kEdits[editIndex].index;
+    const int slot = slotOf(index);
+    const auto value = static_cast<std::uint16_t>(edit.GetValue());
+    previous_[slot] = current_[slot];
+    current_[slot] = value;
+    // The processor takes any value; the refresh shows what it holds.
+    document->modify([index, value](Machine& m) { m.processor().writeZxr(index, value); });
+    document->UpdateViews(HINT_STATE_CHANGED);
+}
+
+bool CQuarvoCPURegisterView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QLabel* name : names_) {
+            if (watched == name) {
+                editFlags();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CQuarvoCPURegisterView::editFlags() {
+    CQuarvoDocument* document = GetDocument();
+    if (!document) return;
+    if (document->IsRunning()) {
+        showMessage(QStringLiteral("Operation Not Permitted While Running"));
+        return;
+    }
+    CFlagsEditDialog dialog(this);
+    dialog.SetFlags(static_cast<std::uint8_t>(current_[kSlotAf] & 0xFF));
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The machine may have been started from the menu while the dialog was open.
+    if (document->IsRunning()) {
+        showMessage(QStringLiteral("Operation Not Permitted While Running"));
+        return;
+    }
+    previous_[kSlotAf] = current_[kSlotAf];
+    const auto af = static_cast<std::uint16_t>((current_[kSlotAf] & 0xFF00) | dialog.GetFlags());
+    current_[kSlotAf] = af;
+    document->modify([af](Machine& m) { m.processor().writeZxr(kRegisterAf, af); });
+    document->UpdateViews(HINT_STATE_CHANGED);
+}
+
+}  // namespace quarvo

@@ -1,0 +1,44 @@
+// What the data views share.
+#include "ui/views/DataViewStyle.h"
+
+#include <QFontMetrics>
+
+#include "ui/CHexEdit.h"
+#include "ui/CQuarvoChildFrame.h"
+
+namespace quarvo {
+
+QFont registerViewFont() {
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+void fitHexEdit(CHexEdit& edit) {
+    const QFontMetrics metrics(edit.font());
+    const QString widest(edit.digits(), QLatin1Char('D'));
+    // Text margins, the frame and a caret's width on either side.
+    edit.setFixedWidth(metrics.horizontalAdvance(widest) + 14);
+}
+
+void fitFrameToForm(CQuarvoChildFrame& frame) {
+    if (QWidget* body = frame.widget()) body->adjustSize();
+    frame.adjustSize();
+}
+
+void showValue(CHexEdit& edit, std::uint32_t value) {
+    const std::uint32_t shown =
+        edit.digits() == 8 ? value : value & ((1u << (4 * edit.digits())) - 1);
+    if (edit.GetValue() != shown) edit.SetValue(value);
+}
+
+void showReadOnly(CHexEdit& edit, bool readOnly) {
+    if (edit.IsReadOnly() != readOnly) edit.SetReadOnly(readOnly);
+}
+
+void showColour(CHexEdit& edit, const QColor& colour) {
+    if (edit.textColour() != colour) edit.SetTextColour(colour);
+}
+
+}  // namespace quarvo
