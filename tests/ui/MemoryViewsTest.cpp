@@ -171,10 +171,13 @@ TEST_F(MemoryViews, CpuViewShowsTheRunningMachinesSnapshot) {
         EXPECT_TRUE(text.startsWith(QStringLiteral(" C000 "))) << text.toStdString();
         return text.mid(11, 2).toInt(nullptr, 16) * 256 + text.mid(8, 2).toInt(nullptr, 16);
     };
-    EXPECT_EQ(counterShown(), 0);
+    // The system RAM keeps what earlier runs left there: the view shows the machine's value.
+    std::uint8_t before[2] = {};
+    document()->machine().hub().readBlock(before, 0xC000, 2);
+    EXPECT_EQ(counterShown(), before[0] | before[1] << 8);
     goAndRun(2);
     // The loop counts at 0xC000 thousands of times a frame; the line comes from the worker's copy.
-    EXPECT_GT(counterShown(), 0);
+    EXPECT_NE(counterShown(), before[0] | before[1] << 8);
     suspendAndWait();
     std::uint8_t counter[2] = {};
     document()->machine().hub().readBlock(counter, 0xC000, 2);
