@@ -165,6 +165,7 @@ private:
     bool busWrite16(std::uint16_t address, std::uint16_t value);
     bool busPortIn(std::uint8_t port, std::uint8_t& value);
     bool busPortOut(std::uint8_t port, std::uint8_t value);
+    bool portReadDelivered() const;
     bool read8(std::uint16_t address, std::uint8_t& value);
     bool write8(std::uint16_t address, std::uint8_t value);
     bool read16(std::uint16_t address, std::uint16_t& value);

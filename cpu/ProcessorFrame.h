@@ -133,6 +133,17 @@ QUARVO_HOT bool BasicProcessor<Bus>::busPortIn(std::uint8_t port, std::uint8_t& 
     return false;
 }
 
+// Whether the last port read that answered also delivered its byte; a bus that cannot tell the two
+// apart always delivers.
+template <class Bus>
+inline bool BasicProcessor<Bus>::portReadDelivered() const {
+    if constexpr (requires(const Bus& bus) { bus.lastPortReadDelivered(); }) {
+        return hub->lastPortReadDelivered();
+    } else {
+        return true;
+    }
+}
+
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::busPortOut(std::uint8_t port, std::uint8_t value) {
     if (hub->writePort(port, value) == kBusNone) [[likely]] return true;

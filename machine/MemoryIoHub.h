@@ -51,6 +51,11 @@ class MemoryIoHub final : public InterruptLine {
         video_.readData = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readData(v);
         };
+        if constexpr (requires(const Video& v) { v.dataReadDelivers(); }) {
+            video_.dataReadDelivers = [](const void* d) {
+                return static_cast<const Video*>(d)->dataReadDelivers();
+            };
+        }
         video_.readStatus = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readStatus(v);
         };
@@ -85,6 +90,9 @@ class MemoryIoHub final : public InterruptLine {
         }
     }
     std::uint32_t readPort(std::uint8_t port, std::uint8_t& value) noexcept;  // 1, else a fault
+    // Whether the last port read that answered wrote the value: the video chip's data port answers
+    // without delivering in palette-write mode, and the processor then has nothing to store.
+    bool lastPortReadDelivered() const noexcept { return portReadDelivered_; }
     std::uint32_t writePort(std::uint8_t port, std::uint8_t value) noexcept;  // 0 / fault
 
     // The video chip's interrupt output, passed on unchanged to the processor.
@@ -126,6 +134,7 @@ class MemoryIoHub final : public InterruptLine {
         void* device = nullptr;
         std::uint32_t (*readCounter)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*readData)(void*, std::uint8_t&) = nullptr;
+        bool (*dataReadDelivers)(const void*) = nullptr;
         std::uint32_t (*readStatus)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*writeData)(void*, std::uint8_t) = nullptr;
         std::uint32_t (*writeControl)(void*, std::uint8_t) = nullptr;
@@ -155,6 +164,7 @@ class MemoryIoHub final : public InterruptLine {
     std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads
     std::uint8_t portDd_ = 0xFF;
     std::uint32_t accumulator_ = 0;
+    bool portReadDelivered_ = true;
     ZxrCommon zxr_;
 };
 

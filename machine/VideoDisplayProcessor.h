@@ -42,6 +42,8 @@ public:
     // Port operations, with the hub's result convention.
     std::uint32_t readCounter(std::uint8_t& value);
     std::uint32_t readData(std::uint8_t& value);
+    // False while a data read would deliver nothing (palette-write mode).
+    bool dataReadDelivers() const noexcept { return (cwr_ >> 14) != 3; }
     std::uint32_t readStatus(std::uint8_t& value);
     std::uint32_t writeData(std::uint8_t value);
     std::uint32_t writeControl(std::uint8_t value);
