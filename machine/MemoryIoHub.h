@@ -15,8 +15,8 @@ namespace quarvo {
 
 class MemoryIoHub final : public InterruptLine {
   public:
-    static constexpr std::uint8_t kMcr = 0x10;
-    static constexpr std::uint8_t kPcr = 0x11;
+    static constexpr std::uint8_t kMcr = zxr::hub::kMcr;
+    static constexpr std::uint8_t kPcr = zxr::hub::kPcr;
 
     static constexpr std::uint16_t kDsrNoProcessor = 0x2000;
     static constexpr std::uint16_t kDsrNoSystemRam = 0x4000;

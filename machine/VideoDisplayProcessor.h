@@ -20,11 +20,14 @@ public:
     static constexpr int kLinesPerFrame = 262;
 
     // Extension register indices of this device besides the common block.
-    static constexpr std::uint8_t kVcr = 0x10, kVsr = 0x11, kCwr = 0x14, kVar = 0x15, kDbr = 0x16,
-                                  kCsr = 0x17, kLcr = 0x18, kRrbr = 0x20, kRwbr = 0x21,
-                                  kMaar = 0x30, kMadr = 0x31, kRegisterBase = 0xD0,
-                                  kCramBase = 0xE0;
-    static constexpr std::uint16_t kExceptionVramBreak = 0x12;
+    static constexpr std::uint8_t kVcr = zxr::vdp::kVcr, kVsr = zxr::vdp::kVsr,
+                                  kCwr = zxr::vdp::kCwr, kVar = zxr::vdp::kVar,
+                                  kDbr = zxr::vdp::kDbr, kCsr = zxr::vdp::kCsr,
+                                  kLcr = zxr::vdp::kLcr, kRrbr = zxr::vdp::kRrbr,
+                                  kRwbr = zxr::vdp::kRwbr, kMaar = zxr::vdp::kMaar,
+                                  kMadr = zxr::vdp::kMadr, kRegisterBase = zxr::vdp::kRegisterBase,
+                                  kCramBase = zxr::vdp::kCramBase;
+    static constexpr std::uint16_t kExceptionVramBreak = zxr::kCauseVramBreak;
     static constexpr std::uint8_t kAttributeBreakOnRead = 0x40;
     static constexpr std::uint8_t kAttributeBreakOnWrite = 0x20;
 

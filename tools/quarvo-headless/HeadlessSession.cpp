@@ -5,15 +5,13 @@
 
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
 namespace {
 
 constexpr std::uint16_t kConfiguration = 0x90;  // Master System, Export, compatibility mode
-constexpr std::uint8_t kDsur = 0x03, kEair = 0x04, kEadr = 0x05, kEcr = 0x08, kEdr = 0x09,
-                       kPc = 0xF4;
-constexpr std::uint8_t kTraceEvent = 0x03;
 // The debug events the document arms after every reset, in its order.
 constexpr std::uint8_t kArmedEvents[] = {1, 3, 11, 12, 13, 14, 15, 22, 23};
 constexpr const char* kSelfTestFailed = "FATAL ERROR: Machine Power-On Self-Test Failed.";
@@ -57,12 +55,12 @@ std::string HeadlessSession::start() {
     m.reset();
     auto& cpu = m.processor();
     for (std::uint8_t event : kArmedEvents) {
-        cpu.writeZxr(kEair, event);
-        cpu.writeZxr(kEadr, 0x80);
+        cpu.writeZxr(zxr::kEair, event);
+        cpu.writeZxr(zxr::kEadr, 0x80);
     }
-    cpu.writeZxr(kDsur, 0);
-    cpu.writeZxr(kEair, kTraceEvent);
-    cpu.writeZxr(kEadr, 0);
+    cpu.writeZxr(zxr::kDsur, 0);
+    cpu.writeZxr(zxr::kEair, zxr::cpu::kEventTrace);
+    cpu.writeZxr(zxr::kEadr, 0);
     m.setStopFlag(false);
     return {};
 }
@@ -91,9 +89,9 @@ bool HeadlessSession::stopped() const { return machine_->isStopped(); }
 std::string HeadlessSession::stopReason() const {
     auto& cpu = machine_->processor();
     std::uint16_t ecr = 0, edr = 0, pc = 0;
-    cpu.readZxr(kEcr, ecr);
-    cpu.readZxr(kEdr, edr);
-    cpu.readZxr(kPc, pc);
+    cpu.readZxr(zxr::kEcr, ecr);
+    cpu.readZxr(zxr::kEdr, edr);
+    cpu.readZxr(zxr::cpu::kPc, pc);
     char text[64];
     std::snprintf(text, sizeof text, "ECR=0x%02X EDR=0x%04X PC=0x%04X", ecr, edr, pc);
     return text;
