@@ -1,4 +1,5 @@
-// Runs a cartridge image without a window: opened, self-tested, reset and armed as the document does.
+// Runs a cartridge image without a window: opened, self-tested, reset and armed as the document
+// does.
 #include "HeadlessSession.h"
 
 #include <cstdio>
@@ -71,9 +72,15 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
         for (const PadEvent& e : events) {
             if (e.frame != framesRun_) continue;
             switch (e.kind) {
-                case PadEvent::Kind::press: m.hub().pressPadBits(e.mask); break;
-                case PadEvent::Kind::release: m.hub().releasePadBits(e.mask); break;
-                case PadEvent::Kind::pause: m.hub().raisePause(); break;
+                case PadEvent::Kind::press:
+                    m.hub().pressPadBits(e.mask);
+                    break;
+                case PadEvent::Kind::release:
+                    m.hub().releasePadBits(e.mask);
+                    break;
+                case PadEvent::Kind::pause:
+                    m.hub().raisePause();
+                    break;
             }
         }
         if (m.isStopped()) return false;
@@ -84,7 +91,9 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
     return true;
 }
 
-bool HeadlessSession::stopped() const { return machine_->isStopped(); }
+bool HeadlessSession::stopped() const {
+    return machine_->isStopped();
+}
 
 std::string HeadlessSession::stopReason() const {
     auto& cpu = machine_->processor();
