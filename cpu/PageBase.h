@@ -251,7 +251,9 @@ inline void BasicProcessor<Bus>::basePage() {
         complete(2, 11);
     } else if constexpr (op == 0xDB) {  // IN A,(n): n alone is the port
         if (!enter(2, 0, kRegA)) return;
-        std::uint8_t v;
+        // A read that delivers nothing (a fault, the video chip's data port in palette-write
+        // mode) leaves A as it was.
+        std::uint8_t v = a;
         if (!portIn(ib[1], v)) return;
         a = v;
         complete(2, 11);

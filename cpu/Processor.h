@@ -10,6 +10,7 @@
 #include "cpu/RegisterBits.h"
 #include "debug/Disassembler.h"
 #include "machine/BusAnswer.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
@@ -38,12 +39,19 @@ public:
                                   kFlagN = 0x02, kFlagC = 0x01, kFlagsXY = 0x28;
 
     // Event codes the processor raises, and the two that only arm checks.
-    static constexpr std::uint8_t kEventInvalid = 0x01, kEventUndocumented = 0x02,
-                                  kEventTrace = 0x03, kEventHalt = 0x04, kEventRegisterRead = 0x0B,
-                                  kEventRegisterWrite = 0x0C, kEventMemory = 0x0D,
-                                  kEventMemoryWrite = 0x0E, kEventExecute = 0x0F,
-                                  kEventPort = 0x16, kEventPortOutput = 0x17, kEventNmi = 0xFE,
-                                  kEventInterrupt = 0xFF;
+    static constexpr std::uint8_t kEventInvalid = zxr::cpu::kEventInvalid,
+                                  kEventUndocumented = zxr::cpu::kEventUndocumented,
+                                  kEventTrace = zxr::cpu::kEventTrace,
+                                  kEventHalt = zxr::cpu::kEventHalt,
+                                  kEventRegisterRead = zxr::cpu::kEventRegisterRead,
+                                  kEventRegisterWrite = zxr::cpu::kEventRegisterWrite,
+                                  kEventMemory = zxr::cpu::kEventMemory,
+                                  kEventMemoryWrite = zxr::cpu::kEventMemoryWrite,
+                                  kEventExecute = zxr::cpu::kEventExecute,
+                                  kEventPort = zxr::cpu::kEventPort,
+                                  kEventPortOutput = zxr::cpu::kEventPortOutput,
+                                  kEventNmi = zxr::cpu::kEventNmi,
+                                  kEventInterrupt = zxr::cpu::kEventInterrupt;
 
     // DSR and ISR bits.
     static constexpr std::uint16_t kDsrStopped = 0x0001, kDsrHalted = 0x0080,
@@ -56,6 +64,9 @@ public:
     static constexpr std::size_t kAttributeBytes = 65536 + 3;
     // What an invalid code costs when event 0x01 does not stop the processor (cpu/ProcessorFrame.h).
     static constexpr unsigned kInvalidOpcodeTstates = 4;
+
+    // Why the processor last stopped; kept until it runs again, for describing the stop.
+    enum class StopCause : std::uint8_t { none, requested, event, busFault };
 
     BasicProcessor();
     BasicProcessor(const BasicProcessor&) = delete;
@@ -70,6 +81,7 @@ public:
     bool requestNmi();
     void setStopFlag(bool stopped);
     bool isStopped() const { return (dsr_.load(std::memory_order_acquire) & kDsrStopped) != 0; }
+    StopCause stopCause() const { return stopCause_.load(std::memory_order_acquire); }
 
     // --- access by index (the debugger's path) ---------------------------------------------------
     bool readZxr(std::uint8_t index, std::uint16_t& value);
@@ -113,6 +125,9 @@ public:
                                           (checkFired_.load(std::memory_order_relaxed) ? kDsrCheckFired : 0));
     }
     std::uint16_t interruptStatus() const { return isr_.load(std::memory_order_relaxed); }
+    // ECR and EDR without the access record a readZxr would leave.
+    std::uint16_t exceptionCause() const { return ecr_; }
+    std::uint16_t exceptionData() const { return edr_; }
     // The vector runner and tests start instructions from a given interrupt state.
     void setInterruptStatus(std::uint16_t isr) { isr_.store(isr, std::memory_order_relaxed); }
     std::uint8_t memoryAttribute(std::uint32_t address) const {
@@ -167,6 +182,7 @@ private:
     bool busWrite16(std::uint16_t address, std::uint16_t value);
     bool busPortIn(std::uint8_t port, std::uint8_t& value);
     bool busPortOut(std::uint8_t port, std::uint8_t value);
+    bool portReadDelivered() const;
     bool read8(std::uint16_t address, std::uint8_t& value);
     bool write8(std::uint16_t address, std::uint8_t value);
     bool read16(std::uint16_t address, std::uint16_t& value);
@@ -231,6 +247,7 @@ private:
     // registerCheckMask AND ((RWBR << 16) | RRBR), kept in step by their writers so the register
     // check of every instruction costs one load and one AND.
     std::atomic<std::uint32_t> registerSelection_{0};
+    std::atomic<StopCause> stopCause_{StopCause::none};
 };
 
 class MemoryIoHub;

@@ -19,11 +19,11 @@ class CartridgeSlot {
     // A mapper register holds a byte, so only the first 256 banks of an image can be reached.
     static constexpr std::size_t kReachableBanks = 256;
 
-    static constexpr std::uint8_t kPfer = 0x10;
-    static constexpr std::uint8_t kPfcr = 0xFC;
-    static constexpr std::uint8_t kPf0r = 0xFD;
-    static constexpr std::uint8_t kPf1r = 0xFE;
-    static constexpr std::uint8_t kPf2r = 0xFF;
+    static constexpr std::uint8_t kPfer = zxr::slot::kPfer;
+    static constexpr std::uint8_t kPfcr = zxr::slot::kPfcr;
+    static constexpr std::uint8_t kPf0r = zxr::slot::kPf0r;
+    static constexpr std::uint8_t kPf1r = zxr::slot::kPf1r;
+    static constexpr std::uint8_t kPf2r = zxr::slot::kPf2r;
 
     static constexpr std::uint16_t kDsrRamMapped = 0x0100;
     static constexpr std::uint16_t kDsrBadImage = 0x2000;

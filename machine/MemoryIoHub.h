@@ -13,10 +13,18 @@
 
 namespace quarvo {
 
+// The last processor access the hub answered with a fault: what a stop report names. Device faults
+// also leave their cause in the device's ECR and EDR; a port no device decodes leaves nothing else.
+struct BusFaultRecord {
+    enum class Access : std::uint8_t { none, memoryRead, memoryWrite, portRead, portWrite };
+    Access access = Access::none;
+    std::uint16_t address = 0;  // the byte's address, or the port number
+};
+
 class MemoryIoHub final : public InterruptLine {
   public:
-    static constexpr std::uint8_t kMcr = 0x10;
-    static constexpr std::uint8_t kPcr = 0x11;
+    static constexpr std::uint8_t kMcr = zxr::hub::kMcr;
+    static constexpr std::uint8_t kPcr = zxr::hub::kPcr;
 
     static constexpr std::uint16_t kDsrNoProcessor = 0x2000;
     static constexpr std::uint16_t kDsrNoSystemRam = 0x4000;
@@ -51,6 +59,11 @@ class MemoryIoHub final : public InterruptLine {
         video_.readData = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readData(v);
         };
+        if constexpr (requires(const Video& v) { v.dataReadDelivers(); }) {
+            video_.dataReadDelivers = [](const void* d) {
+                return static_cast<const Video*>(d)->dataReadDelivers();
+            };
+        }
         video_.readStatus = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readStatus(v);
         };
@@ -69,11 +82,13 @@ class MemoryIoHub final : public InterruptLine {
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) noexcept {  // 1 / fault
         value = 0xFF;
         accumulator_ = offerRead(address, value);
-        return accumulator_ >= 2 ? kBusFault : kBusAnswered;
+        if (accumulator_ < 2) [[likely]] return kBusAnswered;
+        return fault(BusFaultRecord::Access::memoryRead, address);
     }
     std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {  // 0 / fault
         accumulator_ = offerWrite(address, value);
-        return accumulator_ >= 2 ? kBusFault : kBusNone;
+        if (accumulator_ < 2) [[likely]] return kBusNone;
+        return fault(BusFaultRecord::Access::memoryWrite, address);
     }
     std::uint32_t readWord(std::uint16_t address, std::uint16_t& value) noexcept;
     std::uint32_t writeWord(std::uint16_t address, std::uint16_t value) noexcept;
@@ -85,6 +100,9 @@ class MemoryIoHub final : public InterruptLine {
         }
     }
     std::uint32_t readPort(std::uint8_t port, std::uint8_t& value) noexcept;  // 1, else a fault
+    // Whether the last port read that answered wrote the value: the video chip's data port answers
+    // without delivering in palette-write mode, and the processor then has nothing to store.
+    bool lastPortReadDelivered() const noexcept { return portReadDelivered_; }
     std::uint32_t writePort(std::uint8_t port, std::uint8_t value) noexcept;  // 0 / fault
 
     // The video chip's interrupt output, passed on unchanged to the processor.
@@ -120,6 +138,9 @@ class MemoryIoHub final : public InterruptLine {
     }
 
     std::uint32_t accumulator() const noexcept { return accumulator_; }
+    // Cleared by reset; the views' block reads and the instruction fetch never fault, so never
+    // change it.
+    const BusFaultRecord& lastBusFault() const noexcept { return lastFault_; }
 
   private:
     struct ProcessorInputs {
@@ -131,6 +152,7 @@ class MemoryIoHub final : public InterruptLine {
         void* device = nullptr;
         std::uint32_t (*readCounter)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*readData)(void*, std::uint8_t&) = nullptr;
+        bool (*dataReadDelivers)(const void*) = nullptr;
         std::uint32_t (*readStatus)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*writeData)(void*, std::uint8_t) = nullptr;
         std::uint32_t (*writeControl)(void*, std::uint8_t) = nullptr;
@@ -152,6 +174,10 @@ class MemoryIoHub final : public InterruptLine {
     }
     void ioControl(std::uint16_t value) noexcept;
     bool deviceZxr(std::uint8_t index, std::uint16_t& value) const;
+    std::uint32_t fault(BusFaultRecord::Access access, std::uint16_t address) noexcept {
+        lastFault_ = {access, address};
+        return kBusFault;
+    }
 
     ProcessorInputs cpu_;
     SystemRam* ram_ = nullptr;
@@ -161,6 +187,8 @@ class MemoryIoHub final : public InterruptLine {
     std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads
     std::uint8_t portDd_ = 0xFF;
     std::uint32_t accumulator_ = 0;
+    bool portReadDelivered_ = true;
+    BusFaultRecord lastFault_;
     ZxrCommon zxr_;
 };
 

@@ -14,9 +14,9 @@ class MemoryIoHub;
 class SystemRam {
   public:
     static constexpr std::size_t kSize = 8192;
-    static constexpr std::uint8_t kMar = 0x10;
-    static constexpr std::uint8_t kCauseReadProtected = 0x10;
-    static constexpr std::uint8_t kCauseWriteProtected = 0x11;
+    static constexpr std::uint8_t kMar = zxr::ram::kMar;
+    static constexpr std::uint8_t kCauseReadProtected = zxr::kCauseReadProtected;
+    static constexpr std::uint8_t kCauseWriteProtected = zxr::kCauseWriteProtected;
 
     SystemRam() noexcept : zxr_(kSystemRamZxrRules) {}
     SystemRam(const SystemRam&) = delete;
@@ -61,6 +61,10 @@ class SystemRam {
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
         return zxr_.fetchLastAccess(status, control, data);
     }
+
+    // ECR and EDR without the access record a readZxr would leave.
+    std::uint16_t exceptionCause() const noexcept { return zxr_.ecr; }
+    std::uint16_t exceptionData() const noexcept { return zxr_.edr; }
 
     // Direct view of the RAM for tests and the debugger's bulk copies; no protection applies.
     const std::array<std::uint8_t, kSize>& contents() const noexcept { return ram_; }

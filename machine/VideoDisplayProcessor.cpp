@@ -1,4 +1,5 @@
-// The video display processor: ports, scan-line counter and interrupts, renderer, extension registers.
+// The video display processor: ports, scan-line counter and interrupts, renderer, extension
+// registers.
 #include "machine/VideoDisplayProcessor.h"
 
 #include <algorithm>
@@ -19,9 +20,10 @@ constexpr int kVisibleLines = 192;
 constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
 
 // A tile row's four plane bytes merged into one word of eight colour indices, pixel k in nibble k:
-// each plane byte is spread so that its bit for pixel k lands in the low bit of nibble k, plane p is
-// shifted left by p and the four are OR-ed. Words are kept for every VRAM row, plain and mirrored
-// (through the bit-reversal table), and refreshed on each VRAM write, so drawing reads one word.
+// each plane byte is spread so that its bit for pixel k lands in the low bit of nibble k, plane p
+// is shifted left by p and the four are OR-ed. Words are kept for every VRAM row, plain and
+// mirrored (through the bit-reversal table), and refreshed on each VRAM write, so drawing reads one
+// word.
 struct Tables {
     std::array<std::uint32_t, 256> spread{};
     std::array<std::uint8_t, 256> reversed{};
@@ -42,7 +44,8 @@ struct Tables {
 };
 constexpr Tables kTables;
 
-inline std::uint32_t mergePlanes(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
+inline std::uint32_t mergePlanes(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2,
+                                 std::uint8_t p3) {
     return kTables.spread[p0] | kTables.spread[p1] << 1 | kTables.spread[p2] << 2 |
            kTables.spread[p3] << 3;
 }
@@ -264,7 +267,8 @@ void VideoDisplayProcessor::lineStep() {
 
 void VideoDisplayProcessor::renderLine(int line, std::uint8_t* surface, int pitch) {
     if (line < 0 || line >= kScreenHeight || surface == nullptr) return;
-    auto* row = reinterpret_cast<std::uint16_t*>(surface + static_cast<std::ptrdiff_t>(line) * pitch);
+    auto* row =
+        reinterpret_cast<std::uint16_t*>(surface + static_cast<std::ptrdiff_t>(line) * pitch);
     renderBackground(line, row);
     if (vcr_ & 0x02) renderSprites(line, row);
 }
@@ -290,7 +294,8 @@ void VideoDisplayProcessor::renderBackground(int line, std::uint16_t* row) {
         if (x <= kScreenWidth - 8) {
             // Two pixels per lookup, packed in registers and stored four at a time.
             const std::uint32_t* pairs = pixelPairs_[half].data();
-            storePixels(row + x, pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
+            storePixels(row + x,
+                        pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
             storePixels(row + x + 4,
                         pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
         } else {
@@ -356,18 +361,41 @@ bool VideoDisplayProcessor::readDeviceZxr(std::uint8_t index, std::uint16_t& val
         return true;
     }
     switch (index) {
-        case kVcr: value = vcr_; return true;
-        case kVsr: value = vsr_; return true;
-        case kCwr: value = cwr_; return true;
-        case kVar: value = var_; return true;
-        case kDbr: value = dbr_; return true;
-        case kCsr: value = csr_; return true;
-        case kLcr: value = lcr_; return true;
-        case kRrbr: value = rrbr_; return true;
-        case kRwbr: value = rwbr_; return true;
-        case kMaar: value = maar_; return true;
-        case kMadr: value = madr_; return true;
-        default: return false;
+        case kVcr:
+            value = vcr_;
+            return true;
+        case kVsr:
+            value = vsr_;
+            return true;
+        case kCwr:
+            value = cwr_;
+            return true;
+        case kVar:
+            value = var_;
+            return true;
+        case kDbr:
+            value = dbr_;
+            return true;
+        case kCsr:
+            value = csr_;
+            return true;
+        case kLcr:
+            value = lcr_;
+            return true;
+        case kRrbr:
+            value = rrbr_;
+            return true;
+        case kRwbr:
+            value = rwbr_;
+            return true;
+        case kMaar:
+            value = maar_;
+            return true;
+        case kMadr:
+            value = madr_;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -383,7 +411,12 @@ ZxrWrite VideoDisplayProcessor::writeDeviceZxr(std::uint8_t index, std::uint16_t
         return ZxrWrite::accepted;
     }
     switch (index) {
-        case kVsr: case kCwr: case kVar: case kDbr: case kCsr: case kLcr:
+        case kVsr:
+        case kCwr:
+        case kVar:
+        case kDbr:
+        case kCsr:
+        case kLcr:
             return ZxrWrite::readOnly;
         case kVcr:
             if (value & ~0x0003u) return ZxrWrite::refused;
@@ -413,9 +446,8 @@ ZxrWrite VideoDisplayProcessor::writeDeviceZxr(std::uint8_t index, std::uint16_t
 }
 
 bool VideoDisplayProcessor::readZxr(std::uint8_t index, std::uint16_t& value) {
-    return common_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
-        return readDeviceZxr(i, v);
-    });
+    return common_.read(index, value,
+                        [this](std::uint8_t i, std::uint16_t& v) { return readDeviceZxr(i, v); });
 }
 
 bool VideoDisplayProcessor::peekZxr(std::uint8_t index, std::uint16_t& value) const {
@@ -429,7 +461,8 @@ bool VideoDisplayProcessor::writeZxr(std::uint8_t index, std::uint16_t value) {
         [this](std::uint8_t i, std::uint16_t v) {
             // The exception attribute table sits behind EAIR/EADR; it is storage only.
             if (i == zxr::kEair) common_.eadr = exceptionAttributes_[v & 0xFF];
-            if (i == zxr::kEadr) exceptionAttributes_[common_.eair & 0xFF] = static_cast<std::uint8_t>(v);
+            if (i == zxr::kEadr)
+                exceptionAttributes_[common_.eair & 0xFF] = static_cast<std::uint8_t>(v);
         });
 }
 

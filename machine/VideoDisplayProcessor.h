@@ -21,11 +21,14 @@ public:
     static constexpr int kLinesPerFrame = 262;
 
     // Extension register indices of this device besides the common block.
-    static constexpr std::uint8_t kVcr = 0x10, kVsr = 0x11, kCwr = 0x14, kVar = 0x15, kDbr = 0x16,
-                                  kCsr = 0x17, kLcr = 0x18, kRrbr = 0x20, kRwbr = 0x21,
-                                  kMaar = 0x30, kMadr = 0x31, kRegisterBase = 0xD0,
-                                  kCramBase = 0xE0;
-    static constexpr std::uint16_t kExceptionVramBreak = 0x12;
+    static constexpr std::uint8_t kVcr = zxr::vdp::kVcr, kVsr = zxr::vdp::kVsr,
+                                  kCwr = zxr::vdp::kCwr, kVar = zxr::vdp::kVar,
+                                  kDbr = zxr::vdp::kDbr, kCsr = zxr::vdp::kCsr,
+                                  kLcr = zxr::vdp::kLcr, kRrbr = zxr::vdp::kRrbr,
+                                  kRwbr = zxr::vdp::kRwbr, kMaar = zxr::vdp::kMaar,
+                                  kMadr = zxr::vdp::kMadr, kRegisterBase = zxr::vdp::kRegisterBase,
+                                  kCramBase = zxr::vdp::kCramBase;
+    static constexpr std::uint16_t kExceptionVramBreak = zxr::kCauseVramBreak;
     static constexpr std::uint8_t kAttributeBreakOnRead = 0x40;
     static constexpr std::uint8_t kAttributeBreakOnWrite = 0x20;
 
@@ -49,6 +52,8 @@ public:
     // Port operations, with the hub's result convention.
     std::uint32_t readCounter(std::uint8_t& value);
     std::uint32_t readData(std::uint8_t& value);
+    // False while a data read would deliver nothing (palette-write mode).
+    bool dataReadDelivers() const noexcept { return (cwr_ >> 14) != 3; }
     std::uint32_t readStatus(std::uint8_t& value);
     std::uint32_t writeData(std::uint8_t value);
     std::uint32_t writeControl(std::uint8_t value);
@@ -76,6 +81,9 @@ public:
     std::uint16_t registerValue(int n) const { return registers_[n & 0x0F]; }
     std::uint32_t nameTableBase() const { return nameTableBase_; }
     std::uint32_t spriteTableBase() const { return spriteTableBase_; }
+    // ECR and EDR without the access record a readZxr would leave.
+    std::uint16_t exceptionCause() const noexcept { return common_.ecr; }
+    std::uint16_t exceptionData() const noexcept { return common_.edr; }
 
     static std::uint16_t pixelFromCram(std::uint16_t value);
 
