@@ -118,6 +118,15 @@ inline constexpr std::uint8_t kEventPort = 0x16;
 inline constexpr std::uint8_t kEventPortOutput = 0x17;
 inline constexpr std::uint8_t kEventNmi = 0xFE;
 inline constexpr std::uint8_t kEventInterrupt = 0xFF;
+// Bit 7 of an event-control byte: the processor stops when the event occurs.
+inline constexpr std::uint16_t kStopOnEvent = 0x80;
+// The events the emulator arms after every reset, in this order (the per-instruction event 3 makes
+// single stepping; Go disarms it and the stop notice arms it again).
+inline constexpr std::uint8_t kArmedEvents[] = {kEventInvalid,       kEventTrace,
+                                                kEventRegisterRead,  kEventRegisterWrite,
+                                                kEventMemory,        kEventMemoryWrite,
+                                                kEventExecute,       kEventPort,
+                                                kEventPortOutput};
 }  // namespace cpu
 
 // Exception causes (ECR) the devices raise.

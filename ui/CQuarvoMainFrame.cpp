@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "machine/Machine.h"
+#include "machine/StopReport.h"
 #include "machine/ZxrCommon.h"
 #include "ui/CQuarvoApp.h"
 #include "ui/CQuarvoChildFrame.h"
@@ -482,7 +483,15 @@ bool CQuarvoMainFrame::event(QEvent* event) {
         CQuarvoChildFrame* child = activeChildFrame();
         CQuarvoDocument* document = child ? child->GetActiveDocument() : nullptr;
         if (!document) document = app_.document();
-        if (document) document->OnMachineStopped();
+        if (document) {
+            document->OnMachineStopped();
+            // Why it stopped, in the message pane: a breakpoint, a fault or a single step.
+            if (!document->IsRunning()) {
+                statusBar()->showMessage(
+                    QStringLiteral("Stopped: %1")
+                        .arg(QString::fromStdString(describeStopCause(document->machine()))));
+            }
+        }
         refreshCommandUI();
         return true;
     }

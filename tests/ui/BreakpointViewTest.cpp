@@ -15,11 +15,13 @@
 #include "ui/views/CAddBreakpointDialog.h"
 #include "ui/views/CQuarvoBreakpointView.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo::test {
 namespace {
 
-constexpr std::uint8_t kMaar = 0x30, kPaar = 0x40;
+using zxr::cpu::kMaar;
+using zxr::cpu::kPaar;
 
 struct Row {
     QString address;

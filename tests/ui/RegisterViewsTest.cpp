@@ -17,11 +17,14 @@
 #include "ui/views/CFlagsEditDialog.h"
 #include "ui/views/CQuarvoCPURegisterView.h"
 #include "ui/views/CQuarvoVDPRegisterView.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo::test {
 namespace {
 
-constexpr std::uint8_t kFirstPair = 0xF0, kLastPair = 0xFC, kAf = 0xF3;
+using zxr::cpu::kAf;
+using zxr::cpu::kFirstPair;
+using zxr::cpu::kLastPair;
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 

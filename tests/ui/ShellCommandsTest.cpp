@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <map>
 
@@ -12,12 +13,13 @@
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
 #include "ui/Resources.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo::test {
 namespace {
 
 using namespace res;
-constexpr std::uint8_t kPc = 0xF4;
+using zxr::cpu::kPc;
 
 // A view that records the hints it is updated with.
 class HintProbe : public ViewBase {
@@ -221,6 +223,29 @@ TEST_F(ShellCommands, MenusSwitchWithTheChildWindowAndShowAccelerators) {
           frame().statusPane(ID_INDICATOR_MONITOR)}) {
         EXPECT_EQ(pane->text(), QStringLiteral(" "));
     }
+}
+
+}  // namespace
+}  // namespace quarvo::test
+
+namespace quarvo::test {
+namespace {
+
+using StopMessage = QuarvoFixture;
+
+TEST_F(StopMessage, TheMessagePaneSaysWhyTheMachineStopped) {
+    ASSERT_NE(openImage(counterImage()), nullptr);
+    goAndRun(1);
+    ASSERT_TRUE(document()->modify([](Machine& m) {
+        m.processor().writeZxr(zxr::cpu::kMaar, 0x0007);
+        m.processor().writeZxr(zxr::cpu::kMadr, 0x0001);  // execute breakpoint
+    }));
+    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return frame().statusBar()->currentMessage().startsWith("Stopped:"); }));
+    EXPECT_TRUE(frame().statusBar()->currentMessage().contains(QStringLiteral("execute")))
+        << frame().statusBar()->currentMessage().toStdString();
+    stepAndWait();
+    EXPECT_TRUE(frame().statusBar()->currentMessage().contains(QStringLiteral("trace")));
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 #include "ui/views/CQuarvoMIOHZXRView.h"
 #include "ui/views/CQuarvoSRAMZXRView.h"
 #include "ui/views/CQuarvoVDPZXRView.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo::test {
 namespace {
 
-constexpr std::uint8_t kMaar = 0x30, kMadr = 0x31, kPaar = 0x40, kPadr = 0x41;
+using zxr::cpu::kMaar;
+using zxr::cpu::kMadr;
+using zxr::cpu::kPaar;
+using zxr::cpu::kPadr;
 const QColor kRed(255, 0, 0);
 
 class ZxrViews : public QuarvoFixture {

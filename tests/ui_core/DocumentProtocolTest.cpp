@@ -9,6 +9,7 @@
 #include "SessionFixture.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::NoticeRecorder;
 
-constexpr std::uint8_t kPc = 0xF4;
+using zxr::cpu::kPc;
 
 std::uint16_t cpuRegister(Machine& machine, std::uint8_t index) {
     std::uint16_t value = 0;

@@ -7,15 +7,15 @@
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
 namespace {
 
-constexpr std::uint8_t kTraceEvent = 3;
-// The debug events armed after every reset, in this order.
-constexpr std::uint8_t kArmedEvents[] = {1, 3, 11, 12, 13, 14, 15, 22, 23};
-constexpr std::uint16_t kStopOnEvent = 0x80;
+using zxr::cpu::kArmedEvents;
+using zxr::cpu::kStopOnEvent;
+constexpr std::uint8_t kTraceEvent = zxr::cpu::kEventTrace;
 constexpr const char* kSelfTestFailed = "FATAL ERROR: Machine Power-On Self-Test Failed.";
 
 }  // namespace

@@ -6,12 +6,12 @@
 
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
 namespace {
-constexpr std::uint8_t kRegisterBc = 0xF0, kRegisterDe = 0xF1, kRegisterHl = 0xF2,
-                       kRegisterSp = 0xF5, kRegisterIx = 0xF6, kRegisterIy = 0xF7;
+using namespace zxr::cpu;
 }
 
 bool LiveMachineReader::readZxr(ZxrDevice device, std::uint8_t index, std::uint16_t& value) {
@@ -95,9 +95,9 @@ bool SnapshotReader::readVideoMemory(std::uint8_t* buffer, std::uint16_t address
 
 void SnapshotReader::unassemble(std::uint16_t address, UnassembledLine& line) {
     const ZxrBank& cpu = snapshot_.bank(ZxrDevice::processor);
-    const DecoderRegisters registers{cpu.value[kRegisterBc], cpu.value[kRegisterDe],
-                                     cpu.value[kRegisterHl], cpu.value[kRegisterSp],
-                                     cpu.value[kRegisterIx], cpu.value[kRegisterIy]};
+    const DecoderRegisters registers{cpu.value[kBc], cpu.value[kDe],
+                                     cpu.value[kHl], cpu.value[kSp],
+                                     cpu.value[kIx], cpu.value[kIy]};
     quarvo::unassemble(*this, address, registers, line);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/Resources.h"
 #include "ui/platform/MessageBox.h"
 #include "ui/views/CAddBreakpointDialog.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
@@ -48,7 +49,7 @@ QString hex(unsigned value, int digits) {
 // Memory breakpoints by ascending address (read, write, execute), then port breakpoints by
 // ascending port (in, out). Both selections are put back as they were.
 std::vector<BreakpointRow> readBreakpoints(Processor& cpu) {
-    using namespace breakpoint_registers;
+    using namespace zxr::cpu;
     std::vector<BreakpointRow> rows;
     enumerateMemoryBreakpoints(cpu, [&](std::uint16_t address, MemoryBreakpointKind kind) {
         rows.push_back({hex(address, 4), memoryTypeText(kind), address});
@@ -71,7 +72,7 @@ std::vector<BreakpointRow> readBreakpoints(Processor& cpu) {
 
 // Clears the in and out bits of every port (the other bits stay), then selects port 0.
 void removeAllPortBreakpoints(Processor& cpu) {
-    using namespace breakpoint_registers;
+    using namespace zxr::cpu;
     const std::uint16_t bits = attributeBit(PortBreakpointDirection::input) |
                                attributeBit(PortBreakpointDirection::output);
     for (std::uint16_t port = 0; port <= 0xFF; ++port) {

@@ -18,6 +18,7 @@
 #include "ui/platform/MessageBox.h"
 #include "ui/views/CFlagsEditDialog.h"
 #include "ui/views/DataViewStyle.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
@@ -25,8 +26,8 @@ namespace {
 
 // The processor's register file as extension registers: pair n is 0xF0 + n (BC, DE, HL, AF, PC,
 // SP, IX, IY, BC', DE', HL', AF', IR).
-constexpr std::uint8_t kFirstRegister = 0xF0;
-constexpr std::uint8_t kRegisterAf = 0xF3;
+constexpr std::uint8_t kFirstRegister = zxr::cpu::kFirstPair;
+constexpr std::uint8_t kRegisterAf = zxr::cpu::kAf;
 constexpr int kSlotAf = kRegisterAf - kFirstRegister;
 constexpr std::uint16_t kDsurRegistersChanged = 0x0001;
 

@@ -4,6 +4,7 @@
 #include "debug/Breakpoints.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
@@ -31,17 +32,17 @@ const std::vector<ZxrListView::Field> kFields = {
     {0x1F, "LBDR (0x1F):", false},
     {0x20, "RRBR (0x20):", true},
     {0x21, "RWBR (0x21):", true},
-    {breakpoint_registers::kMaar, "MAAR (0x30):", true},
-    {breakpoint_registers::kMadr, "MADR (0x31):", true},
-    {breakpoint_registers::kPaar, "PAAR (0x40):", true},
-    {breakpoint_registers::kPadr, "PADR (0x41):", true},
+    {zxr::cpu::kMaar, "MAAR (0x30):", true},
+    {zxr::cpu::kMadr, "MADR (0x31):", true},
+    {zxr::cpu::kPaar, "PAAR (0x40):", true},
+    {zxr::cpu::kPadr, "PADR (0x41):", true},
 };
 }  // namespace
 
 CQuarvoCPUZXRView::CQuarvoCPUZXRView() : ZxrListView(ZxrDevice::processor, 3500, 30, kFields) {}
 
 void CQuarvoCPUZXRView::afterAcceptedWrite(Machine& machine, std::uint8_t index) {
-    using namespace breakpoint_registers;
+    using namespace zxr::cpu;
     if (index == kMadr) machine.processor().writeZxr(kMaar, currentValue(kMaar));
     if (index == kPadr) machine.processor().writeZxr(kPaar, currentValue(kPaar));
 }

@@ -10,11 +10,12 @@
 #include "debug/Disassembler.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
 namespace {
-constexpr std::uint8_t kProgramCounter = 0xF4;
+constexpr std::uint8_t kProgramCounter = zxr::cpu::kPc;
 const QColor kPcLineFill(192, 192, 192);
 const QColor kNotStartColour(127, 127, 127);
 }  // namespace
