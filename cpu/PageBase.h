@@ -287,7 +287,9 @@ inline void BasicProcessor<Bus>::basePage() {
         complete<hw>(2, 11);
     } else if constexpr (op == 0xDB) {  // IN A,(n): n alone is the port
         if (!enter<hw>(2, 0, kRegA)) return;
-        std::uint8_t v;
+        // A read that delivers nothing (a fault, the video chip's data port in palette-write
+        // mode) leaves A as it was.
+        std::uint8_t v = a;
         if (!portIn(ib[1], v)) return;
         if constexpr (hw) memptr_ = static_cast<std::uint16_t>(((a << 8) | ib[1]) + 1);
         a = v;

@@ -111,9 +111,11 @@ inline void BasicProcessor<Bus>::blockInput() {
     // Both checks run before either access: a port read has side effects (the video chip moves its
     // address), so a stop at the memory check must not have consumed the byte already.
     if (!portInCheck(port) || !writeCheck8(hl)) return;
-    std::uint8_t v;
+    std::uint8_t v = 0;
     if (!busPortIn(port, v)) return;
-    if (!busWrite8(hl, v)) return;
+    // A read that answers without delivering a byte (the video chip's data port in palette-write
+    // mode) has nothing to store: (HL) stays as it was, the rest of the instruction goes on.
+    if (portReadDelivered() && !busWrite8(hl, v)) return;
     finishBlockIo<step, repeat, hw, true>(hl, v);
 }
 
@@ -142,7 +144,8 @@ inline void BasicProcessor<Bus>::edPage() {
     if constexpr (x == 1 && z == 0 && (y != 6 || hw)) {  // IN r,(C): C alone is the port
         // ED 70, IN (C), sets the flags and keeps no byte (hardware profile).
         if (!enter<hw>(2, kRegC, regBitOfField(y) | kRegF)) return;
-        std::uint8_t v;
+        // A read that delivers nothing leaves r as it was, and the flags then come from that value.
+        std::uint8_t v = registers_[kFieldOffset[y]];
         if (!portIn(registers_[kC], v)) return;
         if constexpr (hw) memptr_ = static_cast<std::uint16_t>(pair(kBC) + 1);
         if constexpr (y != 6) registers_[kFieldOffset[y]] = v;

@@ -11,6 +11,7 @@
 #include "debug/Disassembler.h"
 #include "machine/BusAnswer.h"
 #include "machine/MachineProfile.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
@@ -39,12 +40,19 @@ public:
                                   kFlagN = 0x02, kFlagC = 0x01, kFlagsXY = 0x28;
 
     // Event codes the processor raises, and the two that only arm checks.
-    static constexpr std::uint8_t kEventInvalid = 0x01, kEventUndocumented = 0x02,
-                                  kEventTrace = 0x03, kEventHalt = 0x04, kEventRegisterRead = 0x0B,
-                                  kEventRegisterWrite = 0x0C, kEventMemory = 0x0D,
-                                  kEventMemoryWrite = 0x0E, kEventExecute = 0x0F,
-                                  kEventPort = 0x16, kEventPortOutput = 0x17, kEventNmi = 0xFE,
-                                  kEventInterrupt = 0xFF;
+    static constexpr std::uint8_t kEventInvalid = zxr::cpu::kEventInvalid,
+                                  kEventUndocumented = zxr::cpu::kEventUndocumented,
+                                  kEventTrace = zxr::cpu::kEventTrace,
+                                  kEventHalt = zxr::cpu::kEventHalt,
+                                  kEventRegisterRead = zxr::cpu::kEventRegisterRead,
+                                  kEventRegisterWrite = zxr::cpu::kEventRegisterWrite,
+                                  kEventMemory = zxr::cpu::kEventMemory,
+                                  kEventMemoryWrite = zxr::cpu::kEventMemoryWrite,
+                                  kEventExecute = zxr::cpu::kEventExecute,
+                                  kEventPort = zxr::cpu::kEventPort,
+                                  kEventPortOutput = zxr::cpu::kEventPortOutput,
+                                  kEventNmi = zxr::cpu::kEventNmi,
+                                  kEventInterrupt = zxr::cpu::kEventInterrupt;
 
     // DSR and ISR bits.
     static constexpr std::uint16_t kDsrStopped = 0x0001, kDsrHalted = 0x0080,
@@ -181,6 +189,7 @@ private:
     bool busWrite16(std::uint16_t address, std::uint16_t value);
     bool busPortIn(std::uint8_t port, std::uint8_t& value);
     bool busPortOut(std::uint8_t port, std::uint8_t value);
+    bool portReadDelivered() const;
     bool read8(std::uint16_t address, std::uint8_t& value);
     bool write8(std::uint16_t address, std::uint8_t value);
     bool read16(std::uint16_t address, std::uint16_t& value);

@@ -1,8 +1,9 @@
-// The instruction frame: debug checks, bus accesses that stop on a fault, completion and the branch record.
+// The instruction frame: debug checks, bus accesses that stop on a fault, completion and the branch
+// record.
 #pragma once
 
-// Included at the end of cpu/Processor.h. Every helper here returns true when the instruction may go
-// on and false when it has to be abandoned because the processor stopped.
+// Included at the end of cpu/Processor.h. Every helper here returns true when the instruction may
+// go on and false when it has to be abandoned because the processor stopped.
 
 // The checks and accesses run for every instruction; keeping them out of line costs a call each.
 #define QUARVO_HOT [[gnu::always_inline]] inline
@@ -20,7 +21,8 @@ template <class Bus>
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::executeCheck(unsigned length) {
     const std::uint32_t mask = executeCheckMask.load(std::memory_order_relaxed);
-    if (mask == 0) [[likely]] return true;
+    if (mask == 0) [[likely]]
+        return true;
     static constexpr std::uint32_t kLengthMask[5] = {0, 0x01, 0x0101, 0x010101, 0x01010101};
     const std::uint16_t address = pc();
     std::uint32_t attributes = 0;
@@ -33,12 +35,14 @@ QUARVO_HOT bool BasicProcessor<Bus>::executeCheck(unsigned length) {
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::registerCheck(std::uint32_t readSet, std::uint32_t writeSet) {
     const std::uint32_t sets = (writeSet << 16) | readSet;
-    if ((registerSelection_.load(std::memory_order_relaxed) & sets) == 0) [[likely]] return true;
+    if ((registerSelection_.load(std::memory_order_relaxed) & sets) == 0) [[likely]]
+        return true;
     if (readSet != 0)
-        return !checkFires(kEventRegisterRead,
-                           static_cast<std::uint16_t>(rrbr_.load(std::memory_order_relaxed) & readSet));
-    return !checkFires(kEventRegisterWrite,
-                       static_cast<std::uint16_t>(rwbr_.load(std::memory_order_relaxed) & writeSet));
+        return !checkFires(
+            kEventRegisterRead,
+            static_cast<std::uint16_t>(rrbr_.load(std::memory_order_relaxed) & readSet));
+    return !checkFires(kEventRegisterWrite, static_cast<std::uint16_t>(
+                                                rwbr_.load(std::memory_order_relaxed) & writeSet));
 }
 
 // Steps 1 and 2 of the frame for an instruction of the given length and register sets. On the
@@ -56,90 +60,114 @@ QUARVO_HOT bool BasicProcessor<Bus>::enter(unsigned length, std::uint32_t readSe
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::readCheck8(std::uint16_t address) {
     const std::uint32_t mask = readCheckMask8.load(std::memory_order_relaxed);
-    if (mask == 0 || (memoryAttribute(address) & mask) == 0) [[likely]] return true;
+    if (mask == 0 || (memoryAttribute(address) & mask) == 0) [[likely]]
+        return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::writeCheck8(std::uint16_t address) {
     const std::uint32_t mask = writeCheckMask8.load(std::memory_order_relaxed);
-    if (mask == 0 || (memoryAttribute(address) & mask) == 0) [[likely]] return true;
+    if (mask == 0 || (memoryAttribute(address) & mask) == 0) [[likely]]
+        return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
 QUARVO_HOT std::uint32_t BasicProcessor<Bus>::wordAttributes(std::uint16_t address) const {
     // address + 1 may be 0x10000, the wrap copy of address 0.
-    return memoryAttribute(address) | (static_cast<std::uint32_t>(memoryAttribute(address + 1u)) << 8);
+    return memoryAttribute(address) |
+           (static_cast<std::uint32_t>(memoryAttribute(address + 1u)) << 8);
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::readCheck16(std::uint16_t address) {
     const std::uint32_t mask = readCheckMask16.load(std::memory_order_relaxed);
-    if (mask == 0 || (wordAttributes(address) & mask) == 0) [[likely]] return true;
+    if (mask == 0 || (wordAttributes(address) & mask) == 0) [[likely]]
+        return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::writeCheck16(std::uint16_t address) {
     const std::uint32_t mask = writeCheckMask16.load(std::memory_order_relaxed);
-    if (mask == 0 || (wordAttributes(address) & mask) == 0) [[likely]] return true;
+    if (mask == 0 || (wordAttributes(address) & mask) == 0) [[likely]]
+        return true;
     return !checkFires(kEventMemory, address);
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::portInCheck(std::uint8_t port) {
     const std::uint32_t mask = portInCheckMask.load(std::memory_order_relaxed);
-    if (mask == 0 || (portAttribute(port) & mask) == 0) [[likely]] return true;
+    if (mask == 0 || (portAttribute(port) & mask) == 0) [[likely]]
+        return true;
     return !checkFires(kEventPort, port);
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::portOutCheck(std::uint8_t port) {
     const std::uint32_t mask = portOutCheckMask.load(std::memory_order_relaxed);
-    if (mask == 0 || (portAttribute(port) & mask) == 0) [[likely]] return true;
+    if (mask == 0 || (portAttribute(port) & mask) == 0) [[likely]]
+        return true;
     return !checkFires(kEventPort, port);
 }
 
 // Bus accesses without their check; a result other than "done" is a bus fault.
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::busRead8(std::uint16_t address, std::uint8_t& value) {
-    if (hub->readByte(address, value) == kBusAnswered) [[likely]] return true;
+    if (hub->readByte(address, value) == kBusAnswered) [[likely]]
+        return true;
     busFault();
     return false;
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::busWrite8(std::uint16_t address, std::uint8_t value) {
-    if (hub->writeByte(address, value) == kBusNone) [[likely]] return true;
+    if (hub->writeByte(address, value) == kBusNone) [[likely]]
+        return true;
     busFault();
     return false;
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::busRead16(std::uint16_t address, std::uint16_t& value) {
-    if (hub->readWord(address, value) == kBusAnswered) [[likely]] return true;
+    if (hub->readWord(address, value) == kBusAnswered) [[likely]]
+        return true;
     busFault();
     return false;
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::busWrite16(std::uint16_t address, std::uint16_t value) {
-    if (hub->writeWord(address, value) == kBusNone) [[likely]] return true;
+    if (hub->writeWord(address, value) == kBusNone) [[likely]]
+        return true;
     busFault();
     return false;
 }
 
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::busPortIn(std::uint8_t port, std::uint8_t& value) {
-    if (hub->readPort(port, value) == kBusAnswered) [[likely]] return true;
+    if (hub->readPort(port, value) == kBusAnswered) [[likely]]
+        return true;
     busFault();
     return false;
 }
 
+// Whether the last port read that answered also delivered its byte; a bus that cannot tell the two
+// apart always delivers.
+template <class Bus>
+inline bool BasicProcessor<Bus>::portReadDelivered() const {
+    if constexpr (requires(const Bus& bus) { bus.lastPortReadDelivered(); }) {
+        return hub->lastPortReadDelivered();
+    } else {
+        return true;
+    }
+}
+
 template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::busPortOut(std::uint8_t port, std::uint8_t value) {
-    if (hub->writePort(port, value) == kBusNone) [[likely]] return true;
+    if (hub->writePort(port, value) == kBusNone) [[likely]]
+        return true;
     busFault();
     return false;
 }
@@ -214,8 +242,9 @@ QUARVO_HOT void BasicProcessor<Bus>::recordBranch(std::uint16_t from, std::uint1
 
 // An invalid code runs no step of the frame. When event 0x01 does not stop the processor (the user
 // disarmed it, or armed it without bit 7), the code still costs the 4 T-states of one opcode fetch
-// and leaves PC on itself: the run call then reaches its budget, interrupts are still accepted between
-// attempts and a suspend request still stops it, instead of looping forever without time passing.
+// and leaves PC on itself: the run call then reaches its budget, interrupts are still accepted
+// between attempts and a suspend request still stops it, instead of looping forever without time
+// passing.
 template <class Bus>
 inline void BasicProcessor<Bus>::invalidOpcode() {
     if (raiseEvent(kEventInvalid, pc())) return;

@@ -5,55 +5,99 @@
 
 namespace quarvo {
 
-namespace zxr {
-// Status codes of the access record.
-inline constexpr std::uint8_t kOk = 0x00, kNoSuchRead = 0x02, kNoSuchWrite = 0x03,
-                              kReadOnly = 0x04, kRefused = 0x05;
-// Kinds of access in DAPCR's high byte.
-inline constexpr std::uint16_t kKindRead = 0x0200, kKindWrite = 0x0300, kKindFetched = 0x0F00;
-}  // namespace zxr
-
 template <class Bus>
 bool BasicProcessor<Bus>::readZxr(std::uint8_t index, std::uint16_t& value) {
     std::uint16_t v = 0;
     bool exists = true;
-    if (index >= 0xF0 && index <= 0xFC) {
-        v = pair(static_cast<Pair>((index - 0xF0) * 2));
+    if (index >= zxr::cpu::kFirstPair && index <= zxr::cpu::kLastPair) {
+        v = pair(static_cast<Pair>((index - zxr::cpu::kFirstPair) * 2));
     } else {
         switch (index) {
-            case 0x00: v = avr_; break;
-            case 0x01: v = pocr_; break;
-            case 0x02: v = deviceStatus(); break;
-            case 0x03: v = dsur_.load(std::memory_order_relaxed); break;
-            case 0x04: v = eair_; break;
-            case 0x05: v = eadr_; break;
-            case 0x06: v = emvr_; break;
-            case 0x08: v = ecr_; break;
-            case 0x09: v = edr_; break;
+            case zxr::kAvr:
+                v = avr_;
+                break;
+            case zxr::kPocr:
+                v = pocr_;
+                break;
+            case zxr::kDsr:
+                v = deviceStatus();
+                break;
+            case zxr::kDsur:
+                v = dsur_.load(std::memory_order_relaxed);
+                break;
+            case zxr::kEair:
+                v = eair_;
+                break;
+            case zxr::kEadr:
+                v = eadr_;
+                break;
+            case zxr::kEmvr:
+                v = emvr_;
+                break;
+            case zxr::kEcr:
+                v = ecr_;
+                break;
+            case zxr::kEdr:
+                v = edr_;
+                break;
             // The record is read before this access rewrites it.
-            case 0x0D: v = dapsr_; break;
-            case 0x0E: v = dapcr_; break;
-            case 0x0F: v = dapdr_; break;
-            case 0x10: v = mepcr_; break;
-            case 0x11: v = mespr_; break;
-            case 0x12: v = meisr_; break;
-            case 0x14: v = mecr_; break;
-            case 0x15: v = medr_; break;
-            case 0x18: v = isr_.load(std::memory_order_relaxed); break;
-            case 0x1E: v = lbsr_; break;
-            case 0x1F: v = lbdr_; break;
-            case 0x20: v = rrbr_.load(std::memory_order_relaxed); break;
-            case 0x21: v = rwbr_.load(std::memory_order_relaxed); break;
-            case 0x30: v = maar_; break;
-            case 0x31: v = madr_; break;
-            case 0x40: v = paar_; break;
-            case 0x41: v = padr_; break;
+            case zxr::kDapsr:
+                v = dapsr_;
+                break;
+            case zxr::kDapcr:
+                v = dapcr_;
+                break;
+            case zxr::kDapdr:
+                v = dapdr_;
+                break;
+            case zxr::cpu::kMepcr:
+                v = mepcr_;
+                break;
+            case zxr::cpu::kMespr:
+                v = mespr_;
+                break;
+            case zxr::cpu::kMeisr:
+                v = meisr_;
+                break;
+            case zxr::cpu::kMecr:
+                v = mecr_;
+                break;
+            case zxr::cpu::kMedr:
+                v = medr_;
+                break;
+            case zxr::cpu::kIsr:
+                v = isr_.load(std::memory_order_relaxed);
+                break;
+            case zxr::cpu::kLbsr:
+                v = lbsr_;
+                break;
+            case zxr::cpu::kLbdr:
+                v = lbdr_;
+                break;
+            case zxr::cpu::kRrbr:
+                v = rrbr_.load(std::memory_order_relaxed);
+                break;
+            case zxr::cpu::kRwbr:
+                v = rwbr_.load(std::memory_order_relaxed);
+                break;
+            case zxr::cpu::kMaar:
+                v = maar_;
+                break;
+            case zxr::cpu::kMadr:
+                v = madr_;
+                break;
+            case zxr::cpu::kPaar:
+                v = paar_;
+                break;
+            case zxr::cpu::kPadr:
+                v = padr_;
+                break;
             default: exists = false; break;
         }
     }
-    dapcr_ = static_cast<std::uint16_t>(zxr::kKindRead | index);
+    dapcr_ = static_cast<std::uint16_t>((zxr::kReadKind << 8) | index);
     if (!exists) {
-        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | zxr::kNoSuchRead);
+        dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | zxr::kStatusNoSuchRead);
         dapdr_ = value;
         return false;
     }
@@ -65,66 +109,75 @@ bool BasicProcessor<Bus>::readZxr(std::uint8_t index, std::uint16_t& value) {
 
 template <class Bus>
 bool BasicProcessor<Bus>::writeZxr(std::uint8_t index, std::uint16_t value) {
-    dapcr_ = static_cast<std::uint16_t>(zxr::kKindWrite | index);
+    dapcr_ = static_cast<std::uint16_t>((zxr::kWriteKind << 8) | index);
     auto status = [this](std::uint8_t code) {
         dapsr_ = static_cast<std::uint16_t>((dapsr_ & 0xFF00) | code);
     };
-    status(zxr::kRefused);
+    status(zxr::kStatusRefused);
     dapdr_ = value;
 
-    if (index >= 0xF0 && index <= 0xFC) {
-        setPair(static_cast<Pair>((index - 0xF0) * 2), value);
+    if (index >= zxr::cpu::kFirstPair && index <= zxr::cpu::kLastPair) {
+        setPair(static_cast<Pair>((index - zxr::cpu::kFirstPair) * 2), value);
         dsur_.fetch_or(0x0001, std::memory_order_relaxed);
-        status(zxr::kOk);
+        status(zxr::kStatusOk);
         return true;
     }
 
     bool accepted = false;
     switch (index) {
-        case 0x00: case 0x01: case 0x02: case 0x08: case 0x09: case 0x0D: case 0x0E: case 0x0F:
-        case 0x18: case 0x1E: case 0x1F:
-            status(zxr::kReadOnly);
+        case zxr::kAvr:
+        case zxr::kPocr:
+        case zxr::kDsr:
+        case zxr::kEcr:
+        case zxr::kEdr:
+        case zxr::kDapsr:
+        case zxr::kDapcr:
+        case zxr::kDapdr:
+        case zxr::cpu::kIsr:
+        case zxr::cpu::kLbsr:
+        case zxr::cpu::kLbdr:
+            status(zxr::kStatusReadOnly);
             return false;
-        case 0x03:
+        case zxr::kDsur:
             if ((value & ~0x1101) == 0) {
                 dsur_.store(value, std::memory_order_relaxed);
                 accepted = true;
             }
             break;
-        case 0x04:
+        case zxr::kEair:
             if (value <= 0xFF) {
                 eair_ = value;
                 eadr_ = static_cast<std::uint16_t>((eadr_ & 0xFF00) | eventControlByte(static_cast<std::uint8_t>(value)));
                 accepted = true;
             }
             break;
-        case 0x05:
+        case zxr::kEadr:
             if ((value & ~0x8081) == 0) {
                 eadr_ = value;
                 setEventControl(static_cast<std::uint8_t>(eair_), static_cast<std::uint8_t>(value));
                 accepted = true;
             }
             break;
-        case 0x06:
+        case zxr::kEmvr:
             emvr_ = value;
             accepted = true;
             break;
-        case 0x20:
+        case zxr::cpu::kRrbr:
             rrbr_.store(value, std::memory_order_relaxed);
             rebuildRegisterSelection();
             accepted = true;
             break;
-        case 0x21:
+        case zxr::cpu::kRwbr:
             rwbr_.store(value, std::memory_order_relaxed);
             rebuildRegisterSelection();
             accepted = true;
             break;
-        case 0x30:
+        case zxr::cpu::kMaar:
             maar_ = value;
             madr_ = static_cast<std::uint16_t>((madr_ & 0xFF00) | memoryAttribute(value));
             accepted = true;
             break;
-        case 0x31:
+        case zxr::cpu::kMadr:
             if ((value & ~0x007F) == 0) {
                 madr_ = value;
                 setMemoryAttribute(maar_, static_cast<std::uint8_t>(value));
@@ -132,14 +185,14 @@ bool BasicProcessor<Bus>::writeZxr(std::uint8_t index, std::uint16_t value) {
                 accepted = true;
             }
             break;
-        case 0x40:
+        case zxr::cpu::kPaar:
             if (value <= 0xFF) {
                 paar_ = value;
                 padr_ = static_cast<std::uint16_t>((padr_ & 0xFF00) | portAttribute(static_cast<std::uint8_t>(value)));
                 accepted = true;
             }
             break;
-        case 0x41:
+        case zxr::cpu::kPadr:
             if ((value & ~0x0066) == 0) {
                 padr_ = value;
                 setPortAttribute(static_cast<std::uint8_t>(paar_), static_cast<std::uint8_t>(value));
@@ -149,10 +202,10 @@ bool BasicProcessor<Bus>::writeZxr(std::uint8_t index, std::uint16_t value) {
             break;
         default:
             // Includes MEPCR, MESPR, MEISR, MECR and MEDR, which exist only for reading.
-            status(zxr::kNoSuchWrite);
+            status(zxr::kStatusNoSuchWrite);
             return false;
     }
-    if (accepted) status(zxr::kOk);
+    if (accepted) status(zxr::kStatusOk);
     return accepted;
 }
 
@@ -164,7 +217,7 @@ bool BasicProcessor<Bus>::fetchLastAccess(std::uint16_t& status, std::uint16_t& 
     data = dapdr_;
     dapdr_ = dapsr_;
     dapsr_ = static_cast<std::uint16_t>(dapsr_ & 0xFF00);
-    dapcr_ = zxr::kKindFetched;
+    dapcr_ = static_cast<std::uint16_t>(zxr::kFetchedKind << 8);
     return true;
 }
 

@@ -4,18 +4,12 @@
 
 #include <cstdint>
 
+#include "machine/ZxrMap.h"
+
 namespace quarvo {
 
 enum class MemoryBreakpointKind : std::uint8_t { read, write, execute };
 enum class PortBreakpointDirection : std::uint8_t { input, output };
-
-namespace breakpoint_registers {
-// The processor's selection/data pairs for the two attribute maps.
-inline constexpr std::uint8_t kMaar = 0x30;
-inline constexpr std::uint8_t kMadr = 0x31;
-inline constexpr std::uint8_t kPaar = 0x40;
-inline constexpr std::uint8_t kPadr = 0x41;
-}  // namespace breakpoint_registers
 
 // Attribute bits of a memory address (execute 0x01, write 0x02, read 0x04) and of a port
 // (output 0x02, input 0x04). Bits 3-6 of a memory byte are the user's own and are kept.
@@ -42,54 +36,57 @@ constexpr std::uint16_t attributeBit(PortBreakpointDirection direction) {
 // Sets one memory breakpoint; false when the processor refused an access (nothing is changed then).
 template <class Cpu>
 bool addMemoryBreakpoint(Cpu& cpu, MemoryBreakpointKind kind, std::uint16_t address) {
-    using namespace breakpoint_registers;
     std::uint16_t attributes = 0;
-    if (!cpu.writeZxr(kMaar, address) || !cpu.readZxr(kMadr, attributes)) return false;
-    return cpu.writeZxr(kMadr, static_cast<std::uint16_t>(attributes | attributeBit(kind)));
+    if (!cpu.writeZxr(zxr::cpu::kMaar, address) || !cpu.readZxr(zxr::cpu::kMadr, attributes))
+        return false;
+    return cpu.writeZxr(zxr::cpu::kMadr,
+                        static_cast<std::uint16_t>(attributes | attributeBit(kind)));
 }
 
 // Sets one port breakpoint. A port number above 0xFF is refused by the selection register; going on
 // regardless would put the breakpoint on whatever port was selected before, so it stops there.
 template <class Cpu>
 bool addPortBreakpoint(Cpu& cpu, PortBreakpointDirection direction, std::uint16_t port) {
-    using namespace breakpoint_registers;
     std::uint16_t attributes = 0;
-    if (port > 0xFF || !cpu.writeZxr(kPaar, port) || !cpu.readZxr(kPadr, attributes)) return false;
-    return cpu.writeZxr(kPadr, static_cast<std::uint16_t>(attributes | attributeBit(direction)));
+    if (port > 0xFF || !cpu.writeZxr(zxr::cpu::kPaar, port) ||
+        !cpu.readZxr(zxr::cpu::kPadr, attributes))
+        return false;
+    return cpu.writeZxr(zxr::cpu::kPadr,
+                        static_cast<std::uint16_t>(attributes | attributeBit(direction)));
 }
 
 // Clears the read, write and execute bits of every address (the other bits stay), then selects
 // address 0. Port attributes and the register selections are not touched.
 template <class Cpu>
 void removeAllMemoryBreakpoints(Cpu& cpu) {
-    using namespace breakpoint_registers;
     for (std::uint32_t address = 0; address <= 0xFFFF; ++address) {
         std::uint16_t attributes = 0;
-        cpu.writeZxr(kMaar, static_cast<std::uint16_t>(address));
-        if (cpu.readZxr(kMadr, attributes))
-            cpu.writeZxr(kMadr, static_cast<std::uint16_t>(attributes & ~kAttributeBreakpointBits));
+        cpu.writeZxr(zxr::cpu::kMaar, static_cast<std::uint16_t>(address));
+        if (cpu.readZxr(zxr::cpu::kMadr, attributes))
+            cpu.writeZxr(zxr::cpu::kMadr,
+                         static_cast<std::uint16_t>(attributes & ~kAttributeBreakpointBits));
     }
-    cpu.writeZxr(kMaar, 0);
+    cpu.writeZxr(zxr::cpu::kMaar, 0);
 }
 
 // Calls report(address, kind) once per set bit, addresses ascending and, for one address, read
 // first, then write, then execute. The selected address is restored afterwards.
 template <class Cpu, class Report>
 void enumerateMemoryBreakpoints(Cpu& cpu, Report&& report) {
-    using namespace breakpoint_registers;
     std::uint16_t saved = 0;
-    const bool haveSaved = cpu.readZxr(kMaar, saved);
+    const bool haveSaved = cpu.readZxr(zxr::cpu::kMaar, saved);
     for (std::uint32_t address = 0; address <= 0xFFFF; ++address) {
         std::uint16_t attributes = 0;
-        cpu.writeZxr(kMaar, static_cast<std::uint16_t>(address));
-        if (!cpu.readZxr(kMadr, attributes) || (attributes & kAttributeBreakpointBits) == 0)
+        cpu.writeZxr(zxr::cpu::kMaar, static_cast<std::uint16_t>(address));
+        if (!cpu.readZxr(zxr::cpu::kMadr, attributes) ||
+            (attributes & kAttributeBreakpointBits) == 0)
             continue;
         const auto at = static_cast<std::uint16_t>(address);
         if (attributes & kAttributeRead) report(at, MemoryBreakpointKind::read);
         if (attributes & kAttributeWrite) report(at, MemoryBreakpointKind::write);
         if (attributes & kAttributeExecute) report(at, MemoryBreakpointKind::execute);
     }
-    if (haveSaved) cpu.writeZxr(kMaar, saved);
+    if (haveSaved) cpu.writeZxr(zxr::cpu::kMaar, saved);
 }
 
 }  // namespace quarvo

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "machine/BusAnswer.h"
+#include "machine/MachineProfile.h"
 #include "machine/ZxrCommon.h"
 
 namespace quarvo {
@@ -19,11 +20,11 @@ class CartridgeSlot {
     // A mapper register holds a byte, so only the first 256 banks of an image can be reached.
     static constexpr std::size_t kReachableBanks = 256;
 
-    static constexpr std::uint8_t kPfer = 0x10;
-    static constexpr std::uint8_t kPfcr = 0xFC;
-    static constexpr std::uint8_t kPf0r = 0xFD;
-    static constexpr std::uint8_t kPf1r = 0xFE;
-    static constexpr std::uint8_t kPf2r = 0xFF;
+    static constexpr std::uint8_t kPfer = zxr::slot::kPfer;
+    static constexpr std::uint8_t kPfcr = zxr::slot::kPfcr;
+    static constexpr std::uint8_t kPf0r = zxr::slot::kPf0r;
+    static constexpr std::uint8_t kPf1r = zxr::slot::kPf1r;
+    static constexpr std::uint8_t kPf2r = zxr::slot::kPf2r;
 
     static constexpr std::uint16_t kDsrRamMapped = 0x0100;
     static constexpr std::uint16_t kDsrBadImage = 0x2000;
@@ -39,10 +40,20 @@ class CartridgeSlot {
     // The image stays owned by the caller and must outlive the binding (until the next self-test).
     bool powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config) noexcept;
     void reset() noexcept;
+    // The hardware profile keeps 0x0000-0x03FF on bank 0; chosen before reset.
+    void setProfile(MachineProfile profile) noexcept {
+        hardware_ = profile == MachineProfile::hardware;
+    }
+    static constexpr std::uint16_t kFixedBytes = 0x400;
 
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) const noexcept {
         if (address > 0xBFFF) return kBusNone;
-        value &= frames_[address >> 14].memory[address & 0x3FFF];
+        const std::uint8_t* memory = frames_[address >> 14].memory;
+        // The console's mapper keeps the first kilobyte (the reset and interrupt entries) on bank
+        // 0 whatever 0xFFFD selects.
+        if (hardware_ && address < kFixedBytes) [[unlikely]]
+            memory = bankTable_[0] != nullptr ? bankTable_[0] : openBus_.data();
+        value &= memory[address & 0x3FFF];
         return kBusAnswered;
     }
     std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {
@@ -86,6 +97,7 @@ class CartridgeSlot {
     std::array<PageFrame, 3> frames_{};
     ZxrCommon zxr_;
     ZxrWord pfcr_, pf0r_, pf1r_, pf2r_, pfer_;
+    bool hardware_ = false;
 };
 
 }  // namespace quarvo

@@ -25,13 +25,26 @@ bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::u
     return ok;
 }
 
+bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config,
+                              MachineProfile profile) {
+    setProfile(profile);
+    return powerOnSelfTest(image, imageSize, config);
+}
+
 bool Machine::reset() {
+    const MachineProfile profile = pendingProfile();
+    profile_.store(profile, std::memory_order_relaxed);
+    cyclesPerLine_ = profile == MachineProfile::hardware ? kHardwareCyclesPerLine : kCyclesPerLine;
+    vdp_.setProfile(profile);
+    slot_.setProfile(profile);
+    processor_.setProfile(profile);
+    hub_.setProfile(profile);
     vdp_.reset();
     ram_.reset();
     slot_.reset();
     processor_.reset();
     hub_.reset();
-    lineBudget_ = kCyclesPerLine;
+    lineBudget_ = cyclesPerLine_;
     return true;
 }
 
@@ -45,7 +58,7 @@ std::int32_t Machine::runFrames(std::int32_t frames) {
         // Cycles left over mean the processor stopped inside the line; the rest of the line is
         // run by the next call.
         if (lineBudget_ > 0) break;
-        lineBudget_ += kCyclesPerLine;  // the last instruction's overshoot is carried
+        lineBudget_ += cyclesPerLine_;  // the last instruction's overshoot is carried
         vdp_.lineStep();
         ++lines;
     }

@@ -54,16 +54,29 @@ std::uint32_t MemoryIoHub::writeWord(std::uint16_t address, std::uint16_t value)
 
 std::uint32_t MemoryIoHub::readPort(std::uint8_t port, std::uint8_t& value) noexcept {
     std::uint32_t answer = kBusNone;
+    portReadDelivered_ = true;
     switch (port & 0xC1) {
         case 0x00:
         case 0x01:
-            break;  // nothing answers reads of 0x00-0x3F
+            // Nothing answers reads of 0x00-0x3F: a fault, except on the hardware profile, where
+            // the idle bus reads 0xFF.
+            if (hardware_) {
+                value = 0xFF;
+                answer = kBusAnswered;
+            }
+            break;
         case 0x40:
         case 0x41:  // there is no separate H counter: both read the line counter
             if (video_.device) answer = video_.readCounter(video_.device, value);
             break;
         case 0x80:
-            if (video_.device) answer = video_.readData(video_.device, value);
+            if (video_.device) {
+                // Asked before the read: the read itself does not change the mode.
+                if (video_.dataReadDelivers) {
+                    portReadDelivered_ = video_.dataReadDelivers(video_.device);
+                }
+                answer = video_.readData(video_.device, value);
+            }
             break;
         case 0x81:
             if (video_.device) answer = video_.readStatus(video_.device, value);

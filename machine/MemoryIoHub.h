@@ -8,6 +8,7 @@
 #include "machine/BusAnswer.h"
 #include "machine/CartridgeSlot.h"
 #include "machine/InterruptLine.h"
+#include "machine/MachineProfile.h"
 #include "machine/SystemRam.h"
 #include "machine/ZxrCommon.h"
 
@@ -15,8 +16,8 @@ namespace quarvo {
 
 class MemoryIoHub final : public InterruptLine {
   public:
-    static constexpr std::uint8_t kMcr = 0x10;
-    static constexpr std::uint8_t kPcr = 0x11;
+    static constexpr std::uint8_t kMcr = zxr::hub::kMcr;
+    static constexpr std::uint8_t kPcr = zxr::hub::kPcr;
 
     static constexpr std::uint16_t kDsrNoProcessor = 0x2000;
     static constexpr std::uint16_t kDsrNoSystemRam = 0x4000;
@@ -51,6 +52,11 @@ class MemoryIoHub final : public InterruptLine {
         video_.readData = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readData(v);
         };
+        if constexpr (requires(const Video& v) { v.dataReadDelivers(); }) {
+            video_.dataReadDelivers = [](const void* d) {
+                return static_cast<const Video*>(d)->dataReadDelivers();
+            };
+        }
         video_.readStatus = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readStatus(v);
         };
@@ -64,6 +70,11 @@ class MemoryIoHub final : public InterruptLine {
 
     bool powerOnSelfTest(std::uint16_t config) noexcept;
     void reset() noexcept;
+    // On the hardware profile reads of ports 0x00-0x3F answer 0xFF, as on the console, instead of
+    // faulting; chosen before reset.
+    void setProfile(MachineProfile profile) noexcept {
+        hardware_ = profile == MachineProfile::hardware;
+    }
 
     // Bus operations of the processor (results: see BusAnswer.h and the table in each comment).
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) noexcept {  // 1 / fault
@@ -85,6 +96,9 @@ class MemoryIoHub final : public InterruptLine {
         }
     }
     std::uint32_t readPort(std::uint8_t port, std::uint8_t& value) noexcept;  // 1, else a fault
+    // Whether the last port read that answered wrote the value: the video chip's data port answers
+    // without delivering in palette-write mode, and the processor then has nothing to store.
+    bool lastPortReadDelivered() const noexcept { return portReadDelivered_; }
     std::uint32_t writePort(std::uint8_t port, std::uint8_t value) noexcept;  // 0 / fault
 
     // The video chip's interrupt output, passed on unchanged to the processor.
@@ -126,6 +140,7 @@ class MemoryIoHub final : public InterruptLine {
         void* device = nullptr;
         std::uint32_t (*readCounter)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*readData)(void*, std::uint8_t&) = nullptr;
+        bool (*dataReadDelivers)(const void*) = nullptr;
         std::uint32_t (*readStatus)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*writeData)(void*, std::uint8_t) = nullptr;
         std::uint32_t (*writeControl)(void*, std::uint8_t) = nullptr;
@@ -155,6 +170,8 @@ class MemoryIoHub final : public InterruptLine {
     std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads
     std::uint8_t portDd_ = 0xFF;
     std::uint32_t accumulator_ = 0;
+    bool portReadDelivered_ = true;
+    bool hardware_ = false;
     ZxrCommon zxr_;
 };
 

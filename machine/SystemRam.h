@@ -14,9 +14,9 @@ class MemoryIoHub;
 class SystemRam {
   public:
     static constexpr std::size_t kSize = 8192;
-    static constexpr std::uint8_t kMar = 0x10;
-    static constexpr std::uint8_t kCauseReadProtected = 0x10;
-    static constexpr std::uint8_t kCauseWriteProtected = 0x11;
+    static constexpr std::uint8_t kMar = zxr::ram::kMar;
+    static constexpr std::uint8_t kCauseReadProtected = zxr::kCauseReadProtected;
+    static constexpr std::uint8_t kCauseWriteProtected = zxr::kCauseWriteProtected;
 
     SystemRam() noexcept : zxr_(kSystemRamZxrRules) {}
     SystemRam(const SystemRam&) = delete;

@@ -1,4 +1,5 @@
-// The video display processor: ports, scan-line counter and interrupts, renderer, extension registers.
+// The video display processor: ports, scan-line counter and interrupts, renderer, extension
+// registers.
 #include "machine/VideoDisplayProcessor.h"
 
 #include <algorithm>
@@ -14,14 +15,17 @@ namespace {
 constexpr std::uint16_t kLatch = 0x8000;
 constexpr std::uint16_t kFramePending = 0x80;
 constexpr std::uint16_t kLinePending = 0x40;
+constexpr std::uint16_t kCollision =
+    VideoDisplayProcessor::kStatusOverflow | VideoDisplayProcessor::kStatusCollision;
 constexpr std::uint16_t kAddressMask = 0x3FFF;
 constexpr int kVisibleLines = 192;
 constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
 
 // A tile row's four plane bytes merged into one word of eight colour indices, pixel k in nibble k:
-// each plane byte is spread so that its bit for pixel k lands in the low bit of nibble k, plane p is
-// shifted left by p and the four are OR-ed. Words are kept for every VRAM row, plain and mirrored
-// (through the bit-reversal table), and refreshed on each VRAM write, so drawing reads one word.
+// each plane byte is spread so that its bit for pixel k lands in the low bit of nibble k, plane p
+// is shifted left by p and the four are OR-ed. Words are kept for every VRAM row, plain and
+// mirrored (through the bit-reversal table), and refreshed on each VRAM write, so drawing reads one
+// word.
 struct Tables {
     std::array<std::uint32_t, 256> spread{};
     std::array<std::uint8_t, 256> reversed{};
@@ -42,7 +46,8 @@ struct Tables {
 };
 constexpr Tables kTables;
 
-inline std::uint32_t mergePlanes(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
+inline std::uint32_t mergePlanes(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2,
+                                 std::uint8_t p3) {
     return kTables.spread[p0] | kTables.spread[p1] << 1 | kTables.spread[p2] << 2 |
            kTables.spread[p3] << 3;
 }
@@ -99,6 +104,7 @@ void VideoDisplayProcessor::reset() {
     vcr_ = 3;
     for (ZxrWord* r : {&rrbr_, &rwbr_, &maar_, &madr_}) *r = 0;
     vramAttributes_.fill(0);
+    verticalScroll_ = 0;
 }
 
 void VideoDisplayProcessor::refreshRowWord(std::uint16_t address) {
@@ -146,7 +152,7 @@ void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
 // ---- Ports -------------------------------------------------------------------------------------
 
 std::uint32_t VideoDisplayProcessor::readCounter(std::uint8_t& value) {
-    value = static_cast<std::uint8_t>(csr_ & 0xFF);
+    value = hardware_ ? ntscCounter(csr_) : static_cast<std::uint8_t>(csr_ & 0xFF);
     return kBusAnswered;
 }
 
@@ -154,7 +160,10 @@ std::uint32_t VideoDisplayProcessor::readStatus(std::uint8_t& value) {
     vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     value = static_cast<std::uint8_t>(vsr_ & 0xFF);
     setLine(0);
-    vsr_ = vsr_ & static_cast<std::uint16_t>(~(kFramePending | kLinePending));
+    // On the hardware profile bits 6 and 5 are the sprite overflow and collision flags, cleared
+    // by the read as bit 7 is.
+    vsr_ = vsr_ & static_cast<std::uint16_t>(
+                      ~(kFramePending | kLinePending | (hardware_ ? kCollision : 0)));
     return kBusAnswered;
 }
 
@@ -234,7 +243,9 @@ void VideoDisplayProcessor::lineStep() {
         vsr_ = vsr_ | kFramePending;
         if (registers_[1] & 0x20) setLine(1);
     }
-    if (line < kVisibleLines && surface_ != nullptr) {
+    if (line < kVisibleLines && hardware_) {
+        hardwareLine(line);
+    } else if (line < kVisibleLines && surface_ != nullptr) {
         std::uint8_t* address = nullptr;
         int pitch = 0;
         if (surface_->lock(address, pitch)) {
@@ -246,7 +257,7 @@ void VideoDisplayProcessor::lineStep() {
         if (lcr_ != 0) {
             lcr_ = static_cast<std::uint16_t>(lcr_ - 1);
         } else {
-            vsr_ = vsr_ | kLinePending;
+            if (!hardware_) vsr_ = vsr_ | kLinePending;  // the console's bit 6 is sprite overflow
             lcr_ = registers_[10].get();
             if (registers_[0] & 0x10) setLine(1);
         }
@@ -255,6 +266,8 @@ void VideoDisplayProcessor::lineStep() {
     if (csr_ >= kLinesPerFrame) {
         csr_ = 0;
         lcr_ = registers_[10].get();
+        verticalScroll_ =
+            static_cast<std::uint8_t>(registers_[9].get());  // latched as a frame starts
     }
 }
 
@@ -262,7 +275,8 @@ void VideoDisplayProcessor::lineStep() {
 
 void VideoDisplayProcessor::renderLine(int line, std::uint8_t* surface, int pitch) {
     if (line < 0 || line >= kScreenHeight || surface == nullptr) return;
-    auto* row = reinterpret_cast<std::uint16_t*>(surface + static_cast<std::ptrdiff_t>(line) * pitch);
+    auto* row =
+        reinterpret_cast<std::uint16_t*>(surface + static_cast<std::ptrdiff_t>(line) * pitch);
     renderBackground(line, row);
     if (vcr_ & 0x02) renderSprites(line, row);
 }
@@ -288,7 +302,8 @@ void VideoDisplayProcessor::renderBackground(int line, std::uint16_t* row) {
         if (x <= kScreenWidth - 8) {
             // Two pixels per lookup, packed in registers and stored four at a time.
             const std::uint32_t* pairs = pixelPairs_[half].data();
-            storePixels(row + x, pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
+            storePixels(row + x,
+                        pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
             storePixels(row + x + 4,
                         pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
         } else {
@@ -354,18 +369,41 @@ bool VideoDisplayProcessor::readDeviceZxr(std::uint8_t index, std::uint16_t& val
         return true;
     }
     switch (index) {
-        case kVcr: value = vcr_; return true;
-        case kVsr: value = vsr_; return true;
-        case kCwr: value = cwr_; return true;
-        case kVar: value = var_; return true;
-        case kDbr: value = dbr_; return true;
-        case kCsr: value = csr_; return true;
-        case kLcr: value = lcr_; return true;
-        case kRrbr: value = rrbr_; return true;
-        case kRwbr: value = rwbr_; return true;
-        case kMaar: value = maar_; return true;
-        case kMadr: value = madr_; return true;
-        default: return false;
+        case kVcr:
+            value = vcr_;
+            return true;
+        case kVsr:
+            value = vsr_;
+            return true;
+        case kCwr:
+            value = cwr_;
+            return true;
+        case kVar:
+            value = var_;
+            return true;
+        case kDbr:
+            value = dbr_;
+            return true;
+        case kCsr:
+            value = csr_;
+            return true;
+        case kLcr:
+            value = lcr_;
+            return true;
+        case kRrbr:
+            value = rrbr_;
+            return true;
+        case kRwbr:
+            value = rwbr_;
+            return true;
+        case kMaar:
+            value = maar_;
+            return true;
+        case kMadr:
+            value = madr_;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -381,7 +419,12 @@ ZxrWrite VideoDisplayProcessor::writeDeviceZxr(std::uint8_t index, std::uint16_t
         return ZxrWrite::accepted;
     }
     switch (index) {
-        case kVsr: case kCwr: case kVar: case kDbr: case kCsr: case kLcr:
+        case kVsr:
+        case kCwr:
+        case kVar:
+        case kDbr:
+        case kCsr:
+        case kLcr:
             return ZxrWrite::readOnly;
         case kVcr:
             if (value & ~0x0003u) return ZxrWrite::refused;
@@ -411,9 +454,8 @@ ZxrWrite VideoDisplayProcessor::writeDeviceZxr(std::uint8_t index, std::uint16_t
 }
 
 bool VideoDisplayProcessor::readZxr(std::uint8_t index, std::uint16_t& value) {
-    return common_.read(index, value, [this](std::uint8_t i, std::uint16_t& v) {
-        return readDeviceZxr(i, v);
-    });
+    return common_.read(index, value,
+                        [this](std::uint8_t i, std::uint16_t& v) { return readDeviceZxr(i, v); });
 }
 
 bool VideoDisplayProcessor::writeZxr(std::uint8_t index, std::uint16_t value) {
@@ -422,7 +464,8 @@ bool VideoDisplayProcessor::writeZxr(std::uint8_t index, std::uint16_t value) {
         [this](std::uint8_t i, std::uint16_t v) {
             // The exception attribute table sits behind EAIR/EADR; it is storage only.
             if (i == zxr::kEair) common_.eadr = exceptionAttributes_[v & 0xFF];
-            if (i == zxr::kEadr) exceptionAttributes_[common_.eair & 0xFF] = static_cast<std::uint8_t>(v);
+            if (i == zxr::kEadr)
+                exceptionAttributes_[common_.eair & 0xFF] = static_cast<std::uint8_t>(v);
         });
 }
 

@@ -6,6 +6,7 @@
 
 #include "machine/FrameSurface.h"
 #include "machine/InterruptLine.h"
+#include "machine/MachineProfile.h"
 #include "machine/ZxrCommon.h"
 
 namespace quarvo {
@@ -20,13 +21,18 @@ public:
     static constexpr int kLinesPerFrame = 262;
 
     // Extension register indices of this device besides the common block.
-    static constexpr std::uint8_t kVcr = 0x10, kVsr = 0x11, kCwr = 0x14, kVar = 0x15, kDbr = 0x16,
-                                  kCsr = 0x17, kLcr = 0x18, kRrbr = 0x20, kRwbr = 0x21,
-                                  kMaar = 0x30, kMadr = 0x31, kRegisterBase = 0xD0,
-                                  kCramBase = 0xE0;
-    static constexpr std::uint16_t kExceptionVramBreak = 0x12;
+    static constexpr std::uint8_t kVcr = zxr::vdp::kVcr, kVsr = zxr::vdp::kVsr,
+                                  kCwr = zxr::vdp::kCwr, kVar = zxr::vdp::kVar,
+                                  kDbr = zxr::vdp::kDbr, kCsr = zxr::vdp::kCsr,
+                                  kLcr = zxr::vdp::kLcr, kRrbr = zxr::vdp::kRrbr,
+                                  kRwbr = zxr::vdp::kRwbr, kMaar = zxr::vdp::kMaar,
+                                  kMadr = zxr::vdp::kMadr, kRegisterBase = zxr::vdp::kRegisterBase,
+                                  kCramBase = zxr::vdp::kCramBase;
+    static constexpr std::uint16_t kExceptionVramBreak = zxr::kCauseVramBreak;
     static constexpr std::uint8_t kAttributeBreakOnRead = 0x40;
     static constexpr std::uint8_t kAttributeBreakOnWrite = 0x20;
+    // Status bits only the hardware profile sets.
+    static constexpr std::uint16_t kStatusOverflow = 0x40, kStatusCollision = 0x20;
 
     VideoDisplayProcessor();
     VideoDisplayProcessor(const VideoDisplayProcessor&) = delete;
@@ -38,10 +44,20 @@ public:
 
     bool powerOnSelfTest(std::uint16_t config);
     void reset();
+    // The hardware profile draws and counts as the console's chip does (display enable, backdrop,
+    // left column blank, sprite limit and flags, scroll locks and latch, NTSC V counter); chosen
+    // before reset.
+    void setProfile(MachineProfile profile) { hardware_ = profile == MachineProfile::hardware; }
+    // The V counter the hardware profile reads for a scan line: 0x00-0xDA, then 0xD5-0xFF.
+    static std::uint8_t ntscCounter(int line) {
+        return static_cast<std::uint8_t>(line <= 0xDA ? line : line - 6);
+    }
 
     // Port operations, with the hub's result convention.
     std::uint32_t readCounter(std::uint8_t& value);
     std::uint32_t readData(std::uint8_t& value);
+    // False while a data read would deliver nothing (palette-write mode).
+    bool dataReadDelivers() const noexcept { return (cwr_ >> 14) != 3; }
     std::uint32_t readStatus(std::uint8_t& value);
     std::uint32_t writeData(std::uint8_t value);
     std::uint32_t writeControl(std::uint8_t value);
@@ -79,6 +95,11 @@ private:
     ZxrWrite writeDeviceZxr(std::uint8_t index, std::uint16_t value);
     void renderBackground(int line, std::uint16_t* row);
     void renderSprites(int line, std::uint16_t* row);
+    // The hardware profile's line (VideoHardwareLines.cpp).
+    void hardwareLine(int line);
+    void renderHardwareLine(int line, std::uint16_t* row);
+    void renderHardwareBackground(int line, std::uint16_t* row);
+    void renderHardwareSprites(int line, std::uint16_t* row);
 
     InterruptLine* hub_ = nullptr;
     FrameSurface* surface_ = nullptr;
@@ -102,6 +123,14 @@ private:
     ZxrWord vcr_, rrbr_, rwbr_, maar_, madr_;
     std::array<std::uint8_t, 256> exceptionAttributes_{};
     std::array<std::uint8_t, kVramSize> vramAttributes_{};
+
+    // Hardware profile: register 9 as latched when the frame started, which background pixels of
+    // the line being drawn are opaque tiles with priority, and a row to draw into when there is
+    // no surface (the sprite flags must still be found).
+    bool hardware_ = false;
+    std::uint8_t verticalScroll_ = 0;
+    std::array<bool, kScreenWidth> priorityPixels_{};
+    std::array<std::uint16_t, kScreenWidth> scratchRow_{};
 };
 
 }  // namespace quarvo

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "machine/ZxrMap.h"
+
 namespace quarvo {
 
 // A 16-bit register the user-interface thread may read while the emulation worker writes it (the
@@ -31,36 +33,6 @@ class ZxrWord {
   private:
     std::atomic<std::uint16_t> value_;
 };
-
-namespace zxr {
-// Common block indices.
-inline constexpr std::uint8_t kAvr = 0x00;
-inline constexpr std::uint8_t kPocr = 0x01;
-inline constexpr std::uint8_t kDsr = 0x02;
-inline constexpr std::uint8_t kDsur = 0x03;
-inline constexpr std::uint8_t kEair = 0x04;
-inline constexpr std::uint8_t kEadr = 0x05;
-inline constexpr std::uint8_t kEmvr = 0x06;
-inline constexpr std::uint8_t kEcr = 0x08;
-inline constexpr std::uint8_t kEdr = 0x09;
-inline constexpr std::uint8_t kDapsr = 0x0D;
-inline constexpr std::uint8_t kDapcr = 0x0E;
-inline constexpr std::uint8_t kDapdr = 0x0F;
-
-// Status of the last access (DAPSR low byte).
-inline constexpr std::uint8_t kStatusOk = 0x00;
-inline constexpr std::uint8_t kStatusNoSuchRead = 0x02;
-inline constexpr std::uint8_t kStatusNoSuchWrite = 0x03;
-inline constexpr std::uint8_t kStatusReadOnly = 0x04;
-inline constexpr std::uint8_t kStatusRefused = 0x05;
-inline constexpr std::uint8_t kStatusOutside = 0x10;
-
-// Kind of the last access (DAPCR high byte).
-inline constexpr std::uint8_t kReadKind = 0x02;
-inline constexpr std::uint8_t kWriteKind = 0x03;
-inline constexpr std::uint8_t kFetchedKind = 0x0F;
-inline constexpr std::uint8_t kKindBlockRead = 0x12;
-}  // namespace zxr
 
 // When a read writes its record: the hub takes the value first (so reading DAPSR/DAPCR/DAPDR shows
 // the previous access); the memories and the video chip write status, kind and index first.

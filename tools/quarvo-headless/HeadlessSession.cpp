@@ -1,19 +1,18 @@
-// Runs a cartridge image without a window: opened, self-tested, reset and armed as the document does.
+// Runs a cartridge image without a window: opened, self-tested, reset and armed as the document
+// does.
 #include "HeadlessSession.h"
 
 #include <cstdio>
 
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
+#include "machine/ZxrMap.h"
 
 namespace quarvo {
 
 namespace {
 
 constexpr std::uint16_t kConfiguration = 0x90;  // Master System, Export, compatibility mode
-constexpr std::uint8_t kDsur = 0x03, kEair = 0x04, kEadr = 0x05, kEcr = 0x08, kEdr = 0x09,
-                       kPc = 0xF4;
-constexpr std::uint8_t kTraceEvent = 0x03;
 // The debug events the document arms after every reset, in its order.
 constexpr std::uint8_t kArmedEvents[] = {1, 3, 11, 12, 13, 14, 15, 22, 23};
 constexpr const char* kSelfTestFailed = "FATAL ERROR: Machine Power-On Self-Test Failed.";
@@ -57,12 +56,12 @@ std::string HeadlessSession::start() {
     m.reset();
     auto& cpu = m.processor();
     for (std::uint8_t event : kArmedEvents) {
-        cpu.writeZxr(kEair, event);
-        cpu.writeZxr(kEadr, 0x80);
+        cpu.writeZxr(zxr::kEair, event);
+        cpu.writeZxr(zxr::kEadr, 0x80);
     }
-    cpu.writeZxr(kDsur, 0);
-    cpu.writeZxr(kEair, kTraceEvent);
-    cpu.writeZxr(kEadr, 0);
+    cpu.writeZxr(zxr::kDsur, 0);
+    cpu.writeZxr(zxr::kEair, zxr::cpu::kEventTrace);
+    cpu.writeZxr(zxr::kEadr, 0);
     m.setStopFlag(false);
     return {};
 }
@@ -73,9 +72,15 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
         for (const PadEvent& e : events) {
             if (e.frame != framesRun_) continue;
             switch (e.kind) {
-                case PadEvent::Kind::press: m.hub().pressPadBits(e.mask); break;
-                case PadEvent::Kind::release: m.hub().releasePadBits(e.mask); break;
-                case PadEvent::Kind::pause: m.hub().raisePause(); break;
+                case PadEvent::Kind::press:
+                    m.hub().pressPadBits(e.mask);
+                    break;
+                case PadEvent::Kind::release:
+                    m.hub().releasePadBits(e.mask);
+                    break;
+                case PadEvent::Kind::pause:
+                    m.hub().raisePause();
+                    break;
             }
         }
         if (m.isStopped()) return false;
@@ -86,14 +91,16 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
     return true;
 }
 
-bool HeadlessSession::stopped() const { return machine_->isStopped(); }
+bool HeadlessSession::stopped() const {
+    return machine_->isStopped();
+}
 
 std::string HeadlessSession::stopReason() const {
     auto& cpu = machine_->processor();
     std::uint16_t ecr = 0, edr = 0, pc = 0;
-    cpu.readZxr(kEcr, ecr);
-    cpu.readZxr(kEdr, edr);
-    cpu.readZxr(kPc, pc);
+    cpu.readZxr(zxr::kEcr, ecr);
+    cpu.readZxr(zxr::kEdr, edr);
+    cpu.readZxr(zxr::cpu::kPc, pc);
     char text[64];
     std::snprintf(text, sizeof text, "ECR=0x%02X EDR=0x%04X PC=0x%04X", ecr, edr, pc);
     return text;
