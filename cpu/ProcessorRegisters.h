@@ -13,85 +13,33 @@ bool BasicProcessor<Bus>::readZxr(std::uint8_t index, std::uint16_t& value) {
         v = pair(static_cast<Pair>((index - zxr::cpu::kFirstPair) * 2));
     } else {
         switch (index) {
-            case zxr::kAvr:
-                v = avr_;
-                break;
-            case zxr::kPocr:
-                v = pocr_;
-                break;
-            case zxr::kDsr:
-                v = deviceStatus();
-                break;
-            case zxr::kDsur:
-                v = dsur_.load(std::memory_order_relaxed);
-                break;
-            case zxr::kEair:
-                v = eair_;
-                break;
-            case zxr::kEadr:
-                v = eadr_;
-                break;
-            case zxr::kEmvr:
-                v = emvr_;
-                break;
-            case zxr::kEcr:
-                v = ecr_;
-                break;
-            case zxr::kEdr:
-                v = edr_;
-                break;
+            case zxr::kAvr: v = avr_; break;
+            case zxr::kPocr: v = pocr_; break;
+            case zxr::kDsr: v = deviceStatus(); break;
+            case zxr::kDsur: v = dsur_.load(std::memory_order_relaxed); break;
+            case zxr::kEair: v = eair_; break;
+            case zxr::kEadr: v = eadr_; break;
+            case zxr::kEmvr: v = emvr_; break;
+            case zxr::kEcr: v = ecr_; break;
+            case zxr::kEdr: v = edr_; break;
             // The record is read before this access rewrites it.
-            case zxr::kDapsr:
-                v = dapsr_;
-                break;
-            case zxr::kDapcr:
-                v = dapcr_;
-                break;
-            case zxr::kDapdr:
-                v = dapdr_;
-                break;
-            case zxr::cpu::kMepcr:
-                v = mepcr_;
-                break;
-            case zxr::cpu::kMespr:
-                v = mespr_;
-                break;
-            case zxr::cpu::kMeisr:
-                v = meisr_;
-                break;
-            case zxr::cpu::kMecr:
-                v = mecr_;
-                break;
-            case zxr::cpu::kMedr:
-                v = medr_;
-                break;
-            case zxr::cpu::kIsr:
-                v = isr_.load(std::memory_order_relaxed);
-                break;
-            case zxr::cpu::kLbsr:
-                v = lbsr_;
-                break;
-            case zxr::cpu::kLbdr:
-                v = lbdr_;
-                break;
-            case zxr::cpu::kRrbr:
-                v = rrbr_.load(std::memory_order_relaxed);
-                break;
-            case zxr::cpu::kRwbr:
-                v = rwbr_.load(std::memory_order_relaxed);
-                break;
-            case zxr::cpu::kMaar:
-                v = maar_;
-                break;
-            case zxr::cpu::kMadr:
-                v = madr_;
-                break;
-            case zxr::cpu::kPaar:
-                v = paar_;
-                break;
-            case zxr::cpu::kPadr:
-                v = padr_;
-                break;
+            case zxr::kDapsr: v = dapsr_; break;
+            case zxr::kDapcr: v = dapcr_; break;
+            case zxr::kDapdr: v = dapdr_; break;
+            case zxr::cpu::kMepcr: v = mepcr_; break;
+            case zxr::cpu::kMespr: v = mespr_; break;
+            case zxr::cpu::kMeisr: v = meisr_; break;
+            case zxr::cpu::kMecr: v = mecr_; break;
+            case zxr::cpu::kMedr: v = medr_; break;
+            case zxr::cpu::kIsr: v = isr_.load(std::memory_order_relaxed); break;
+            case zxr::cpu::kLbsr: v = lbsr_; break;
+            case zxr::cpu::kLbdr: v = lbdr_; break;
+            case zxr::cpu::kRrbr: v = rrbr_.load(std::memory_order_relaxed); break;
+            case zxr::cpu::kRwbr: v = rwbr_.load(std::memory_order_relaxed); break;
+            case zxr::cpu::kMaar: v = maar_; break;
+            case zxr::cpu::kMadr: v = madr_; break;
+            case zxr::cpu::kPaar: v = paar_; break;
+            case zxr::cpu::kPadr: v = padr_; break;
             default: exists = false; break;
         }
     }
@@ -125,17 +73,8 @@ bool BasicProcessor<Bus>::writeZxr(std::uint8_t index, std::uint16_t value) {
 
     bool accepted = false;
     switch (index) {
-        case zxr::kAvr:
-        case zxr::kPocr:
-        case zxr::kDsr:
-        case zxr::kEcr:
-        case zxr::kEdr:
-        case zxr::kDapsr:
-        case zxr::kDapcr:
-        case zxr::kDapdr:
-        case zxr::cpu::kIsr:
-        case zxr::cpu::kLbsr:
-        case zxr::cpu::kLbdr:
+        case zxr::kAvr: case zxr::kPocr: case zxr::kDsr: case zxr::kEcr: case zxr::kEdr:
+        case zxr::kDapsr: case zxr::kDapcr: case zxr::kDapdr: case zxr::cpu::kIsr: case zxr::cpu::kLbsr: case zxr::cpu::kLbdr:
             status(zxr::kStatusReadOnly);
             return false;
         case zxr::kDsur:
