@@ -66,6 +66,9 @@ public:
     // What an invalid code costs when event 0x01 does not stop the processor (cpu/ProcessorFrame.h).
     static constexpr unsigned kInvalidOpcodeTstates = 4;
 
+    // Why the processor last stopped; kept until it runs again, for describing the stop.
+    enum class StopCause : std::uint8_t { none, requested, event, busFault };
+
     BasicProcessor();
     BasicProcessor(const BasicProcessor&) = delete;
     BasicProcessor& operator=(const BasicProcessor&) = delete;
@@ -85,6 +88,7 @@ public:
     MachineProfile profile() const {
         return hardware_ ? MachineProfile::hardware : MachineProfile::parts;
     }
+    StopCause stopCause() const { return stopCause_.load(std::memory_order_acquire); }
 
     // --- access by index (the debugger's path) ---------------------------------------------------
     bool readZxr(std::uint8_t index, std::uint16_t& value);
@@ -126,6 +130,9 @@ public:
                                           (checkFired_.load(std::memory_order_relaxed) ? kDsrCheckFired : 0));
     }
     std::uint16_t interruptStatus() const { return isr_.load(std::memory_order_relaxed); }
+    // ECR and EDR without the access record a readZxr would leave.
+    std::uint16_t exceptionCause() const { return ecr_; }
+    std::uint16_t exceptionData() const { return edr_; }
     // The vector runner and tests start instructions from a given interrupt state.
     void setInterruptStatus(std::uint16_t isr) { isr_.store(isr, std::memory_order_relaxed); }
     std::uint8_t memoryAttribute(std::uint32_t address) const {
@@ -286,6 +293,7 @@ private:
     // registerCheckMask AND ((RWBR << 16) | RRBR), kept in step by their writers so the register
     // check of every instruction costs one load and one AND.
     std::atomic<std::uint32_t> registerSelection_{0};
+    std::atomic<StopCause> stopCause_{StopCause::none};
 };
 
 class MemoryIoHub;

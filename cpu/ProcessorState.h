@@ -51,6 +51,7 @@ void BasicProcessor<Bus>::reset() {
     std::uint16_t dsr = static_cast<std::uint16_t>((dsr_.load(std::memory_order_relaxed) & 0xF000) | kDsrStopped);
     if (pocr_ & kDsrMonitor) dsr |= kDsrMonitor;
     dsr_.store(dsr, std::memory_order_release);
+    stopCause_.store(StopCause::none, std::memory_order_release);
     checkFired_.store(false, std::memory_order_relaxed);
     isr_.store(0x0003, std::memory_order_relaxed);
     meisr_ = 0x0003;
@@ -74,9 +75,13 @@ void BasicProcessor<Bus>::reset() {
 template <class Bus>
 void BasicProcessor<Bus>::setStopFlag(bool stopped) {
     if (stopped) {
+        // A stop that already has its cause keeps it.
+        StopCause none = StopCause::none;
+        stopCause_.compare_exchange_strong(none, StopCause::requested, std::memory_order_acq_rel);
         dsr_.fetch_or(kDsrStopped, std::memory_order_release);
         stopFlag.store(true, std::memory_order_release);
     } else {
+        stopCause_.store(StopCause::none, std::memory_order_release);
         stopFlag.store(false, std::memory_order_release);
         dsr_.fetch_and(static_cast<std::uint16_t>(~kDsrStopped), std::memory_order_release);
     }
@@ -124,12 +129,14 @@ bool BasicProcessor<Bus>::raiseEvent(std::uint8_t code, std::uint16_t data) {
     if (!(eventControl[code].load(std::memory_order_relaxed) & 0x80)) return false;
     ecr_ = static_cast<std::uint16_t>((ecr_ & 0xFF00) | code);
     edr_ = data;
+    stopCause_.store(StopCause::event, std::memory_order_release);
     stopProcessor();
     return true;
 }
 
 template <class Bus>
 void BasicProcessor<Bus>::busFault() {
+    stopCause_.store(StopCause::busFault, std::memory_order_release);
     stopProcessor();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace quarvo {
 
 inline constexpr std::size_t kImageBankSize = 16384;
 inline constexpr std::size_t kImageHeaderSize = 512;
+// The mapper selects a bank with one byte, so a larger image could never be run whole; it is
+// refused with the allocation message before a byte of it is read.
+inline constexpr std::size_t kImageMaxBanks = 256;
 inline constexpr std::string_view kInvalidDataFileMessage = "Invalid data file.";
 inline constexpr std::string_view kUnreadableDataFileMessage = "Unable to read data file.";
 inline constexpr std::string_view kNoMemoryMessage =
@@ -24,13 +28,15 @@ enum class ImageStatus {
     empty,       // nothing left after the header (an empty file, or a header alone): no message
     invalid,     // not whole banks: kInvalidDataFileMessage
     unreadable,  // the file could not be opened or read: kUnreadableDataFileMessage
-    noMemory,    // no room for the banks: kNoMemoryMessage
+    noMemory,    // no room for the banks, or more banks than the mapper reaches: kNoMemoryMessage
 };
 
 struct LoadedImage {
     ImageStatus status = ImageStatus::empty;
     std::vector<std::uint8_t> bytes;  // the banks, header removed; empty unless loaded
     std::string_view message;         // what to show the user; empty when nothing is shown
+    std::string detail;          // for a file that could not be read: "path: the system's reason"
+    bool headerSkipped = false;  // the first 512 bytes were taken for a header and dropped
 
     bool ok() const noexcept { return status == ImageStatus::loaded; }
 };

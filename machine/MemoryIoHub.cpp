@@ -28,6 +28,7 @@ void MemoryIoHub::reset() noexcept {
     if (pocr & 0x10) mcr |= 0x10;
     mcr_ = mcr;
     pcr_ = 0;
+    lastFault_ = {};
     zxr_.clearStored();
     portDc_.store(0xFF, std::memory_order_relaxed);
     portDd_ = 0xFF;  // the TH levels are not applied until the program writes I/O control
@@ -91,6 +92,8 @@ std::uint32_t MemoryIoHub::readPort(std::uint8_t port, std::uint8_t& value) noex
             break;
     }
     accumulator_ = answer;
+    // 0 (no device decodes the port) stays 0 for the processor; both are faults to it.
+    if (answer != kBusAnswered) lastFault_ = {BusFaultRecord::Access::portRead, port};
     return answer;
 }
 
@@ -110,7 +113,8 @@ std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noex
             break;  // memory control, sound and the joypad ports ignore writes
     }
     accumulator_ = answer;
-    return answer != 0 ? kBusFault : kBusNone;
+    if (answer == 0) return kBusNone;
+    return fault(BusFaultRecord::Access::portWrite, port);
 }
 
 void MemoryIoHub::ioControl(std::uint16_t value) noexcept {
@@ -131,11 +135,14 @@ void MemoryIoHub::readBlock(std::uint8_t* buffer, std::uint16_t address,
     const std::uint32_t room = 0x10000u - address;
     std::uint32_t n = count;
     if (n >= room) n = room & 0xFF;
+    // A view's read is not the processor's: what stopped the processor stays on record.
+    const BusFaultRecord processorFault = lastFault_;
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint8_t v = 0xFF;
         readByte(static_cast<std::uint16_t>(address + i), v);
         buffer[i] = v;
     }
+    lastFault_ = processorFault;
     zxr_.record(zxr::kStatusOk, zxr::kKindBlockRead, static_cast<std::uint8_t>(n),
                 static_cast<std::uint16_t>(address + n));
 }

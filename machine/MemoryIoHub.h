@@ -14,6 +14,14 @@
 
 namespace quarvo {
 
+// The last processor access the hub answered with a fault: what a stop report names. Device faults
+// also leave their cause in the device's ECR and EDR; a port no device decodes leaves nothing else.
+struct BusFaultRecord {
+    enum class Access : std::uint8_t { none, memoryRead, memoryWrite, portRead, portWrite };
+    Access access = Access::none;
+    std::uint16_t address = 0;  // the byte's address, or the port number
+};
+
 class MemoryIoHub final : public InterruptLine {
   public:
     static constexpr std::uint8_t kMcr = zxr::hub::kMcr;
@@ -80,11 +88,13 @@ class MemoryIoHub final : public InterruptLine {
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) noexcept {  // 1 / fault
         value = 0xFF;
         accumulator_ = offerRead(address, value);
-        return accumulator_ >= 2 ? kBusFault : kBusAnswered;
+        if (accumulator_ < 2) [[likely]] return kBusAnswered;
+        return fault(BusFaultRecord::Access::memoryRead, address);
     }
     std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {  // 0 / fault
         accumulator_ = offerWrite(address, value);
-        return accumulator_ >= 2 ? kBusFault : kBusNone;
+        if (accumulator_ < 2) [[likely]] return kBusNone;
+        return fault(BusFaultRecord::Access::memoryWrite, address);
     }
     std::uint32_t readWord(std::uint16_t address, std::uint16_t& value) noexcept;
     std::uint32_t writeWord(std::uint16_t address, std::uint16_t value) noexcept;
@@ -129,6 +139,9 @@ class MemoryIoHub final : public InterruptLine {
     }
 
     std::uint32_t accumulator() const noexcept { return accumulator_; }
+    // Cleared by reset; the views' block reads and the instruction fetch never fault, so never
+    // change it.
+    const BusFaultRecord& lastBusFault() const noexcept { return lastFault_; }
 
   private:
     struct ProcessorInputs {
@@ -161,6 +174,10 @@ class MemoryIoHub final : public InterruptLine {
         return sum;
     }
     void ioControl(std::uint16_t value) noexcept;
+    std::uint32_t fault(BusFaultRecord::Access access, std::uint16_t address) noexcept {
+        lastFault_ = {access, address};
+        return kBusFault;
+    }
 
     ProcessorInputs cpu_;
     SystemRam* ram_ = nullptr;
@@ -172,6 +189,7 @@ class MemoryIoHub final : public InterruptLine {
     std::uint32_t accumulator_ = 0;
     bool portReadDelivered_ = true;
     bool hardware_ = false;
+    BusFaultRecord lastFault_;
     ZxrCommon zxr_;
 };
 

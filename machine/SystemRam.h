@@ -52,6 +52,10 @@ class SystemRam {
         return zxr_.fetchLastAccess(status, control, data);
     }
 
+    // ECR and EDR without the access record a readZxr would leave.
+    std::uint16_t exceptionCause() const noexcept { return zxr_.ecr; }
+    std::uint16_t exceptionData() const noexcept { return zxr_.edr; }
+
     // Direct view of the RAM for tests and the debugger's bulk copies; no protection applies.
     const std::array<std::uint8_t, kSize>& contents() const noexcept { return ram_; }
 

@@ -82,6 +82,9 @@ public:
     std::uint16_t registerValue(int n) const { return registers_[n & 0x0F]; }
     std::uint32_t nameTableBase() const { return nameTableBase_; }
     std::uint32_t spriteTableBase() const { return spriteTableBase_; }
+    // ECR and EDR without the access record a readZxr would leave.
+    std::uint16_t exceptionCause() const noexcept { return common_.ecr; }
+    std::uint16_t exceptionData() const noexcept { return common_.edr; }
 
     static std::uint16_t pixelFromCram(std::uint16_t value);
 

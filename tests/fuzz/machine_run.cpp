@@ -1,4 +1,5 @@
-// Random bytes as a cartridge: a few frames with random joypad input end in a defined machine state.
+// Random bytes as a cartridge: a few frames with random joypad input end in a defined machine
+// state.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,13 +8,14 @@
 
 #include "machine/FrameSurface.h"
 #include "machine/Machine.h"
+#include "machine/ZxrMap.h"
 
 namespace {
 
 using namespace quarvo;
 
 class Surface : public FrameSurface {
-public:
+  public:
     bool lock(std::uint8_t*& address, int& pitch) override {
         address = reinterpret_cast<std::uint8_t*>(pixels.data());
         pitch = 512;
@@ -56,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& cpu = machine->processor();
     if (armed) {
         for (std::uint8_t event : {1, 3, 11, 12, 13, 14, 15, 22, 23}) {
-            cpu.writeZxr(0x04, event);
-            cpu.writeZxr(0x05, 0x80);
+            cpu.writeZxr(zxr::kEair, event);
+            cpu.writeZxr(zxr::kEadr, 0x80);
         }
-        cpu.writeZxr(0x04, 3);
-        cpu.writeZxr(0x05, 0);
+        cpu.writeZxr(zxr::kEair, zxr::cpu::kEventTrace);
+        cpu.writeZxr(zxr::kEadr, 0);
     }
     machine->hub().releasePadBits(0xFF);
     for (int f = 0; f < frames; ++f) {
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The video chip's addresses stay inside its memories whatever the program did.
     std::uint16_t value = 0;
-    check(machine->videoDisplayProcessor().readZxr(0x15, value) && value < 0x4000);
-    check(machine->videoDisplayProcessor().readZxr(0x17, value) && value < 262);
+    check(machine->videoDisplayProcessor().readZxr(zxr::vdp::kVar, value) && value < 0x4000);
+    check(machine->videoDisplayProcessor().readZxr(zxr::vdp::kCsr, value) && value < 262);
     return 0;
 }

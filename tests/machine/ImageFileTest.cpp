@@ -1,5 +1,6 @@
 // Image file rule: header detection by size, whole 16 KB banks, messages, reading from disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -87,6 +88,71 @@ TEST(ImageFile, FromDisk) {
     EXPECT_EQ(missing.message, "Unable to read data file.");
     const LoadedImage directory = readImageFile(dir);
     EXPECT_FALSE(directory.ok());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ImageFile, HeaderSkippedIsSaid) {
+    for (const SizeCase& c : kSizeCases) {
+        SCOPED_TRACE(c.fileSize);
+        const LoadedImage image = imageFromFileBytes(numbered(c.fileSize));
+        EXPECT_EQ(image.headerSkipped, image.ok() && c.offset == 512);
+    }
+}
+
+// A file that cannot be read says which and why; a FIFO is refused before it is opened, so
+// nothing blocks on it.
+TEST(ImageFile, UnreadableFilesNameThePathAndTheReason) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("quarvo_image_reason_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto fifo = dir / "fifo.sms";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path path;
+        const char* reason;
+    };
+    const Case cases[] = {{dir / "missing.sms", "No such file or directory"},
+                          {dir, "Is a directory"},
+                          {fifo, "not a regular file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const LoadedImage image = readImageFile(c.path);
+        EXPECT_EQ(image.status, ImageStatus::unreadable);
+        EXPECT_EQ(image.message, "Unable to read data file.");
+        EXPECT_EQ(image.detail, c.path.string() + ": " + c.reason);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The mapper reaches 256 banks: a larger image is refused by its size with the allocation message,
+// before anything is read (the sparse 1 GB file would otherwise take seconds and a gigabyte).
+TEST(ImageFile, MoreBanksThanTheMapperReachesAreRefusedUnread) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("quarvo_image_large_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "large.sms";
+    struct Case {
+        std::uintmax_t size;
+        ImageStatus status;
+    };
+    const Case cases[] = {{256u * 16384, ImageStatus::loaded},
+                          {256u * 16384 + 512, ImageStatus::loaded},
+                          {257u * 16384, ImageStatus::noMemory},
+                          {257u * 16384 + 512, ImageStatus::noMemory},
+                          {std::uintmax_t{1} << 30, ImageStatus::noMemory}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        { std::ofstream(path, std::ios::binary | std::ios::trunc); }
+        std::filesystem::resize_file(path, c.size);
+        const LoadedImage image = readImageFile(path);
+        EXPECT_EQ(image.status, c.status);
+        if (c.status == ImageStatus::noMemory) {
+            EXPECT_EQ(image.message, kNoMemoryMessage);
+            EXPECT_TRUE(image.bytes.empty());
+        } else {
+            EXPECT_EQ(image.bytes.size(), 256u * 16384);
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -6,6 +6,7 @@
 
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
+#include "machine/StopReport.h"
 #include "machine/ZxrMap.h"
 
 namespace quarvo {
@@ -25,10 +26,13 @@ HeadlessSession::~HeadlessSession() = default;
 
 std::string HeadlessSession::open(const std::string& path) {
     LoadedImage loaded = readImageFile(path);
+    headerSkipped_ = loaded.headerSkipped;
     if (!loaded.ok()) {
         // An empty file or a header alone opens nothing and shows nothing in the emulator.
-        return loaded.message.empty() ? std::string("Nothing to run in ") + path
-                                      : std::string(loaded.message);
+        if (loaded.message.empty()) return std::string("Nothing to run in ") + path;
+        std::string message(loaded.message);
+        if (!loaded.detail.empty()) message += " (" + loaded.detail + ")";
+        return message;
     }
     image_ = std::move(loaded.bytes);
     return start();
@@ -36,6 +40,7 @@ std::string HeadlessSession::open(const std::string& path) {
 
 std::string HeadlessSession::openFileBytes(const std::vector<std::uint8_t>& file) {
     LoadedImage loaded = imageFromFileBytes(file);
+    headerSkipped_ = loaded.headerSkipped;
     if (!loaded.ok()) {
         return loaded.message.empty() ? std::string("Nothing to run") : std::string(loaded.message);
     }
@@ -47,6 +52,7 @@ std::string HeadlessSession::start() {
     Machine& m = *machine_;
     m.videoDisplayProcessor().setFrameSurface(&surface_);
     framesRun_ = 0;
+    stopLine_ = 0;
     if (!m.powerOnSelfTest(image_.data(), static_cast<std::uint32_t>(image_.size()),
                            kConfiguration)) {
         return kSelfTestFailed;
@@ -84,9 +90,12 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
             }
         }
         if (m.isStopped()) return false;
-        m.runFrames(1);
-        ++framesRun_;
-        if (m.isStopped()) return false;
+        const std::int32_t lines = m.runFrames(1);
+        if (lines >= Machine::kLinesPerFrame) ++framesRun_;
+        if (m.isStopped()) {
+            stopLine_ = lines % Machine::kLinesPerFrame;
+            return false;
+        }
     }
     return true;
 }
@@ -96,14 +105,7 @@ bool HeadlessSession::stopped() const {
 }
 
 std::string HeadlessSession::stopReason() const {
-    auto& cpu = machine_->processor();
-    std::uint16_t ecr = 0, edr = 0, pc = 0;
-    cpu.readZxr(zxr::kEcr, ecr);
-    cpu.readZxr(zxr::kEdr, edr);
-    cpu.readZxr(zxr::cpu::kPc, pc);
-    char text[64];
-    std::snprintf(text, sizeof text, "ECR=0x%02X EDR=0x%04X PC=0x%04X", ecr, edr, pc);
-    return text;
+    return describeStop(*machine_, framesRun_, stopLine_);
 }
 
 }  // namespace quarvo

@@ -1,4 +1,5 @@
-// Runs a cartridge image without a window: opened, self-tested, reset and armed as the document does.
+// Runs a cartridge image without a window: opened, self-tested, reset and armed as the document
+// does.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@ class Machine;
 
 // The frame surface in plain memory: 256 x 192 RGB565 pixels, pitch 512 bytes.
 class MemoryFrameSurface : public FrameSurface {
-public:
+  public:
     static constexpr int kWidth = 256, kHeight = 192;
     bool lock(std::uint8_t*& address, int& pitch) override {
         address = reinterpret_cast<std::uint8_t*>(pixels.data());
@@ -28,14 +29,15 @@ public:
 };
 
 class HeadlessSession {
-public:
+  public:
     HeadlessSession();
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
     // Reads the image file and starts the machine on it; returns the message to show on failure
-    // (the document's texts), or an empty string.
+    // (the document's texts, then the path and the system's reason when the file could not be
+    // read), or an empty string.
     std::string open(const std::string& path);
     // The same from the bytes of a file already in memory.
     std::string openFileBytes(const std::vector<std::uint8_t>& file);
@@ -44,20 +46,29 @@ public:
     // session ran) are applied first. False as soon as the processor stops.
     bool run(int count, const std::vector<PadEvent>& events);
 
+    // Whether the image opened last had its first 512 bytes dropped as a header.
+    bool headerSkipped() const { return headerSkipped_; }
+
+    // Frames run to their end; a frame the processor stopped in is not counted, so after a stop
+    // this is also the number of the frame it stopped in (counted from 0).
     int framesRun() const { return framesRun_; }
+    // The scan line the processor stopped in.
+    int stopLine() const { return stopLine_; }
     bool stopped() const;
-    // "ECR=0x.. EDR=0x.... PC=0x....", read from the processor's extension registers.
+    // Why and where the processor stopped, as the window says it.
     std::string stopReason() const;
     const MemoryFrameSurface& surface() const { return surface_; }
     Machine& machine() { return *machine_; }
 
-private:
+  private:
     std::string start();
 
     std::unique_ptr<Machine> machine_;
     std::vector<std::uint8_t> image_;  // the banks; the cartridge slot refers to them
     MemoryFrameSurface surface_;
     int framesRun_ = 0;
+    int stopLine_ = 0;
+    bool headerSkipped_ = false;
 };
 
 }  // namespace quarvo

@@ -2,8 +2,15 @@
 #include "ScreenPng.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace quarvo {
 
@@ -31,16 +38,60 @@ std::string writePng(const std::string& path, const RgbPicture& picture) {
         picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
         return "no picture to write";
     }
+    namespace fs = std::filesystem;
+    const std::string failure = "cannot write " + path + ": ";
+    // Only a regular file is replaced, or a new name created: a directory, a device, a FIFO or a
+    // symbolic link given as the output is refused and left alone.
+    std::error_code error;
+    const fs::file_status target = fs::symlink_status(path, error);
+    const bool exists = !error && fs::exists(target);
+    if (error && error != std::errc::no_such_file_or_directory) return failure + error.message();
+    if (exists && !fs::is_regular_file(target)) return failure + "not a regular file";
+
+    // The picture goes to a new file beside the target and is renamed over it only once complete,
+    // so a failed write never truncates or deletes what was there.
+    const fs::path output(path);
+    const fs::path directory = output.has_parent_path() ? output.parent_path() : fs::path(".");
+    std::string temporary = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return failure + std::strerror(errno);
+    // The new file gets the old one's permissions, or those a new file gets under the umask.
+    mode_t mode = 0;
+    if (exists) {
+        mode = static_cast<mode_t>(fs::status(path, error).permissions() & fs::perms::all);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return failure + why;
+    }
+
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr)) {
-        std::string why = image.message;
+    std::string why;
+    if (!png_image_write_to_stdio(&image, file, 0, picture.rgb.data(), 0, nullptr)) {
+        why = image.message;
         png_image_free(&image);
-        return "cannot write " + path + ": " + why;
+    }
+    if (std::fflush(file) != 0 && why.empty()) why = std::strerror(errno);
+    if (std::fclose(file) != 0 && why.empty()) why = std::strerror(errno);
+    if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
+    }
+    if (!why.empty()) {
+        ::unlink(temporary.c_str());
+        return failure + why;
     }
     return {};
 }

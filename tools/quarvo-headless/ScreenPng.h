@@ -17,7 +17,8 @@ struct RgbPicture {
 // Widens each 5- and 6-bit channel to 8 bits by repeating its top bits, so white stays white.
 RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels);
 
-// Empty error on success.
+// Empty error on success. Writes a temporary file beside `path` and renames it over `path`, which
+// must be a regular file or a new name; on failure whatever was at `path` is left as it was.
 std::string writePng(const std::string& path, const RgbPicture& picture);
 std::string readPng(const std::string& path, RgbPicture& picture);
 

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr double kRealFramesPerSecond = 62.5;  // one frame per 16 ms tick
+constexpr int kExitStopped = 3;                // the processor stopped before the last frame
 
 }  // namespace
 
@@ -38,6 +39,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
     }
+    if (session.headerSkipped()) {
+        // The size rule cannot tell a real header from 512 bytes appended to a dump; say which
+        // bytes were dropped so a padded file that runs garbage explains itself.
+        std::fprintf(stderr,
+                     "quarvo-headless: %s is 512 bytes more than whole 16 KB banks: its first 512 "
+                     "bytes were skipped as a header\n",
+                     options->image.c_str());
+    }
 
     const auto begin = std::chrono::steady_clock::now();
     const bool completed = session.run(options->frames, options->events);
@@ -46,9 +55,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (!completed) {
-        std::fprintf(stderr, "Processor stopped after %d frames: %s\n", session.framesRun(),
-                     session.stopReason().c_str());
-        status = 3;
+        std::fprintf(stderr, "%s\n", session.stopReason().c_str());
+        status = kExitStopped;
     }
     if (options->bench && seconds > 0) {
         const double fps = session.framesRun() / seconds;
@@ -57,13 +65,13 @@ int main(int argc, char** argv) {
     }
     if (!options->png.empty()) {
         const auto& s = session.surface();
-        const std::string pngError =
-            writePng(options->png, rgbFromRgb565(s.pixels.data(), MemoryFrameSurface::kWidth,
-                                                 MemoryFrameSurface::kHeight,
-                                                 MemoryFrameSurface::kWidth));
+        const std::string pngError = writePng(
+            options->png, rgbFromRgb565(s.pixels.data(), MemoryFrameSurface::kWidth,
+                                        MemoryFrameSurface::kHeight, MemoryFrameSurface::kWidth));
         if (!pngError.empty()) {
             std::fprintf(stderr, "quarvo-headless: %s\n", pngError.c_str());
-            return 1;
+            // A stop is what the caller asked about; a failed picture does not hide it.
+            return status == kExitStopped ? kExitStopped : 1;
         }
     }
     return status;

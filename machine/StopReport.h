@@ -1,0 +1,24 @@
+// Describing a stop of the processor in one line: bus fault (with the access and the device's
+// cause) or debug event (by name and data), with the frame and scan line. No windowing code, so the
+// headless runner and the window's status line say the same thing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quarvo {
+
+class Machine;
+
+// The name of a debug event code ("invalid opcode", "execute", ...), or "unknown event".
+const char* debugEventName(std::uint8_t code);
+
+// "Processor stopped in frame F, line L at PC=0x....: <cause>". The frame counts from 0 and the
+// line is the scan line the processor was running (0-261). Reads the machine without leaving any
+// access record behind; call it while the machine is not running.
+std::string describeStop(Machine& machine, int frame, int line);
+
+// The cause alone, as it follows the colon above.
+std::string describeStopCause(Machine& machine);
+
+}  // namespace quarvo

@@ -1,0 +1,168 @@
+// The headless runner's outputs: PNG files replaced only whole and never anything but a regular
+// file, and the exit status and stop line of a run that stops.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ScreenPng.h"
+
+namespace quarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    TempDir()
+        : path(fs::temp_directory_path() / ("quarvo_headless_" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(path))
+            found.push_back(entry.path().filename());
+        return found;
+    }
+    fs::path path;
+};
+
+RgbPicture picture() {
+    RgbPicture p;
+    p.width = 4;
+    p.height = 3;
+    for (int i = 0; i < 4 * 3 * 3; ++i) p.rgb.push_back(static_cast<std::uint8_t>(i * 7));
+    return p;
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(HeadlessPng, WritesANewNameAndReplacesARegularFile) {
+    TempDir dir;
+    const fs::path target = dir.path / "screen.png";
+    ASSERT_EQ(writePng(target.string(), picture()), "");
+    RgbPicture back;
+    ASSERT_EQ(readPng(target.string(), back), "");
+    EXPECT_EQ(back.rgb, picture().rgb);
+
+    { std::ofstream(target, std::ios::binary | std::ios::trunc) << "old"; }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(writePng(target.string(), picture()), "");
+    ASSERT_EQ(readPng(target.string(), back), "");
+    EXPECT_EQ(back.rgb, picture().rgb);
+    // The file keeps its permissions, and no temporary file is left beside it.
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"screen.png"});
+}
+
+TEST(HeadlessPng, RefusesAnythingButARegularFileAndKeepsIt) {
+    TempDir dir;
+    const fs::path directory = dir.path / "a directory.png";
+    fs::create_directory(directory);
+    const fs::path fifo = dir.path / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path kept = dir.path / "kept.png";
+    { std::ofstream(kept) << "kept"; }
+    const fs::path link = dir.path / "link.png";
+    fs::create_symlink(kept, link);
+
+    for (const fs::path& target : {directory, fifo, link}) {
+        SCOPED_TRACE(target.string());
+        const std::string error = writePng(target.string(), picture());
+        EXPECT_NE(error.find("cannot write " + target.string()), std::string::npos) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contents(kept), "kept");
+    EXPECT_EQ(dir.names().size(), 4u) << "no temporary file is left behind";
+}
+
+TEST(HeadlessPng, AFailedWriteLeavesNothingBehind) {
+    TempDir dir;
+    const fs::path target = dir.path / "missing folder" / "screen.png";
+    EXPECT_NE(writePng(target.string(), picture()), "");
+    EXPECT_FALSE(fs::exists(target.parent_path()));
+    EXPECT_TRUE(dir.names().empty());
+}
+
+#ifdef QUARVO_HEADLESS_EXE
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard error and standard output together
+};
+
+RunResult runHeadless(const std::string& arguments) {
+    RunResult result;
+    const std::string command = std::string("'") + QUARVO_HEADLESS_EXE + "' " + arguments + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    const int raw = ::pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+// A cartridge whose first instruction reads port 0x00, which no device decodes.
+TEST(HeadlessRunner, ABusFaultIsReportedWithPortAndFrameAndExitStatus3) {
+    TempDir dir;
+    const fs::path image = dir.path / "in00.sms";
+    {
+        std::vector<char> bytes(16384, 0);
+        bytes[0] = static_cast<char>(0xDB);
+        std::ofstream(image, std::ios::binary).write(bytes.data(), bytes.size());
+    }
+    const RunResult plain = runHeadless("'" + image.string() + "' --frames 3");
+    EXPECT_EQ(plain.status, 3);
+    EXPECT_NE(plain.output.find("bus fault"), std::string::npos) << plain.output;
+    EXPECT_NE(plain.output.find("port 0x00"), std::string::npos) << plain.output;
+    EXPECT_NE(plain.output.find("frame 0,"), std::string::npos) << plain.output;
+
+    // A PNG that cannot be written is reported, and the stop keeps its status.
+    const RunResult png = runHeadless("'" + image.string() + "' --png '" + dir.path.string() + "'");
+    EXPECT_EQ(png.status, 3) << png.output;
+    EXPECT_NE(png.output.find("not a regular file"), std::string::npos) << png.output;
+    EXPECT_TRUE(fs::is_directory(dir.path));
+}
+
+TEST(HeadlessRunner, LoadFailuresNameThePathAndTheReason) {
+    TempDir dir;
+    const fs::path fifo = dir.path / "fifo.sms";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path padded = dir.path / "padded.sms";
+    { std::ofstream(padded, std::ios::binary) << std::string(16384 + 512, '\0'); }
+    struct Case {
+        fs::path path;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {{dir.path / "missing.sms", 1, "No such file or directory"},
+                          {dir.path, 1, "Is a directory"},
+                          {fifo, 1, "not a regular file"},
+                          {padded, 0, "were skipped as a header"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const RunResult run = runHeadless("'" + c.path.string() + "' --frames 1");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.path.string()), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace quarvo
