@@ -69,6 +69,7 @@ class Machine {
   private:
     std::int32_t lineBudget_ = kCyclesPerLine;
     std::int32_t cyclesPerLine_ = kCyclesPerLine;
+    bool hardwareTiming_ = false;
     std::atomic<MachineProfile> profile_{MachineProfile::parts};
     std::atomic<MachineProfile> pendingProfile_{MachineProfile::parts};
     MemoryIoHub hub_;

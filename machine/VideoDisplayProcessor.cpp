@@ -277,6 +277,10 @@ void VideoDisplayProcessor::renderLine(int line, std::uint8_t* surface, int pitc
     if (line < 0 || line >= kScreenHeight || surface == nullptr) return;
     auto* row =
         reinterpret_cast<std::uint16_t*>(surface + static_cast<std::ptrdiff_t>(line) * pitch);
+    if (hardware_) {
+        renderHardwareLine(line, row);
+        return;
+    }
     renderBackground(line, row);
     if (vcr_ & 0x02) renderSprites(line, row);
 }
