@@ -17,7 +17,7 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-// The device's own record of a fault: "; ECR=0x.. EDR=0x....".
+// The device's own record of a fault: " (ECR=0x.. EDR=0x....)".
 std::string causeRegisters(std::uint16_t ecr, std::uint16_t edr) {
     return format(" (ECR=0x%02X EDR=0x%04X)", ecr & 0xFF, edr);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -13,6 +14,14 @@
 
 namespace {
 
+// One scratch file per process. libFuzzer ends a bounded run with exit(), which removes it; a plain
+// array outlives every static destructor.
+char scratchPath[64];
+
+void removeScratch() {
+    std::remove(scratchPath);
+}
+
 void check(bool condition) {
     if (!condition) std::abort();
 }
@@ -20,8 +29,12 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path =
-        "/tmp/quarvo_fuzz_headless_" + std::to_string(::getpid()) + ".sms";
+    static const std::string path = [] {
+        std::snprintf(scratchPath, sizeof scratchPath, "/tmp/quarvo_fuzz_headless_%d.sms",
+                      static_cast<int>(::getpid()));
+        std::atexit(removeScratch);
+        return std::string(scratchPath);
+    }();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
