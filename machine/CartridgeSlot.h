@@ -48,12 +48,9 @@ class CartridgeSlot {
 
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) const noexcept {
         if (address > 0xBFFF) return kBusNone;
-        const std::uint8_t* memory = frames_[address >> 14].memory;
-        // The console's mapper keeps the first kilobyte (the reset and interrupt entries) on bank
-        // 0 whatever 0xFFFD selects.
-        if (hardware_ && address < kFixedBytes) [[unlikely]]
-            memory = bankTable_[0] != nullptr ? bankTable_[0] : openBus_.data();
-        value &= memory[address & 0x3FFF];
+        // Reads go through kilobyte pages, so the hardware profile's fixed first kilobyte costs
+        // nothing here.
+        value &= readPages_[address >> 10][address & 0x3FF];
         return kBusAnswered;
     }
     std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {
@@ -82,6 +79,7 @@ class CartridgeSlot {
     };
 
     void writeMapper(std::uint16_t address, std::uint8_t value) noexcept;
+    void refreshReadPages(int frame) noexcept;
     std::uint8_t reduceBank(std::uint8_t value) const noexcept;
     void mapImageBank(int frame, std::uint8_t bank) noexcept;
     void mapCartridgeRam(std::uint8_t bank) noexcept;
@@ -95,6 +93,10 @@ class CartridgeSlot {
     // What a frame shows while no image is bound: reads 0xFF, writes are dropped.
     std::array<std::uint8_t, kBankSize> openBus_;
     std::array<PageFrame, 3> frames_{};
+    // What each kilobyte of 0x0000-0xBFFF reads: the frames' memory, except that the hardware
+    // profile keeps the first kilobyte (reset and interrupt entries) on bank 0, as the console's
+    // mapper does, whatever 0xFFFD selects.
+    std::array<const std::uint8_t*, 48> readPages_{};
     ZxrCommon zxr_;
     ZxrWord pfcr_, pf0r_, pf1r_, pf2r_, pfer_;
     bool hardware_ = false;
