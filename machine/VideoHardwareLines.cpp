@@ -54,19 +54,27 @@ void VideoDisplayProcessor::renderHardwareBackground(int line, std::uint16_t* ro
     const bool lockRight = (registers_[0] & 0x80) != 0;
     const int scroll = lockTop ? 0 : registers_[8].get();
     const int scrolledRow = (line + verticalScroll_) % kBackgroundRows;
-    for (int x = 0; x < kScreenWidth; ++x) {
+    // Runs of pixels that share a name-table entry: up to the next tile edge or the locked columns.
+    for (int x = 0; x < kScreenWidth;) {
         const int bgRow = (lockRight && x >= kLockedRightX) ? line : scrolledRow;
         const int sx = (x - scroll) & 0xFF;
+        int end = x + 8 - (sx & 7);
+        if (end > kScreenWidth) end = kScreenWidth;
+        if (lockRight && x < kLockedRightX && end > kLockedRightX) end = kLockedRightX;
         const std::uint8_t* entryBytes = &vram_[nameTableBase_ + (bgRow >> 3) * 64 + 2 * (sx >> 3)];
         const unsigned entry = entryBytes[0] | entryBytes[1] << 8;
         const int fineY = bgRow & 7;
         const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
         const std::uint32_t* words = (entry & 0x0200) ? mirroredRowWords_.data() : rowWords_.data();
         const std::uint32_t word = words[(entry & 0x1FF) * 8 + patternRow];
-        const unsigned colour = (word >> (4 * (sx & 7))) & 0x0F;
-        row[x] = palette_[16 * ((entry >> 11) & 1) + colour];
+        const std::uint16_t* palette = &palette_[16 * ((entry >> 11) & 1)];
         // A tile with priority covers sprites only where its own pixel is not colour 0.
-        priorityPixels_[x] = (entry & 0x1000) != 0 && colour != 0;
+        const bool priority = (entry & 0x1000) != 0;
+        for (int shift = 4 * (sx & 7); x < end; ++x, shift += 4) {
+            const unsigned colour = (word >> shift) & 0x0F;
+            row[x] = palette[colour];
+            priorityPixels_[x] = priority && colour != 0;
+        }
     }
 }
 
