@@ -33,6 +33,7 @@ std::int32_t BasicProcessor<Bus>::runLoop(std::int32_t budget) {
             if (dsr_.load(std::memory_order_relaxed) & kDsrHalted) [[unlikely]] {
                 cycleCounter += 4;
                 refreshStep(1);
+                q_ = 0;
             } else {
                 hub->readFetchBytes(pc(), instructionBytes.data());
                 if (stopFlag.load(std::memory_order_relaxed)) break;
