@@ -156,6 +156,26 @@ TEST(MachineProfileCartridge, BackdropLeftColumnAndScrollLocks) {
     EXPECT_NE(expectedBackground(230, 180, true), expectedBackground(230, 180, false));
 }
 
+// The cartridge fills video memory with the display off during its first frame: the console shows
+// the backdrop there, the default profile the tiles as far as they are written.
+TEST(MachineProfileCartridge, DisplayOffShowsTheBackdropWhileVideoMemoryFills) {
+    for (const auto profile : {MachineProfile::hardware, MachineProfile::parts}) {
+        HeadlessSession session;
+        session.machine().setProfile(profile);
+        ASSERT_EQ(session.open(QUARVO_PROFILE_CARTRIDGE), "");
+        ASSERT_TRUE(session.run(1, {})) << session.stopReason();
+        // The first lines pass while the program is still writing the registers and the palette.
+        constexpr int kSetUpLines = 8;
+        int backdrop = 0;
+        const auto& pixels = session.surface().pixels;
+        for (int i = 256 * kSetUpLines; i < 256 * 192; ++i) backdrop += pixels[i] == kBackdrop;
+        if (profile == MachineProfile::hardware)
+            EXPECT_EQ(backdrop, 256 * (192 - kSetUpLines));
+        else
+            EXPECT_EQ(backdrop, 0);
+    }
+}
+
 // The two screens side by side show every video difference at once (regenerate with
 // quarvo-headless build/release/tests/profile_check.sms --frames 12 [--hardware] --png FILE).
 TEST(MachineProfileCartridge, ScreensMatchStoredPictures) {
