@@ -154,7 +154,8 @@ inline std::uint8_t decimalAdjust(std::uint8_t a, std::uint8_t& f) {
     return r;
 }
 
-// --- The Z80's own rules for what the parts profile leaves out (hardware profile only) -----------
+// --- The Z80's own rules for what the standard profile leaves out (hardware profile only)
+// -----------
 
 // Bits 3 and 5 of F copied from `source`, the rest of f kept.
 inline std::uint8_t withXY(std::uint8_t f, std::uint8_t source) {

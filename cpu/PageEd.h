@@ -190,7 +190,8 @@ inline void BasicProcessor<Bus>::edPage() {
         if (!read16(sp, target)) return;
         setPair(kSP, static_cast<std::uint16_t>(sp + 2));
         if constexpr (hw) memptr_ = target;
-        // On the Z80 RETI copies IFF2 into IFF1 as RETN does; the parts profile's RETI leaves both.
+        // On the Z80 RETI copies IFF2 into IFF1 as RETN does; the standard profile's RETI leaves
+        // both.
         if constexpr (op == 0x45 || hw) {
             if (isr_.load(std::memory_order_relaxed) & kIsrIff2)
                 modifyIsr(0, kIsrIff1);

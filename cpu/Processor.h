@@ -83,10 +83,10 @@ public:
     void setStopFlag(bool stopped);
     bool isStopped() const { return (dsr_.load(std::memory_order_acquire) & kDsrStopped) != 0; }
     // Which instruction set and flag rules run: the profile is chosen while the machine is not
-    // running (the machine sets it before each reset). The default is the parts profile.
+    // running (the machine sets it before each reset). The default is the standard profile.
     void setProfile(MachineProfile profile) { hardware_ = profile == MachineProfile::hardware; }
     MachineProfile profile() const {
-        return hardware_ ? MachineProfile::hardware : MachineProfile::parts;
+        return hardware_ ? MachineProfile::hardware : MachineProfile::standard;
     }
     StopCause stopCause() const { return stopCause_.load(std::memory_order_acquire); }
 
@@ -268,7 +268,7 @@ private:
     std::array<std::uint8_t, 26> registers_{};
 
     // Hardware profile only: the Z80's MEMPTR, Q and the write set's verdict on F for Q, and the
-    // interrupt mode. The parts profile never reads or changes them.
+    // interrupt mode. The standard profile never reads or changes them.
     bool hardware_ = false;
     bool flagsWritten_ = false;
     std::uint8_t q_ = 0;

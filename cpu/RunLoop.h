@@ -22,7 +22,7 @@ std::int32_t BasicProcessor<Bus>::run(std::int32_t budget) {
     return hardware_ ? runLoop<true>(budget) : runLoop<false>(budget);
 }
 
-// The loop, built once per profile so the parts profile pays nothing for the other one.
+// The loop, built once per profile so the standard profile pays nothing for the other one.
 template <class Bus>
 template <bool hw>
 std::int32_t BasicProcessor<Bus>::runLoop(std::int32_t budget) {
@@ -73,8 +73,8 @@ bool BasicProcessor<Bus>::acceptInterrupt() {
         vector = 0x0066;
         event = kEventNmi;
     } else {
-        // The parts profile has no interrupt modes: every maskable interrupt behaves as in mode 1.
-        // So does mode 0 on the console, whose idle bus offers 0xFF, RST 38h.
+        // The standard profile has no interrupt modes: every maskable interrupt behaves as in
+        // mode 1. So does mode 0 on the console, whose idle bus offers 0xFF, RST 38h.
         modifyIsr(kIsrIff2 | kIsrIff1 | kIsrIntPending, 0);
         vector = 0x0038;
         event = kEventInterrupt;

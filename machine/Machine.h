@@ -70,8 +70,8 @@ class Machine {
     std::int32_t lineBudget_ = kCyclesPerLine;
     std::int32_t cyclesPerLine_ = kCyclesPerLine;
     bool hardwareTiming_ = false;
-    std::atomic<MachineProfile> profile_{MachineProfile::parts};
-    std::atomic<MachineProfile> pendingProfile_{MachineProfile::parts};
+    std::atomic<MachineProfile> profile_{MachineProfile::standard};
+    std::atomic<MachineProfile> pendingProfile_{MachineProfile::standard};
     MemoryIoHub hub_;
     Processor processor_;
     SystemRam ram_;

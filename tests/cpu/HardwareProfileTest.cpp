@@ -92,7 +92,7 @@ TEST(HardwareProfileProcessor, UndocumentedCodesRunAsOnTheZ80) {
     }
 }
 
-TEST(HardwareProfileProcessor, TheSameCodesAreInvalidOnThePartsProfile) {
+TEST(HardwareProfileProcessor, TheSameCodesAreInvalidOnTheStandardProfile) {
     for (const Case& c : kUndocumented) {
         SCOPED_TRACE(c.name);
         auto rig = CpuRig::make();

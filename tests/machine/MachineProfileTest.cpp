@@ -86,9 +86,9 @@ TEST(MachineProfileCartridge, HardwareProfileMeasuresWhatTheConsoleShows) {
     EXPECT_LE(m.loopsPerFrame, 59736 / 38);
 }
 
-TEST(MachineProfileCartridge, PartsProfileKeepsTheSimplifiedMachine) {
+TEST(MachineProfileCartridge, StandardProfileKeepsTheSimplifiedMachine) {
     ProfileRun run;
-    runCartridge(run, MachineProfile::parts);
+    runCartridge(run, MachineProfile::standard);
     // The read of port 0x00 is a bus fault that stops the processor.
     EXPECT_FALSE(run.completed);
     EXPECT_NE(run.session.stopReason().find("port 0x00"), std::string::npos)
@@ -104,44 +104,45 @@ TEST(MachineProfileCartridge, PartsProfileKeepsTheSimplifiedMachine) {
 }
 
 TEST(MachineProfileCartridge, FrameLengthFollowsTheLineLength) {
-    ProfileRun hardware, parts;
+    ProfileRun hardware, standard;
     runCartridge(hardware, MachineProfile::hardware);
-    runCartridge(parts, MachineProfile::parts);
+    runCartridge(standard, MachineProfile::standard);
     // The same loop gets 228/250 of the rounds in a console frame.
-    const double ratio = static_cast<double>(hardware.ram.loopsPerFrame) / parts.ram.loopsPerFrame;
+    const double ratio =
+        static_cast<double>(hardware.ram.loopsPerFrame) / standard.ram.loopsPerFrame;
     EXPECT_NEAR(ratio, 228.0 / 250.0, 0.01);
 }
 
 TEST(MachineProfileCartridge, SpritesFollowTheConsolesRules) {
-    ProfileRun hardware, parts;
+    ProfileRun hardware, standard;
     runCartridge(hardware, MachineProfile::hardware);
-    runCartridge(parts, MachineProfile::parts);
+    runCartridge(standard, MachineProfile::standard);
     // Sprite 0 (Y 63, X 24) starts one line below its Y value on the console.
     EXPECT_NE(hardware.pixel(27, 63), kSpriteWhite);
     EXPECT_EQ(hardware.pixel(27, 64), kSpriteWhite);
-    EXPECT_EQ(parts.pixel(27, 63), kSpriteWhite);
+    EXPECT_EQ(standard.pixel(27, 63), kSpriteWhite);
     // The ninth sprite on a line (X 152) is not drawn; the eighth (X 136) is.
     EXPECT_EQ(hardware.pixel(139, 66), kSpriteWhite);
     EXPECT_NE(hardware.pixel(155, 66), kSpriteWhite);
-    EXPECT_EQ(parts.pixel(155, 66), kSpriteWhite);
+    EXPECT_EQ(standard.pixel(155, 66), kSpriteWhite);
     // Where sprites 9 (white, X 100) and 10 (magenta, X 104) overlap, the earlier one shows.
     EXPECT_EQ(hardware.pixel(105, 130), kSpriteWhite);
     EXPECT_EQ(hardware.pixel(109, 130), kSpriteMagenta);
-    EXPECT_EQ(parts.pixel(105, 130), kSpriteMagenta);
+    EXPECT_EQ(standard.pixel(105, 130), kSpriteMagenta);
     // Y 0xFB wraps: the sprite's last four rows are the top four lines.
     for (int y = 0; y < 4; ++y) EXPECT_EQ(hardware.pixel(203, y), kSpriteMagenta) << y;
     EXPECT_NE(hardware.pixel(203, 4), kSpriteMagenta);
-    EXPECT_NE(parts.pixel(203, 1), kSpriteMagenta);
+    EXPECT_NE(standard.pixel(203, 1), kSpriteMagenta);
 }
 
 TEST(MachineProfileCartridge, BackdropLeftColumnAndScrollLocks) {
-    ProfileRun hardware, parts;
+    ProfileRun hardware, standard;
     runCartridge(hardware, MachineProfile::hardware);
-    runCartridge(parts, MachineProfile::parts);
+    runCartridge(standard, MachineProfile::standard);
     // Register 0 bit 5 blanks the left 8 pixels with the backdrop (register 7: CRAM 19).
     for (int y : {0, 50, 191}) {
         for (int x : {0, 7}) EXPECT_EQ(hardware.pixel(x, y), kBackdrop) << x << "," << y;
-        EXPECT_NE(parts.pixel(0, y), kBackdrop);
+        EXPECT_NE(standard.pixel(0, y), kBackdrop);
     }
     EXPECT_NE(hardware.pixel(8, 50), kBackdrop);
     // Background pixels away from the sprites, inside and outside both locked areas.
@@ -149,7 +150,7 @@ TEST(MachineProfileCartridge, BackdropLeftColumnAndScrollLocks) {
         {{50, 4}, {50, 15}, {50, 16}, {60, 100}, {191, 100}, {192, 100}, {230, 180}, {240, 8}}};
     for (const auto& [x, y] : points) {
         EXPECT_EQ(hardware.pixel(x, y), expectedBackground(x, y, true)) << x << "," << y;
-        EXPECT_EQ(parts.pixel(x, y), expectedBackground(x, y, false)) << x << "," << y;
+        EXPECT_EQ(standard.pixel(x, y), expectedBackground(x, y, false)) << x << "," << y;
     }
     // The locks do change the picture at those points.
     EXPECT_NE(expectedBackground(50, 4, true), expectedBackground(50, 4, false));
@@ -159,7 +160,7 @@ TEST(MachineProfileCartridge, BackdropLeftColumnAndScrollLocks) {
 // The cartridge fills video memory with the display off during its first frame: the console shows
 // the backdrop there, the default profile the tiles as far as they are written.
 TEST(MachineProfileCartridge, DisplayOffShowsTheBackdropWhileVideoMemoryFills) {
-    for (const auto profile : {MachineProfile::hardware, MachineProfile::parts}) {
+    for (const auto profile : {MachineProfile::hardware, MachineProfile::standard}) {
         HeadlessSession session;
         session.machine().setProfile(profile);
         ASSERT_EQ(session.open(QUARVO_PROFILE_CARTRIDGE), "");
@@ -180,7 +181,7 @@ TEST(MachineProfileCartridge, DisplayOffShowsTheBackdropWhileVideoMemoryFills) {
 // quarvo-headless build/release/tests/profile_check.sms --frames 12 [--hardware] --png FILE).
 TEST(MachineProfileCartridge, ScreensMatchStoredPictures) {
     for (const auto& [profile, name] : {std::pair{MachineProfile::hardware, "profile_hardware"},
-                                        std::pair{MachineProfile::parts, "profile_parts"}}) {
+                                        std::pair{MachineProfile::standard, "profile_standard"}}) {
         SCOPED_TRACE(name);
         ProfileRun run;
         runCartridge(run, profile);
@@ -206,27 +207,33 @@ TEST(MachineProfileChoice, TakesEffectAtTheNextResetOnly) {
     std::vector<std::uint8_t> image(0x4000, 0x00);  // NOPs
     ASSERT_TRUE(machine.powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig,
                                         MachineProfile::hardware));
-    EXPECT_EQ(machine.profile(), MachineProfile::parts);  // not before the reset
+    EXPECT_EQ(machine.profile(), MachineProfile::standard);  // not before the reset
     machine.reset();
     EXPECT_EQ(machine.profile(), MachineProfile::hardware);
     EXPECT_EQ(machine.processor().profile(), MachineProfile::hardware);
     EXPECT_EQ(machine.cyclesPerLine(), 228);
     EXPECT_EQ(machine.lineCycleBudget(), 228);
 
-    machine.setProfile(MachineProfile::parts);
+    machine.setProfile(MachineProfile::standard);
     EXPECT_EQ(machine.profile(), MachineProfile::hardware);
-    EXPECT_EQ(machine.pendingProfile(), MachineProfile::parts);
+    EXPECT_EQ(machine.pendingProfile(), MachineProfile::standard);
     machine.reset();
-    EXPECT_EQ(machine.profile(), MachineProfile::parts);
+    EXPECT_EQ(machine.profile(), MachineProfile::standard);
     EXPECT_EQ(machine.cyclesPerLine(), 250);
-    EXPECT_EQ(machine.processor().profile(), MachineProfile::parts);
+    EXPECT_EQ(machine.processor().profile(), MachineProfile::standard);
+}
+
+TEST(MachineProfileChoice, ModePaneCaption) {
+    EXPECT_EQ(machineModeCaption(true, MachineProfile::standard), "Master System");
+    EXPECT_EQ(machineModeCaption(true, MachineProfile::hardware), "Master System (hardware)");
+    EXPECT_EQ(machineModeCaption(false, MachineProfile::hardware), "Game Gear");
 }
 
 TEST(MachineProfileChoice, HardwareFrameIsNtscLength) {
     // Four NOPs a line's worth at a time: the cycles run in one frame are the T-states the
     // processor charged, which R (7 bits, one per NOP on the console) cannot show; count NOPs by
     // PC instead, over a 16 KB image of NOPs that wraps in RAM-free space.
-    for (const auto profile : {MachineProfile::parts, MachineProfile::hardware}) {
+    for (const auto profile : {MachineProfile::standard, MachineProfile::hardware}) {
         Machine machine;
         std::vector<std::uint8_t> image(0x4000, 0x00);
         image[0x3FFD] = 0xC3;  // JP 0x0000 at the end of the bank
@@ -253,7 +260,7 @@ TEST(MachineProfileChoice, HardwareFrameIsNtscLength) {
 }
 
 TEST(MachineProfileChoice, PortsBelow0x40ReadIdleBusOnHardwareOnly) {
-    for (const auto profile : {MachineProfile::parts, MachineProfile::hardware}) {
+    for (const auto profile : {MachineProfile::standard, MachineProfile::hardware}) {
         Machine machine;
         std::vector<std::uint8_t> image(0x4000, 0x00);
         ASSERT_TRUE(

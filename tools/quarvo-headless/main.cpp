@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     HeadlessSession session;
     // Taken at the reset that opening the image performs.
     session.machine().setProfile(options->hardware ? MachineProfile::hardware
-                                                   : MachineProfile::parts);
+                                                   : MachineProfile::standard);
     const std::string message = session.open(options->image);
     if (!message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());

@@ -463,7 +463,7 @@ int main(int argc, char** argv) {
     machine->cpu.powerOnSelfTest(0x0090);
     machine->hardware = hardware;
     machine->cpu.setProfile(hardware ? quarvo::MachineProfile::hardware
-                                     : quarvo::MachineProfile::parts);
+                                     : quarvo::MachineProfile::standard);
     Tally tally;
     bool readable = true;
     bool any = false;
