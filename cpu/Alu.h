@@ -154,4 +154,64 @@ inline std::uint8_t decimalAdjust(std::uint8_t a, std::uint8_t& f) {
     return r;
 }
 
+// --- The Z80's own rules for what the standard profile leaves out (hardware profile only)
+// -----------
+
+// Bits 3 and 5 of F copied from `source`, the rest of f kept.
+inline std::uint8_t withXY(std::uint8_t f, std::uint8_t source) {
+    return static_cast<std::uint8_t>((f & ~XY) | (source & XY));
+}
+
+// SLL: shift left, bit 0 filled with 1.
+inline std::uint8_t shiftLeftSetting(std::uint8_t v, std::uint8_t& f) {
+    const std::uint8_t r = static_cast<std::uint8_t>((v << 1) | 1);
+    f = static_cast<std::uint8_t>(szp(r) | (v >> 7) | (r & XY));
+    return r;
+}
+
+// BIT b on the Z80: Z and P/V from the bit, S only for bit 7, H set, N clear, C kept; bits 3 and 5
+// come from `xySource` (the register, or MEMPTR's high byte for a memory operand).
+inline std::uint8_t bitTestZ80(unsigned bit, std::uint8_t v, std::uint8_t f,
+                               std::uint8_t xySource) {
+    const bool set = ((v >> bit) & 1) != 0;
+    return static_cast<std::uint8_t>((f & C) | H | (set ? (bit == 7 ? S : 0) : (Z | PV)) |
+                                     (xySource & XY));
+}
+
+// SCF and CCF: bits 3 and 5 from A OR-ed with those of F unless the previous instruction wrote F
+// (then Q equals F and only A's bits show).
+inline std::uint8_t carryFlagXY(std::uint8_t f, std::uint8_t q, std::uint8_t a) {
+    return static_cast<std::uint8_t>(((q ^ f) | a) & XY);
+}
+
+// INI, IND, OUTI, OUTD and their repeating forms, after B has been decremented to b. `sum` is the
+// byte moved plus C+1 (INI), C-1 (IND) or the new L (OUTI, OUTD); `pcHigh` is the high byte of the
+// instruction's address, which a repeating form that goes on shows in bits 3 and 5, and which also
+// bends H and P/V on such an iteration.
+inline std::uint8_t blockIoFlags(std::uint8_t b, std::uint8_t value, unsigned sum, bool repeats,
+                                 std::uint8_t pcHigh) {
+    const bool carry = sum > 0xFF;
+    std::uint8_t f = static_cast<std::uint8_t>(sz(b) | (b & XY) | ((value & 0x80) ? N : 0) |
+                                               (carry ? (H | C) : 0));
+    std::uint8_t parity = szp(static_cast<std::uint8_t>((sum & 7) ^ b)) & PV;
+    if (repeats) {
+        f = withXY(f, pcHigh);
+        if (carry) {
+            if (value & 0x80) {
+                parity ^= szp(static_cast<std::uint8_t>((b - 1) & 7)) & PV;
+                parity ^= PV;
+                f = static_cast<std::uint8_t>((f & ~H) | ((b & 0x0F) == 0x00 ? H : 0));
+            } else {
+                parity ^= szp(static_cast<std::uint8_t>((b + 1) & 7)) & PV;
+                parity ^= PV;
+                f = static_cast<std::uint8_t>((f & ~H) | ((b & 0x0F) == 0x0F ? H : 0));
+            }
+        } else {
+            parity ^= szp(static_cast<std::uint8_t>(b & 7)) & PV;
+            parity ^= PV;
+        }
+    }
+    return static_cast<std::uint8_t>(f | parity);
+}
+
 }  // namespace quarvo::alu

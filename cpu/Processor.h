@@ -10,6 +10,7 @@
 #include "cpu/RegisterBits.h"
 #include "debug/Disassembler.h"
 #include "machine/BusAnswer.h"
+#include "machine/MachineProfile.h"
 #include "machine/ZxrMap.h"
 
 namespace quarvo {
@@ -81,6 +82,12 @@ public:
     bool requestNmi();
     void setStopFlag(bool stopped);
     bool isStopped() const { return (dsr_.load(std::memory_order_acquire) & kDsrStopped) != 0; }
+    // Which instruction set and flag rules run: the profile is chosen while the machine is not
+    // running (the machine sets it before each reset). The default is the standard profile.
+    void setProfile(MachineProfile profile) { hardware_ = profile == MachineProfile::hardware; }
+    MachineProfile profile() const {
+        return hardware_ ? MachineProfile::hardware : MachineProfile::standard;
+    }
     StopCause stopCause() const { return stopCause_.load(std::memory_order_acquire); }
 
     // --- access by index (the debugger's path) ---------------------------------------------------
@@ -144,6 +151,14 @@ public:
     std::uint8_t eventControlByte(std::uint8_t code) const {
         return eventControl[code].load(std::memory_order_relaxed);
     }
+    // The Z80's hidden state that only the hardware profile keeps: MEMPTR (WZ), Q (the F an
+    // instruction wrote, else 0) and the interrupt mode. Vector runners and tests set them.
+    std::uint16_t memptr() const { return memptr_; }
+    void setMemptr(std::uint16_t value) { memptr_ = value; }
+    std::uint8_t flagQ() const { return q_; }
+    void setFlagQ(std::uint8_t value) { q_ = value; }
+    unsigned interruptMode() const { return im_; }
+    void setInterruptMode(unsigned mode) { im_ = static_cast<std::uint8_t>(mode & 3); }
 
     // --- execution state shared by the run loop and the execution pages -----------------------
     std::int32_t cycleCounter = 0;
@@ -166,6 +181,7 @@ public:
 private:
     // Frame helpers (cpu/ProcessorFrame.h); each returns false when the instruction must be abandoned.
     bool checkFires(std::uint8_t code, std::uint16_t data);
+    template <bool hw>
     bool enter(unsigned length, std::uint32_t readSet, std::uint32_t writeSet);
     bool executeCheck(unsigned length);
     bool registerCheck(std::uint32_t readSet, std::uint32_t writeSet);
@@ -189,30 +205,54 @@ private:
     bool write16(std::uint16_t address, std::uint16_t value);
     bool portIn(std::uint8_t port, std::uint8_t& value);
     bool portOut(std::uint8_t port, std::uint8_t value);
+    template <bool hw>
     void complete(unsigned length, unsigned tstates);
+    template <bool hw>
     void completeAt(std::uint16_t newPc, unsigned tstates);
+    void refreshStep(unsigned fetches);
     void recordBranch(std::uint16_t from, std::uint16_t to);
     void invalidOpcode();
+    template <bool hw>
+    std::int32_t runLoop(std::int32_t budget);
+    template <bool hw>
     bool acceptInterrupt();
     void modifyIsr(std::uint16_t clear, std::uint16_t set);
 
-    // Execution pages (one file each).
-    template <std::uint8_t op> void basePage();
-    template <std::uint8_t op> void cbPage();
-    template <unsigned x, unsigned y> bool modifyMemory(std::uint16_t address);
-    template <std::uint8_t op> void edPage();
-    template <std::uint8_t op, bool iy> void indexPage();
-    template <std::uint8_t op, bool iy> void indexCbPage();
+    // Execution pages (one file each), each built once per profile (hw: the hardware profile).
+    template <std::uint8_t op, bool hw>
+    void basePage();
+    template <std::uint8_t op, bool hw>
+    void cbPage();
+    template <unsigned x, unsigned y, bool hw>
+    bool modifyMemory(std::uint16_t address, std::uint8_t& result);
+    template <std::uint8_t op, bool hw>
+    void edPage();
+    template <std::uint8_t op, bool iy, bool hw>
+    void indexPage();
+    template <std::uint8_t op, bool iy, bool hw>
+    void indexCbPage();
+    template <std::uint8_t op, bool hw>
+    void prefixIgnored();
+    template <bool hw>
     void dispatchBase();
+    template <bool hw>
     void dispatchCb();
+    template <bool hw>
     void dispatchEd();
-    template <bool iy> void dispatchIndex();
-    template <bool iy> void dispatchIndexCb();
-    template <int step, bool repeat> void blockTransfer();
-    template <int step, bool repeat> void blockCompare();
-    template <int step, bool repeat> void blockInput();
-    template <int step, bool repeat> void blockOutput();
-    template <int step, bool repeat> void finishBlockIo(std::uint16_t hl);
+    template <bool iy, bool hw>
+    void dispatchIndex();
+    template <bool iy, bool hw>
+    void dispatchIndexCb();
+    template <int step, bool repeat, bool hw>
+    void blockTransfer();
+    template <int step, bool repeat, bool hw>
+    void blockCompare();
+    template <int step, bool repeat, bool hw>
+    void blockInput();
+    template <int step, bool repeat, bool hw>
+    void blockOutput();
+    template <int step, bool repeat, bool hw, bool input>
+    void finishBlockIo(std::uint16_t hl, std::uint8_t value);
     bool condition(unsigned code) const;
 
     // Register file offsets and check bits named by the fields of an opcode.
@@ -228,6 +268,14 @@ private:
 
     // The register file in storage order: C B E D L H F A, PC, SP, IX, IY, BC' DE' HL' AF', R I.
     std::array<std::uint8_t, 26> registers_{};
+
+    // Hardware profile only: the Z80's MEMPTR, Q and the write set's verdict on F for Q, and the
+    // interrupt mode. The standard profile never reads or changes them.
+    bool hardware_ = false;
+    bool flagsWritten_ = false;
+    std::uint8_t q_ = 0;
+    std::uint8_t im_ = 0;
+    std::uint16_t memptr_ = 0;
 
     // Extension registers. DSR's bit 8 lives apart because every instruction clears it; DSR, ISR and
     // DSUR are atomics because the user-interface thread changes them while the worker runs.

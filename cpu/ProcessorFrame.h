@@ -45,10 +45,13 @@ QUARVO_HOT bool BasicProcessor<Bus>::registerCheck(std::uint32_t readSet, std::u
                                                 rwbr_.load(std::memory_order_relaxed) & writeSet));
 }
 
-// Steps 1 and 2 of the frame for an instruction of the given length and register sets.
+// Steps 1 and 2 of the frame for an instruction of the given length and register sets. On the
+// hardware profile the write set also tells the completion whether F was written (the Z80's Q).
 template <class Bus>
+template <bool hw>
 QUARVO_HOT bool BasicProcessor<Bus>::enter(unsigned length, std::uint32_t readSet,
                                            std::uint32_t writeSet) {
+    if constexpr (hw) flagsWritten_ = (writeSet & kRegF) != 0;
     if (!executeCheck(length)) return false;
     if ((readSet | writeSet) == 0) return true;
     return registerCheck(readSet, writeSet);
@@ -199,18 +202,36 @@ QUARVO_HOT bool BasicProcessor<Bus>::portOut(std::uint8_t port, std::uint8_t val
     return portOutCheck(port) && busPortOut(port, value);
 }
 
-// Step 4 of the frame.
+// Step 4 of the frame. On the hardware profile R counts opcode fetches in its low seven bits, as
+// the Z80's refresh counter does (two for a prefixed instruction), and Q takes F when the
+// instruction wrote it.
 template <class Bus>
+template <bool hw>
 QUARVO_HOT void BasicProcessor<Bus>::completeAt(std::uint16_t newPc, unsigned tstates) {
+    if constexpr (hw) {
+        const std::uint8_t first = instructionBytes[0];
+        const unsigned fetches =
+            (first == 0xCB || first == 0xDD || first == 0xED || first == 0xFD) ? 2 : 1;
+        refreshStep(fetches);
+        q_ = flagsWritten_ ? registers_[kF] : 0;
+    } else {
+        registers_[kR] = static_cast<std::uint8_t>(registers_[kR] + tstates);
+    }
     setPair(kPC, newPc);
     checkFired_.store(false, std::memory_order_relaxed);
     cycleCounter += static_cast<std::int32_t>(tstates);
-    registers_[kR] = static_cast<std::uint8_t>(registers_[kR] + tstates);
 }
 
 template <class Bus>
+template <bool hw>
 QUARVO_HOT void BasicProcessor<Bus>::complete(unsigned length, unsigned tstates) {
-    completeAt(static_cast<std::uint16_t>(pc() + length), tstates);
+    completeAt<hw>(static_cast<std::uint16_t>(pc() + length), tstates);
+}
+
+template <class Bus>
+QUARVO_HOT void BasicProcessor<Bus>::refreshStep(unsigned fetches) {
+    const std::uint8_t r = registers_[kR];
+    registers_[kR] = static_cast<std::uint8_t>((r & 0x80) | ((r + fetches) & 0x7F));
 }
 
 template <class Bus>

@@ -43,6 +43,10 @@ void BasicProcessor<Bus>::reset() {
     registers_.fill(0);
     setReg8(kR, r);
     setReg8(kI, i);
+    memptr_ = 0;
+    q_ = 0;
+    im_ = 0;
+    flagsWritten_ = false;
 
     std::uint16_t dsr = static_cast<std::uint16_t>((dsr_.load(std::memory_order_relaxed) & 0xF000) | kDsrStopped);
     if (pocr_ & kDsrMonitor) dsr |= kDsrMonitor;

@@ -17,7 +17,16 @@ void CartridgeSlot::unmapAll() noexcept {
         frames_[i].cartridgeRam = false;
         frames_[i].bank = 0;
         frames_[i].memory = openBus_.data();
+        refreshReadPages(static_cast<int>(i));
     }
+}
+
+void CartridgeSlot::refreshReadPages(int frame) noexcept {
+    constexpr int kPagesPerFrame = kBankSize / kFixedBytes;
+    for (int k = 0; k < kPagesPerFrame; ++k)
+        readPages_[frame * kPagesPerFrame + k] = frames_[frame].memory + k * kFixedBytes;
+    if (hardware_ && frame == 0)
+        readPages_[0] = bankTable_[0] != nullptr ? bankTable_[0] : openBus_.data();
 }
 
 bool CartridgeSlot::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize,
@@ -78,6 +87,7 @@ void CartridgeSlot::mapImageBank(int frame, std::uint8_t bank) noexcept {
     f.cartridgeRam = false;
     f.bank = bank;
     f.memory = bankTable_[bank] != nullptr ? bankTable_[bank] : openBus_.data();
+    refreshReadPages(frame);
 }
 
 void CartridgeSlot::mapCartridgeRam(std::uint8_t bank) noexcept {
@@ -85,6 +95,7 @@ void CartridgeSlot::mapCartridgeRam(std::uint8_t bank) noexcept {
     f.cartridgeRam = true;
     f.bank = bank;
     f.memory = cartridgeRam_[bank].data();
+    refreshReadPages(2);
 }
 
 void CartridgeSlot::writeMapper(std::uint16_t address, std::uint8_t value) noexcept {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "machine/BusAnswer.h"
+#include "machine/MachineProfile.h"
 #include "machine/ZxrCommon.h"
 
 namespace quarvo {
@@ -39,10 +40,17 @@ class CartridgeSlot {
     // The image stays owned by the caller and must outlive the binding (until the next self-test).
     bool powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config) noexcept;
     void reset() noexcept;
+    // The hardware profile keeps 0x0000-0x03FF on bank 0; chosen before reset.
+    void setProfile(MachineProfile profile) noexcept {
+        hardware_ = profile == MachineProfile::hardware;
+    }
+    static constexpr std::uint16_t kFixedBytes = 0x400;
 
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) const noexcept {
         if (address > 0xBFFF) return kBusNone;
-        value &= frames_[address >> 14].memory[address & 0x3FFF];
+        // Reads go through kilobyte pages, so the hardware profile's fixed first kilobyte costs
+        // nothing here.
+        value &= readPages_[address >> 10][address & 0x3FF];
         return kBusAnswered;
     }
     std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {
@@ -73,6 +81,7 @@ class CartridgeSlot {
 
     bool deviceZxr(std::uint8_t index, std::uint16_t& value) const;
     void writeMapper(std::uint16_t address, std::uint8_t value) noexcept;
+    void refreshReadPages(int frame) noexcept;
     std::uint8_t reduceBank(std::uint8_t value) const noexcept;
     void mapImageBank(int frame, std::uint8_t bank) noexcept;
     void mapCartridgeRam(std::uint8_t bank) noexcept;
@@ -86,8 +95,13 @@ class CartridgeSlot {
     // What a frame shows while no image is bound: reads 0xFF, writes are dropped.
     std::array<std::uint8_t, kBankSize> openBus_;
     std::array<PageFrame, 3> frames_{};
+    // What each kilobyte of 0x0000-0xBFFF reads: the frames' memory, except that the hardware
+    // profile keeps the first kilobyte (reset and interrupt entries) on bank 0, as the console's
+    // mapper does, whatever 0xFFFD selects.
+    std::array<const std::uint8_t*, 48> readPages_{};
     ZxrCommon zxr_;
     ZxrWord pfcr_, pf0r_, pf1r_, pf2r_, pfer_;
+    bool hardware_ = false;
 };
 
 }  // namespace quarvo

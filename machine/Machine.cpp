@@ -25,13 +25,27 @@ bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::u
     return ok;
 }
 
+bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config,
+                              MachineProfile profile) {
+    setProfile(profile);
+    return powerOnSelfTest(image, imageSize, config);
+}
+
 bool Machine::reset() {
+    const MachineProfile profile = pendingProfile();
+    profile_.store(profile, std::memory_order_relaxed);
+    hardwareTiming_ = profile == MachineProfile::hardware;
+    cyclesPerLine_ = hardwareTiming_ ? kHardwareCyclesPerLine : kCyclesPerLine;
+    vdp_.setProfile(profile);
+    slot_.setProfile(profile);
+    processor_.setProfile(profile);
+    hub_.setProfile(profile);
     vdp_.reset();
     ram_.reset();
     slot_.reset();
     processor_.reset();
     hub_.reset();
-    lineBudget_ = kCyclesPerLine;
+    lineBudget_ = cyclesPerLine_;
     return true;
 }
 
@@ -41,11 +55,14 @@ std::int32_t Machine::runFrames(std::int32_t frames) {
         static_cast<std::int64_t>(kLinesPerFrame) * (frames > 0 ? frames : 0);
     std::int64_t lines = 0;
     while (lines < limit) {
-        lineBudget_ -= processor_.run(lineBudget_);
+        const std::int32_t reached = processor_.run(lineBudget_);
+        lineBudget_ -= reached;
+        // run() counts from 1; the console's line spends all of its cycles on instructions.
+        if (hardwareTiming_ && reached > 0) lineBudget_ += 1;
         // Cycles left over mean the processor stopped inside the line; the rest of the line is
         // run by the next call.
         if (lineBudget_ > 0) break;
-        lineBudget_ += kCyclesPerLine;  // the last instruction's overshoot is carried
+        lineBudget_ += cyclesPerLine_;  // the last instruction's overshoot is carried
         vdp_.lineStep();
         ++lines;
     }

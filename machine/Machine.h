@@ -2,11 +2,13 @@
 // wired at construction, self-tested, reset and run in frames of scan lines.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "cpu/Processor.h"
 #include "machine/CartridgeSlot.h"
+#include "machine/MachineProfile.h"
 #include "machine/MemoryIoHub.h"
 #include "machine/SystemRam.h"
 #include "machine/VideoDisplayProcessor.h"
@@ -19,6 +21,8 @@ extern template class BasicProcessor<MemoryIoHub>;
 class Machine {
   public:
     static constexpr std::int32_t kCyclesPerLine = 250;
+    // The hardware profile's line: 228 processor cycles, so an NTSC frame is 59 736 cycles.
+    static constexpr std::int32_t kHardwareCyclesPerLine = 228;
     static constexpr std::int32_t kLinesPerFrame = 262;
     // The configuration the document always uses: Master System, Export, compatibility mode.
     static constexpr std::uint16_t kStandardConfig = 0x90;
@@ -30,7 +34,24 @@ class Machine {
     // Binds the image (owned by the caller, kept alive while bound) and self-tests every device:
     // all five tests always run; true only if all pass.
     bool powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config);
+    // The same, choosing the profile the following reset powers the machine up with.
+    bool powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config,
+                         MachineProfile profile);
+    // Resets every device; the profile last chosen (setProfile or the power-on above) takes effect
+    // here, in the devices and in the line length.
     bool reset();
+    // Chooses the profile for the next reset (opening an image resets, and so does Reset). Safe to
+    // call from the user-interface thread while the worker runs: the running machine keeps its
+    // profile until then.
+    void setProfile(MachineProfile profile) noexcept {
+        pendingProfile_.store(profile, std::memory_order_relaxed);
+    }
+    // The profile the machine runs with now, and the one the next reset will choose.
+    MachineProfile profile() const noexcept { return profile_.load(std::memory_order_relaxed); }
+    MachineProfile pendingProfile() const noexcept {
+        return pendingProfile_.load(std::memory_order_relaxed);
+    }
+    std::int32_t cyclesPerLine() const noexcept { return cyclesPerLine_; }
     // Runs up to `frames` frames; returns the scan lines completed, fewer when the processor stops.
     std::int32_t runFrames(std::int32_t frames);
     // Sets or clears the processor's stopped state; returns whether it was stopped before.
@@ -47,6 +68,10 @@ class Machine {
 
   private:
     std::int32_t lineBudget_ = kCyclesPerLine;
+    std::int32_t cyclesPerLine_ = kCyclesPerLine;
+    bool hardwareTiming_ = false;
+    std::atomic<MachineProfile> profile_{MachineProfile::standard};
+    std::atomic<MachineProfile> pendingProfile_{MachineProfile::standard};
     MemoryIoHub hub_;
     Processor processor_;
     SystemRam ram_;

@@ -59,7 +59,13 @@ std::uint32_t MemoryIoHub::readPort(std::uint8_t port, std::uint8_t& value) noex
     switch (port & 0xC1) {
         case 0x00:
         case 0x01:
-            break;  // nothing answers reads of 0x00-0x3F
+            // Nothing answers reads of 0x00-0x3F: a fault, except on the hardware profile, where
+            // the idle bus reads 0xFF.
+            if (hardware_) {
+                value = 0xFF;
+                answer = kBusAnswered;
+            }
+            break;
         case 0x40:
         case 0x41:  // there is no separate H counter: both read the line counter
             if (video_.device) answer = video_.readCounter(video_.device, value);

@@ -8,6 +8,7 @@
 #include "machine/BusAnswer.h"
 #include "machine/CartridgeSlot.h"
 #include "machine/InterruptLine.h"
+#include "machine/MachineProfile.h"
 #include "machine/SystemRam.h"
 #include "machine/ZxrCommon.h"
 
@@ -77,6 +78,11 @@ class MemoryIoHub final : public InterruptLine {
 
     bool powerOnSelfTest(std::uint16_t config) noexcept;
     void reset() noexcept;
+    // On the hardware profile reads of ports 0x00-0x3F answer 0xFF, as on the console, instead of
+    // faulting; chosen before reset.
+    void setProfile(MachineProfile profile) noexcept {
+        hardware_ = profile == MachineProfile::hardware;
+    }
 
     // Bus operations of the processor (results: see BusAnswer.h and the table in each comment).
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) noexcept {  // 1 / fault
@@ -188,6 +194,7 @@ class MemoryIoHub final : public InterruptLine {
     std::uint8_t portDd_ = 0xFF;
     std::uint32_t accumulator_ = 0;
     bool portReadDelivered_ = true;
+    bool hardware_ = false;
     BusFaultRecord lastFault_;
     ZxrCommon zxr_;
 };

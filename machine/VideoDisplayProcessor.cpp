@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint16_t kLatch = 0x8000;
 constexpr std::uint16_t kFramePending = 0x80;
 constexpr std::uint16_t kLinePending = 0x40;
+constexpr std::uint16_t kCollision =
+    VideoDisplayProcessor::kStatusOverflow | VideoDisplayProcessor::kStatusCollision;
 constexpr std::uint16_t kAddressMask = 0x3FFF;
 constexpr int kVisibleLines = 192;
 constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
@@ -102,6 +104,7 @@ void VideoDisplayProcessor::reset() {
     vcr_ = 3;
     for (ZxrWord* r : {&rrbr_, &rwbr_, &maar_, &madr_}) *r = 0;
     vramAttributes_.fill(0);
+    verticalScroll_ = 0;
 }
 
 void VideoDisplayProcessor::refreshRowWord(std::uint16_t address) {
@@ -149,7 +152,7 @@ void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
 // ---- Ports -------------------------------------------------------------------------------------
 
 std::uint32_t VideoDisplayProcessor::readCounter(std::uint8_t& value) {
-    value = static_cast<std::uint8_t>(csr_ & 0xFF);
+    value = hardware_ ? ntscCounter(csr_) : static_cast<std::uint8_t>(csr_ & 0xFF);
     return kBusAnswered;
 }
 
@@ -157,7 +160,10 @@ std::uint32_t VideoDisplayProcessor::readStatus(std::uint8_t& value) {
     vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     value = static_cast<std::uint8_t>(vsr_ & 0xFF);
     setLine(0);
-    vsr_ = vsr_ & static_cast<std::uint16_t>(~(kFramePending | kLinePending));
+    // On the hardware profile bits 6 and 5 are the sprite overflow and collision flags, cleared
+    // by the read as bit 7 is.
+    vsr_ = vsr_ & static_cast<std::uint16_t>(
+                      ~(kFramePending | kLinePending | (hardware_ ? kCollision : 0)));
     return kBusAnswered;
 }
 
@@ -239,7 +245,9 @@ void VideoDisplayProcessor::lineStep() {
     }
     FrameSurface* surface =
         line < kVisibleLines ? surface_.load(std::memory_order_acquire) : nullptr;
-    if (surface != nullptr) {
+    if (line < kVisibleLines && hardware_) {
+        hardwareLine(line);
+    } else if (surface != nullptr) {
         std::uint8_t* address = nullptr;
         int pitch = 0;
         if (surface->lock(address, pitch)) {
@@ -251,7 +259,7 @@ void VideoDisplayProcessor::lineStep() {
         if (lcr_ != 0) {
             lcr_ = static_cast<std::uint16_t>(lcr_ - 1);
         } else {
-            vsr_ = vsr_ | kLinePending;
+            if (!hardware_) vsr_ = vsr_ | kLinePending;  // the console's bit 6 is sprite overflow
             lcr_ = registers_[10].get();
             if (registers_[0] & 0x10) setLine(1);
         }
@@ -260,6 +268,8 @@ void VideoDisplayProcessor::lineStep() {
     if (csr_ >= kLinesPerFrame) {
         csr_ = 0;
         lcr_ = registers_[10].get();
+        verticalScroll_ =
+            static_cast<std::uint8_t>(registers_[9].get());  // latched as a frame starts
     }
 }
 
@@ -269,6 +279,10 @@ void VideoDisplayProcessor::renderLine(int line, std::uint8_t* surface, int pitc
     if (line < 0 || line >= kScreenHeight || surface == nullptr) return;
     auto* row =
         reinterpret_cast<std::uint16_t*>(surface + static_cast<std::ptrdiff_t>(line) * pitch);
+    if (hardware_) {
+        renderHardwareLine(line, row);
+        return;
+    }
     renderBackground(line, row);
     if (vcr_ & 0x02) renderSprites(line, row);
 }

@@ -7,6 +7,7 @@
 
 #include "machine/FrameSurface.h"
 #include "machine/InterruptLine.h"
+#include "machine/MachineProfile.h"
 #include "machine/ZxrCommon.h"
 
 namespace quarvo {
@@ -31,6 +32,8 @@ public:
     static constexpr std::uint16_t kExceptionVramBreak = zxr::kCauseVramBreak;
     static constexpr std::uint8_t kAttributeBreakOnRead = 0x40;
     static constexpr std::uint8_t kAttributeBreakOnWrite = 0x20;
+    // Status bits only the hardware profile sets.
+    static constexpr std::uint16_t kStatusOverflow = 0x40, kStatusCollision = 0x20;
 
     VideoDisplayProcessor();
     VideoDisplayProcessor(const VideoDisplayProcessor&) = delete;
@@ -48,6 +51,14 @@ public:
 
     bool powerOnSelfTest(std::uint16_t config);
     void reset();
+    // The hardware profile draws and counts as the console's chip does (display enable, backdrop,
+    // left column blank, sprite limit and flags, scroll locks and latch, NTSC V counter); chosen
+    // before reset.
+    void setProfile(MachineProfile profile) { hardware_ = profile == MachineProfile::hardware; }
+    // The V counter the hardware profile reads for a scan line: 0x00-0xDA, then 0xD5-0xFF.
+    static std::uint8_t ntscCounter(int line) {
+        return static_cast<std::uint8_t>(line <= 0xDA ? line : line - 6);
+    }
 
     // Port operations, with the hub's result convention.
     std::uint32_t readCounter(std::uint8_t& value);
@@ -97,6 +108,11 @@ private:
     ZxrWrite writeDeviceZxr(std::uint8_t index, std::uint16_t value);
     void renderBackground(int line, std::uint16_t* row);
     void renderSprites(int line, std::uint16_t* row);
+    // The hardware profile's line (VideoHardwareLines.cpp).
+    void hardwareLine(int line);
+    void renderHardwareLine(int line, std::uint16_t* row);
+    void renderHardwareBackground(int line, std::uint16_t* row);
+    void renderHardwareSprites(int line, std::uint16_t* row);
 
     InterruptLine* hub_ = nullptr;
     std::atomic<FrameSurface*> surface_{nullptr};
@@ -120,6 +136,14 @@ private:
     ZxrWord vcr_, rrbr_, rwbr_, maar_, madr_;
     std::array<std::uint8_t, 256> exceptionAttributes_{};
     std::array<std::uint8_t, kVramSize> vramAttributes_{};
+
+    // Hardware profile: register 9 as latched when the frame started, which background pixels of
+    // the line being drawn are opaque tiles with priority, and a row to draw into when there is
+    // no surface (the sprite flags must still be found).
+    bool hardware_ = false;
+    std::uint8_t verticalScroll_ = 0;
+    std::array<bool, kScreenWidth> priorityPixels_{};
+    std::array<std::uint16_t, kScreenWidth> scratchRow_{};
 };
 
 }  // namespace quarvo

@@ -1,5 +1,5 @@
-// Random bytes as a cartridge: a few frames with random joypad input end in a defined machine
-// state.
+// Random bytes as a cartridge: a few frames with random joypad input, on either machine profile,
+// end in a defined machine state.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t banks = 1 + (options & 3);
     const bool armed = options & 0x04;
     const int frames = 1 + ((options >> 3) & 1) + ((options >> 4) & 1);
+    // Bit 5 runs the machine on the hardware profile: every Z80 code, the console's video chip.
+    machine->setProfile((options & 0x20) ? MachineProfile::hardware : MachineProfile::standard);
 
     // The program bytes repeat through every bank, so short inputs still fill the address space.
     image.resize(banks * kBank);

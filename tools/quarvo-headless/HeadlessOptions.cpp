@@ -86,6 +86,8 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             options.events.push_back({*frame, PadEvent::Kind::pause, 0});
         } else if (arg == "--bench") {
             options.bench = true;
+        } else if (arg == "--hardware") {
+            options.hardware = true;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             error = "unknown option " + arg;
             return std::nullopt;

@@ -1,4 +1,5 @@
-// The headless runner's command line: image, frame count, PNG output, scripted joypad input, bench.
+// The headless runner's command line: image, frame count, PNG output, scripted joypad input, bench,
+// machine profile.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,12 @@ struct HeadlessOptions {
     std::string png;
     std::vector<PadEvent> events;
     bool bench = false;
+    bool hardware = false;  // the hardware machine profile instead of the default one
 };
 
 inline constexpr std::string_view kHeadlessUsage =
     "usage: quarvo-headless IMAGE [--frames N] [--png FILE] [--press F:KEYS] [--release F:KEYS]\n"
-    "                       [--pause F] [--bench]\n"
+    "                       [--pause F] [--bench] [--hardware]\n"
     "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
     "  --frames N        frames to run (default 60; 6000 with --bench)\n"
     "  --png FILE        write the last frame as a 256 x 192 PNG\n"
@@ -40,7 +42,10 @@ inline constexpr std::string_view kHeadlessUsage =
     "                    up, down, left, right, 1, 2\n"
     "  --release F:KEYS  let the keys go before frame F\n"
     "  --pause F         press the pause button before frame F\n"
-    "  --bench           print emulated frames per second and the ratio to real time (62.5/s)\n";
+    "  --bench           print emulated frames per second and the ratio to real time (62.5/s)\n"
+    "  --hardware        run the machine as the console does (228-cycle lines, the console's "
+    "video\n"
+    "                    chip, ports 0x00-0x3F read 0xFF, every Z80 instruction)\n";
 
 // The pad mask of a comma list of key names, or nothing for an unknown or empty list.
 std::optional<std::uint8_t> parsePadKeys(std::string_view keys);

@@ -7,6 +7,7 @@
 #include "HeadlessOptions.h"
 #include "HeadlessSession.h"
 #include "ScreenPng.h"
+#include "machine/Machine.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     }
 
     HeadlessSession session;
+    // Taken at the reset that opening the image performs.
+    session.machine().setProfile(options->hardware ? MachineProfile::hardware
+                                                   : MachineProfile::standard);
     const std::string message = session.open(options->image);
     if (!message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());

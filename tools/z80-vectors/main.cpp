@@ -1,4 +1,5 @@
-// z80-vectors DIR: runs the SST cases (DIR/sst/*.txt) and the Fuse tests (DIR/fuse/) against the processor.
+// z80-vectors [--hardware] DIR: runs the SST cases (DIR/sst/*.txt) and the Fuse tests (DIR/fuse/)
+// against the processor.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,11 +66,20 @@ Registers storeRegisters(const VectorProcessor& cpu) {
 
 namespace {
 
+// The Z80's hidden state as the SST vectors give it; the hardware profile keeps and is checked on
+// it.
+struct Hidden {
+    std::uint16_t wz = 0;
+    std::uint8_t q = 0, im = 0;
+    bool given = false;
+};
+
 // One test: the state before, the memory, the ports, what the vector says afterwards.
 struct Case {
     std::string name;
     Opcode opcode;
     Registers before, after;
+    Hidden hiddenBefore, hiddenAfter;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> memoryBefore, memoryAfter;  // SST
     std::vector<VectorBus::PortAccess> portReads, portWrites;
     unsigned tstates = 0;
@@ -80,6 +90,8 @@ struct Case {
 struct Machine {
     VectorBus bus;
     VectorProcessor cpu;
+    // The hardware profile runs every code with the Z80's own results and no rule applies.
+    bool hardware = false;
 };
 
 struct Tally {
@@ -94,6 +106,13 @@ void fillFusePattern(FlatBus& bus) {
     for (unsigned a = 0; a < 65536; ++a) bus.memory[a] = kPattern[a % 4];
 }
 
+// BIT n,(HL): CB 46, 4E, ... 7E.
+bool isBitOnHl(const Opcode& op) {
+    if (op.key.size() != 4 || op.key.compare(0, 2, "cb") != 0) return false;
+    const unsigned code = static_cast<unsigned>(std::stoul(op.key.substr(2), nullptr, 16));
+    return code >= 0x40 && code <= 0x7F && (code & 7) == 6;
+}
+
 // Runs one case and returns an empty string when it passes, else what went wrong.
 std::string runCase(Machine& m, const Case& c, const std::array<std::uint8_t, 65536>* fuseMemoryAfter) {
     VectorProcessor& cpu = m.cpu;
@@ -103,6 +122,13 @@ std::string runCase(Machine& m, const Case& c, const std::array<std::uint8_t, 65
     cpu.writeZxr(0x04, 0x01);
     cpu.writeZxr(0x05, 0x80);
     loadRegisters(cpu, c.before);
+    if (m.hardware) {
+        // Fuse's files carry no MEMPTR or Q: its core starts MEMPTR at 0 and reports the X and Y
+        // of SCF and CCF from A alone, which is Q equal to F.
+        cpu.setMemptr(c.hiddenBefore.given ? c.hiddenBefore.wz : 0);
+        cpu.setFlagQ(c.hiddenBefore.given ? c.hiddenBefore.q : c.before.f);
+        cpu.setInterruptMode(c.hiddenBefore.im);
+    }
     bus.clearLogs();
     for (const auto& r : c.portReads) bus.readScript.push_back(r.value);
     cpu.setStopFlag(false);
@@ -113,7 +139,7 @@ std::string runCase(Machine& m, const Case& c, const std::array<std::uint8_t, 65
     std::string why;
     auto fail = [&why](const std::string& text) { why += text + "; "; };
 
-    const bool invalid = isInvalid(c.opcode);
+    const bool invalid = !m.hardware && isInvalid(c.opcode);
     std::uint16_t ecr = 0, edr = 0, dsr = cpu.deviceStatus();
     cpu.readZxr(0x08, ecr);
     cpu.readZxr(0x09, edr);
@@ -128,9 +154,31 @@ std::string runCase(Machine& m, const Case& c, const std::array<std::uint8_t, 65
 
     if (cpu.isStopped()) fail("stopped unexpectedly (ECR " + std::to_string(ecr) + ")");
     if (charged != c.tstates) fail("T-states want " + std::to_string(c.tstates) + " got " + std::to_string(charged));
-    const Registers want = expectedAfter(c.opcode, c.before, c.after, charged);
+    Registers want = m.hardware ? c.after : expectedAfter(c.opcode, c.before, c.after, charged);
+    if (m.hardware && c.fuse && isBitOnHl(c.opcode)) {
+        // Fuse's 2008 files predate its MEMPTR model and give no MEMPTR to start from, and the Z80
+        // takes bits 3 and 5 of BIT n,(HL) from MEMPTR: those two bits are unspecified here (the
+        // SST cases, which do give MEMPTR, check them).
+        want.f = static_cast<std::uint8_t>((want.f & ~0x28) | (actual.f & 0x28));
+    }
     if (!(want == actual)) fail("registers:" + want.differences(actual));
     if (isHalt(c.opcode) && !(dsr & VectorProcessor::kDsrHalted)) fail("HALT did not set DSR bit 7");
+    if (m.hardware && c.hiddenAfter.given) {
+        char text[96];
+        if (cpu.memptr() != c.hiddenAfter.wz) {
+            std::snprintf(text, sizeof text, "wz want %x got %x", c.hiddenAfter.wz, cpu.memptr());
+            fail(text);
+        }
+        if (cpu.flagQ() != c.hiddenAfter.q) {
+            std::snprintf(text, sizeof text, "q want %x got %x", c.hiddenAfter.q, cpu.flagQ());
+            fail(text);
+        }
+        if (cpu.interruptMode() != c.hiddenAfter.im) {
+            std::snprintf(text, sizeof text, "im want %u got %u", c.hiddenAfter.im,
+                          cpu.interruptMode());
+            fail(text);
+        }
+    }
 
     // Ports are 8 bits: the vector's 16-bit port address is matched by its low byte.
     if (bus.portReads.size() != c.portReads.size()) fail("port reads want " + std::to_string(c.portReads.size()) + " got " + std::to_string(bus.portReads.size()));
@@ -166,6 +214,8 @@ void record(Tally& tally, const Case& c, const std::string& why) {
     }
     ++tally.failed;
     ++tally.failuresByClass[c.opcode.cls][c.opcode.key];
+    static const char* const only = std::getenv("Z80_VECTORS_ONLY");  // a key to print failures of
+    if (only != nullptr && c.opcode.key != only) return;
     if (tally.printed < 40) {
         ++tally.printed;
         std::printf("FAIL %s%s (%s): %s\n    before %s\n", c.fuse ? "fuse " : "", c.name.c_str(),
@@ -176,8 +226,9 @@ void record(Tally& tally, const Case& c, const std::string& why) {
 unsigned hex(const std::string& text) { return static_cast<unsigned>(std::stoul(text, nullptr, 16)); }
 
 // "key=value" fields of an SST in/out line.
-Registers parseSstRegisters(const std::string& line) {
+Registers parseSstRegisters(const std::string& line, Hidden& hidden) {
     Registers s;
+    hidden.given = true;
     std::istringstream in(line);
     std::string token;
     in >> token;  // "in" / "out"
@@ -205,7 +256,13 @@ Registers parseSstRegisters(const std::string& line) {
         else if (key == "hl_") s.hl2 = static_cast<std::uint16_t>(v);
         else if (key == "iff1") s.iff1 = v != 0;
         else if (key == "iff2") s.iff2 = v != 0;
-        // wz, im, ei, p and q are internal state the processor does not keep.
+        else if (key == "wz")
+            hidden.wz = static_cast<std::uint16_t>(v);
+        else if (key == "q")
+            hidden.q = static_cast<std::uint8_t>(v);
+        else if (key == "im")
+            hidden.im = static_cast<std::uint8_t>(v);
+        // ei and p are internal state no profile keeps.
     }
     return s;
 }
@@ -245,7 +302,7 @@ bool runSstFile(Machine& m, const std::filesystem::path& path, Tally& tally) {
         std::string word;
         head >> word >> c.name >> c.opcode.cls >> c.tstates;
         c.opcode.key = c.name.substr(0, c.name.find('.'));
-        c.before = parseSstRegisters(block[1]);
+        c.before = parseSstRegisters(block[1], c.hiddenBefore);
         c.memoryBefore = parseSstMemory(block[2]);
         std::istringstream ports(block[3]);
         ports >> word;
@@ -256,7 +313,7 @@ bool runSstFile(Machine& m, const std::filesystem::path& path, Tally& tally) {
                                                static_cast<std::uint8_t>(hex(word.substr(first + 1, second - first - 1)))};
             (word.substr(second + 1) == "r" ? c.portReads : c.portWrites).push_back(access);
         }
-        c.after = parseSstRegisters(block[4]);
+        c.after = parseSstRegisters(block[4], c.hiddenAfter);
         c.memoryAfter = parseSstMemory(block[5]);
 
         for (const auto& [address, value] : c.memoryBefore) m.bus.memory[address] = value;
@@ -275,7 +332,8 @@ std::vector<std::string> lines(const std::filesystem::path& path) {
     return out;
 }
 
-Registers parseFuseRegisters(const std::string& first, const std::string& second, unsigned& last) {
+Registers parseFuseRegisters(const std::string& first, const std::string& second, unsigned& last,
+                             std::uint8_t& mode) {
     std::istringstream a(first), b(second);
     std::string af, bc, de, hl, af2, bc2, de2, hl2, ix, iy, sp, pc, i, r, iff1, iff2, im, halted;
     a >> af >> bc >> de >> hl >> af2 >> bc2 >> de2 >> hl2 >> ix >> iy >> sp >> pc;
@@ -292,6 +350,7 @@ Registers parseFuseRegisters(const std::string& first, const std::string& second
     s.i = static_cast<std::uint8_t>(hex(i)); s.r = static_cast<std::uint8_t>(hex(r));
     s.iff1 = iff1 != "0";
     s.iff2 = iff2 != "0";
+    mode = static_cast<std::uint8_t>(hex(im));
     return s;
 }
 
@@ -343,7 +402,7 @@ bool runFuse(Machine& m, const std::filesystem::path& dir, Tally& tally) {
         }
         c.opcode = opcodes[c.name];
         unsigned runTstates = 0;
-        c.before = parseFuseRegisters(input[i + 1], input[i + 2], runTstates);
+        c.before = parseFuseRegisters(input[i + 1], input[i + 2], runTstates, c.hiddenBefore.im);
         c.budget = budgets[c.name];
         fillFusePattern(m.bus);
         i = applyFuseMemory(input, i + 3, m.bus.memory) + 1;
@@ -358,11 +417,11 @@ bool runFuse(Machine& m, const std::filesystem::path& dir, Tally& tally) {
             if (type == "PR") c.portReads.push_back(access);
             if (type == "PW") c.portWrites.push_back(access);
         }
-        c.after = parseFuseRegisters(expected[e], expected[e + 1], c.tstates);
+        c.after = parseFuseRegisters(expected[e], expected[e + 1], c.tstates, c.hiddenAfter.im);
         *after = m.bus.memory;
         e = applyFuseMemory(expected, e + 2, *after);
         // An invalid code changes nothing, whatever the vector expected of the Z80.
-        const bool invalid = isInvalid(c.opcode);
+        const bool invalid = !m.hardware && isInvalid(c.opcode);
         record(tally, c, runCase(m, c, invalid ? nullptr : after.get()));
     }
     return true;
@@ -374,11 +433,21 @@ bool runFuse(Machine& m, const std::filesystem::path& dir, Tally& tally) {
 int main(int argc, char** argv) {
     using namespace quarvo::vectors;
     namespace fs = std::filesystem;
-    if (argc != 2) {
-        std::printf("usage: z80-vectors DIR   (runs DIR/sst/*.txt and DIR/fuse/)\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool hardware = false;
+    if (!args.empty() && args[0] == "--hardware") {
+        hardware = true;
+        args.erase(args.begin());
+    }
+    if (args.size() != 1) {
+        std::printf(
+            "usage: z80-vectors [--hardware] DIR   (runs DIR/sst/*.txt and DIR/fuse/)\n"
+            "  --hardware  the processor on the hardware profile, checked against the Z80's own\n"
+            "              results (F bits 3 and 5, MEMPTR, Q, R and the interrupt mode "
+            "included)\n");
         return 2;
     }
-    const fs::path dir = argv[1];
+    const fs::path dir = args[0];
     const char* ci = std::getenv("CI");
     if (!fs::is_directory(dir)) {
         if (ci != nullptr && std::string(ci) == "true") {
@@ -392,6 +461,9 @@ int main(int argc, char** argv) {
     auto machine = std::make_unique<Machine>();
     machine->cpu.attachHub(&machine->bus);
     machine->cpu.powerOnSelfTest(0x0090);
+    machine->hardware = hardware;
+    machine->cpu.setProfile(hardware ? quarvo::MachineProfile::hardware
+                                     : quarvo::MachineProfile::standard);
     Tally tally;
     bool readable = true;
     bool any = false;

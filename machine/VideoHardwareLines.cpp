@@ -1,0 +1,132 @@
+// The video chip's scan lines on the hardware profile: display enable, backdrop, left column
+// blank, scroll locks and the latched vertical scroll, and sprites with the console's limit,
+// order and status flags.
+#include <algorithm>
+
+#include "machine/VideoDisplayProcessor.h"
+
+namespace quarvo {
+
+namespace {
+
+constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
+constexpr int kSpritesPerLine = 8;
+constexpr int kLockedTopLines = 16;    // register 0 bit 6: not scrolled horizontally
+constexpr int kLockedRightX = 24 * 8;  // register 0 bit 7: columns 24-31 not scrolled vertically
+
+}  // namespace
+
+void VideoDisplayProcessor::hardwareLine(int line) {
+    // The sprite flags are part of the line whether or not there is a picture to draw it into.
+    std::uint8_t* address = nullptr;
+    int pitch = 0;
+    FrameSurface* surface = surface_.load(std::memory_order_acquire);
+    if (surface != nullptr && surface->lock(address, pitch)) {
+        std::uint16_t* row = address != nullptr
+                                 ? reinterpret_cast<std::uint16_t*>(
+                                       address + static_cast<std::ptrdiff_t>(line) * pitch)
+                                 : scratchRow_.data();
+        renderHardwareLine(line, row);
+        surface->unlock();
+    } else {
+        renderHardwareLine(line, scratchRow_.data());
+    }
+}
+
+void VideoDisplayProcessor::renderHardwareLine(int line, std::uint16_t* row) {
+    // The backdrop is a sprite-palette entry chosen by register 7's low four bits.
+    const std::uint16_t backdrop = palette_[16 + (registers_[7] & 0x0F)];
+    if (!(registers_[1] & 0x40)) {  // display off: the whole line is backdrop, no sprites
+        std::fill_n(row, kScreenWidth, backdrop);
+        return;
+    }
+    renderHardwareBackground(line, row);
+    if (vcr_ & 0x02) renderHardwareSprites(line, row);
+    if (registers_[0] & 0x20) std::fill_n(row, 8, backdrop);  // left column blank
+}
+
+void VideoDisplayProcessor::renderHardwareBackground(int line, std::uint16_t* row) {
+    priorityPixels_.fill(false);
+    if (!(vcr_ & 0x01)) {
+        std::fill_n(row, kScreenWidth, std::uint16_t{0});
+        return;
+    }
+    const bool lockTop = (registers_[0] & 0x40) && line < kLockedTopLines;
+    const bool lockRight = (registers_[0] & 0x80) != 0;
+    const int scroll = lockTop ? 0 : registers_[8].get();
+    const int scrolledRow = (line + verticalScroll_) % kBackgroundRows;
+    // Runs of pixels that share a name-table entry: up to the next tile edge or the locked columns.
+    for (int x = 0; x < kScreenWidth;) {
+        const int bgRow = (lockRight && x >= kLockedRightX) ? line : scrolledRow;
+        const int sx = (x - scroll) & 0xFF;
+        int end = x + 8 - (sx & 7);
+        if (end > kScreenWidth) end = kScreenWidth;
+        if (lockRight && x < kLockedRightX && end > kLockedRightX) end = kLockedRightX;
+        const std::uint8_t* entryBytes = &vram_[nameTableBase_ + (bgRow >> 3) * 64 + 2 * (sx >> 3)];
+        const unsigned entry = entryBytes[0] | entryBytes[1] << 8;
+        const int fineY = bgRow & 7;
+        const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
+        const std::uint32_t* words = (entry & 0x0200) ? mirroredRowWords_.data() : rowWords_.data();
+        const std::uint32_t word = words[(entry & 0x1FF) * 8 + patternRow];
+        const std::uint16_t* palette = &palette_[16 * ((entry >> 11) & 1)];
+        // A tile with priority covers sprites only where its own pixel is not colour 0.
+        const bool priority = (entry & 0x1000) != 0;
+        for (int shift = 4 * (sx & 7); x < end; ++x, shift += 4) {
+            const unsigned colour = (word >> shift) & 0x0F;
+            row[x] = palette[colour];
+            priorityPixels_[x] = priority && colour != 0;
+        }
+    }
+}
+
+void VideoDisplayProcessor::renderHardwareSprites(int line, std::uint16_t* row) {
+    const int height = (registers_[1] & 0x02) ? 16 : 8;
+    const std::uint8_t* sat = &vram_[spriteTableBase_];
+    const std::uint32_t patternBase = (registers_[6] & 0x04) ? 0x2000 : 0;
+    const int shift = (registers_[0] & 0x08) ? 8 : 0;  // register 0 bit 3 moves sprites 8 left
+
+    // The first eight sprites of the table on this line are shown; a ninth sets the overflow flag.
+    // A sprite starts on the line after its Y value; Y wraps, so values from 0xE0 reach the top.
+    int shown[kSpritesPerLine];
+    int rows[kSpritesPerLine];
+    int count = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int y = sat[i];
+        if (y == 0xD0) break;
+        const int spriteRow = (line - y - 1) & 0xFF;
+        if (spriteRow >= height) continue;
+        if (count == kSpritesPerLine) {
+            vsr_ = vsr_ | kStatusOverflow;
+            break;
+        }
+        shown[count] = i;
+        rows[count] = spriteRow;
+        ++count;
+    }
+
+    // An earlier sprite covers a later one; two opaque sprite pixels on one spot set the
+    // collision flag. Sprites do not wrap at the right edge.
+    std::array<bool, kScreenWidth> taken{};
+    for (int n = 0; n < count; ++n) {
+        const int i = shown[n];
+        const int x = sat[0x80 + 2 * i] - shift;
+        unsigned tile = sat[0x81 + 2 * i];
+        if (height == 16) tile &= 0xFE;
+        const std::uint32_t address = (patternBase + tile * 32 + 4 * rows[n]) & 0x3FFF;
+        const std::uint32_t word = rowWords_[address >> 2];
+        if (word == 0) continue;
+        for (int k = 0; k < 8; ++k) {
+            const unsigned c = (word >> (4 * k)) & 0x0F;
+            const int sx = x + k;
+            if (c == 0 || sx < 0 || sx >= kScreenWidth) continue;
+            if (taken[sx]) {
+                vsr_ = vsr_ | kStatusCollision;
+                continue;
+            }
+            taken[sx] = true;
+            if (!priorityPixels_[sx]) row[sx] = palette_[16 + c];
+        }
+    }
+}
+
+}  // namespace quarvo

@@ -1,0 +1,377 @@
+// The two machine profiles on the project's profile test cartridge and on the video chip directly:
+// timing, V counter, ports, mapper, sprites, scroll locks and latch, display enable, backdrop.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "HeadlessSession.h"
+#include "ScreenPng.h"
+#include "machine/Machine.h"
+#include "vdp_fixture.h"
+
+namespace quarvo {
+namespace {
+
+// What the cartridge leaves in system RAM (see tests/machine/cartridge/profile_check.asm).
+struct Measurements {
+    int frames, status, vAfterDA, loopsPerFrame, fixedByte, pagedByte, port00, finished;
+};
+
+Measurements measurements(Machine& machine) {
+    std::array<std::uint8_t, 16> ram{};
+    machine.hub().readBlock(ram.data(), 0xC000, static_cast<std::uint8_t>(ram.size()));
+    return {ram[0], ram[1], ram[2], ram[3] | ram[4] << 8, ram[5], ram[6], ram[7], ram[8]};
+}
+
+std::uint16_t pixelOfCram(std::uint16_t cram) {
+    return VideoDisplayProcessor::pixelFromCram(cram);
+}
+
+// The cartridge's colours: background tiles 1-4 are solid CRAM 1-4, the backdrop is CRAM 19,
+// sprite tiles 0 and 1 are solid CRAM 21 and 22.
+const std::uint16_t kBackgroundCram[5] = {0x00, 0x03, 0x0C, 0x30, 0x0F};
+const std::uint16_t kBackdrop = pixelOfCram(0x3C);
+const std::uint16_t kSpriteWhite = pixelOfCram(0x3F);
+const std::uint16_t kSpriteMagenta = pixelOfCram(0x33);
+
+// The background colour the cartridge's name table (tile 1 + ((row + column) AND 3)) shows at a
+// screen pixel, with scroll 8 across and 16 down and register 0's locks as each profile has them.
+std::uint16_t expectedBackground(int x, int y, bool hardware) {
+    const int scrolledRow = (y + 16) % 224;
+    int hscroll = 8;
+    int row = scrolledRow;
+    if (hardware) {
+        if (y < 16) hscroll = 0;  // the top 16 screen lines
+        if (x >= 192) row = y;    // screen columns 24-31
+    } else if ((scrolledRow >> 3) < 2) {
+        hscroll = 0;  // the top two rows of the background
+    }
+    const int column = ((x - hscroll) & 0xFF) >> 3;
+    return pixelOfCram(kBackgroundCram[1 + (((row >> 3) + column) & 3)]);
+}
+
+struct ProfileRun {
+    HeadlessSession session;
+    bool completed = false;
+    Measurements ram{};
+    std::uint16_t pixel(int x, int y) const { return session.surface().pixels[y * 256 + x]; }
+};
+
+// Twelve frames of the cartridge on the given profile, started as the document starts an image.
+void runCartridge(ProfileRun& run, MachineProfile profile) {
+    run.session.machine().setProfile(profile);
+    ASSERT_EQ(run.session.open(QUARVO_PROFILE_CARTRIDGE), "");
+    ASSERT_EQ(run.session.machine().profile(), profile);
+    run.completed = run.session.run(12, {});
+    run.ram = measurements(run.session.machine());
+}
+
+TEST(MachineProfileCartridge, HardwareProfileMeasuresWhatTheConsoleShows) {
+    ProfileRun run;
+    runCartridge(run, MachineProfile::hardware);
+    ASSERT_TRUE(run.completed) << run.session.stopReason();
+    const Measurements& m = run.ram;
+    EXPECT_EQ(m.finished, 0x5A);
+    EXPECT_EQ(m.port00, 0xFF);         // nothing answers: the idle bus
+    EXPECT_EQ(m.vAfterDA, 0xD5);       // the NTSC V counter jumps back after 0xDA
+    EXPECT_EQ(m.fixedByte, 0xA0);      // 0x0000-0x03FF stay on bank 0
+    EXPECT_EQ(m.pagedByte, 0xB6);      // the rest of frame 0 follows 0xFFFD
+    EXPECT_EQ(m.status & 0xE0, 0xE0);  // frame, sprite overflow and collision
+    // One frame is 262 lines of 228 cycles; a round of the counting loop is 38 T-states, and the
+    // interrupt takes some of the frame.
+    EXPECT_GE(m.loopsPerFrame, 1540);
+    EXPECT_LE(m.loopsPerFrame, 59736 / 38);
+}
+
+TEST(MachineProfileCartridge, StandardProfileKeepsTheSimplifiedMachine) {
+    ProfileRun run;
+    runCartridge(run, MachineProfile::standard);
+    // The read of port 0x00 is a bus fault that stops the processor.
+    EXPECT_FALSE(run.completed);
+    EXPECT_NE(run.session.stopReason().find("port 0x00"), std::string::npos)
+        << run.session.stopReason();
+    const Measurements& m = run.ram;
+    EXPECT_EQ(m.finished, 0);
+    EXPECT_EQ(m.vAfterDA, 0xDB);
+    EXPECT_EQ(m.fixedByte, 0xB0);  // the whole of frame 0 follows 0xFFFD
+    EXPECT_EQ(m.pagedByte, 0xB6);
+    EXPECT_EQ(m.status & 0xA0, 0x80);  // no collision flag (bit 6 is the line interrupt here)
+    EXPECT_GE(m.loopsPerFrame, 1690);
+    EXPECT_LE(m.loopsPerFrame, 65500 / 38);
+}
+
+TEST(MachineProfileCartridge, FrameLengthFollowsTheLineLength) {
+    ProfileRun hardware, standard;
+    runCartridge(hardware, MachineProfile::hardware);
+    runCartridge(standard, MachineProfile::standard);
+    // The same loop gets 228/250 of the rounds in a console frame.
+    const double ratio =
+        static_cast<double>(hardware.ram.loopsPerFrame) / standard.ram.loopsPerFrame;
+    EXPECT_NEAR(ratio, 228.0 / 250.0, 0.01);
+}
+
+TEST(MachineProfileCartridge, SpritesFollowTheConsolesRules) {
+    ProfileRun hardware, standard;
+    runCartridge(hardware, MachineProfile::hardware);
+    runCartridge(standard, MachineProfile::standard);
+    // Sprite 0 (Y 63, X 24) starts one line below its Y value on the console.
+    EXPECT_NE(hardware.pixel(27, 63), kSpriteWhite);
+    EXPECT_EQ(hardware.pixel(27, 64), kSpriteWhite);
+    EXPECT_EQ(standard.pixel(27, 63), kSpriteWhite);
+    // The ninth sprite on a line (X 152) is not drawn; the eighth (X 136) is.
+    EXPECT_EQ(hardware.pixel(139, 66), kSpriteWhite);
+    EXPECT_NE(hardware.pixel(155, 66), kSpriteWhite);
+    EXPECT_EQ(standard.pixel(155, 66), kSpriteWhite);
+    // Where sprites 9 (white, X 100) and 10 (magenta, X 104) overlap, the earlier one shows.
+    EXPECT_EQ(hardware.pixel(105, 130), kSpriteWhite);
+    EXPECT_EQ(hardware.pixel(109, 130), kSpriteMagenta);
+    EXPECT_EQ(standard.pixel(105, 130), kSpriteMagenta);
+    // Y 0xFB wraps: the sprite's last four rows are the top four lines.
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(hardware.pixel(203, y), kSpriteMagenta) << y;
+    EXPECT_NE(hardware.pixel(203, 4), kSpriteMagenta);
+    EXPECT_NE(standard.pixel(203, 1), kSpriteMagenta);
+}
+
+TEST(MachineProfileCartridge, BackdropLeftColumnAndScrollLocks) {
+    ProfileRun hardware, standard;
+    runCartridge(hardware, MachineProfile::hardware);
+    runCartridge(standard, MachineProfile::standard);
+    // Register 0 bit 5 blanks the left 8 pixels with the backdrop (register 7: CRAM 19).
+    for (int y : {0, 50, 191}) {
+        for (int x : {0, 7}) EXPECT_EQ(hardware.pixel(x, y), kBackdrop) << x << "," << y;
+        EXPECT_NE(standard.pixel(0, y), kBackdrop);
+    }
+    EXPECT_NE(hardware.pixel(8, 50), kBackdrop);
+    // Background pixels away from the sprites, inside and outside both locked areas.
+    const std::array<std::pair<int, int>, 8> points{
+        {{50, 4}, {50, 15}, {50, 16}, {60, 100}, {191, 100}, {192, 100}, {230, 180}, {240, 8}}};
+    for (const auto& [x, y] : points) {
+        EXPECT_EQ(hardware.pixel(x, y), expectedBackground(x, y, true)) << x << "," << y;
+        EXPECT_EQ(standard.pixel(x, y), expectedBackground(x, y, false)) << x << "," << y;
+    }
+    // The locks do change the picture at those points.
+    EXPECT_NE(expectedBackground(50, 4, true), expectedBackground(50, 4, false));
+    EXPECT_NE(expectedBackground(230, 180, true), expectedBackground(230, 180, false));
+}
+
+// The cartridge fills video memory with the display off during its first frame: the console shows
+// the backdrop there, the default profile the tiles as far as they are written.
+TEST(MachineProfileCartridge, DisplayOffShowsTheBackdropWhileVideoMemoryFills) {
+    for (const auto profile : {MachineProfile::hardware, MachineProfile::standard}) {
+        HeadlessSession session;
+        session.machine().setProfile(profile);
+        ASSERT_EQ(session.open(QUARVO_PROFILE_CARTRIDGE), "");
+        ASSERT_TRUE(session.run(1, {})) << session.stopReason();
+        // The first lines pass while the program is still writing the registers and the palette.
+        constexpr int kSetUpLines = 8;
+        int backdrop = 0;
+        const auto& pixels = session.surface().pixels;
+        for (int i = 256 * kSetUpLines; i < 256 * 192; ++i) backdrop += pixels[i] == kBackdrop;
+        if (profile == MachineProfile::hardware)
+            EXPECT_EQ(backdrop, 256 * (192 - kSetUpLines));
+        else
+            EXPECT_EQ(backdrop, 0);
+    }
+}
+
+// The two screens side by side show every video difference at once (regenerate with
+// quarvo-headless build/release/tests/profile_check.sms --frames 12 [--hardware] --png FILE).
+TEST(MachineProfileCartridge, ScreensMatchStoredPictures) {
+    for (const auto& [profile, name] : {std::pair{MachineProfile::hardware, "profile_hardware"},
+                                        std::pair{MachineProfile::standard, "profile_standard"}}) {
+        SCOPED_TRACE(name);
+        ProfileRun run;
+        runCartridge(run, profile);
+        const auto& s = run.session.surface();
+        const RgbPicture actual =
+            rgbFromRgb565(s.pixels.data(), MemoryFrameSurface::kWidth, MemoryFrameSurface::kHeight,
+                          MemoryFrameSurface::kWidth);
+        RgbPicture expected;
+        ASSERT_EQ(
+            readPng(std::string(KUBBO_SOURCE_DIR) + "/tests/machine/vdp_screens/" + name + ".png",
+                    expected),
+            "");
+        ASSERT_EQ(expected.rgb.size(), actual.rgb.size());
+        if (expected.rgb != actual.rgb) writePng(std::string(name) + ".actual.png", actual);
+        EXPECT_TRUE(expected.rgb == actual.rgb);
+    }
+}
+
+// ---- The machine's own choice of profile -------------------------------------------------------
+
+TEST(MachineProfileChoice, TakesEffectAtTheNextResetOnly) {
+    Machine machine;
+    std::vector<std::uint8_t> image(0x4000, 0x00);  // NOPs
+    ASSERT_TRUE(machine.powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig,
+                                        MachineProfile::hardware));
+    EXPECT_EQ(machine.profile(), MachineProfile::standard);  // not before the reset
+    machine.reset();
+    EXPECT_EQ(machine.profile(), MachineProfile::hardware);
+    EXPECT_EQ(machine.processor().profile(), MachineProfile::hardware);
+    EXPECT_EQ(machine.cyclesPerLine(), 228);
+    EXPECT_EQ(machine.lineCycleBudget(), 228);
+
+    machine.setProfile(MachineProfile::standard);
+    EXPECT_EQ(machine.profile(), MachineProfile::hardware);
+    EXPECT_EQ(machine.pendingProfile(), MachineProfile::standard);
+    machine.reset();
+    EXPECT_EQ(machine.profile(), MachineProfile::standard);
+    EXPECT_EQ(machine.cyclesPerLine(), 250);
+    EXPECT_EQ(machine.processor().profile(), MachineProfile::standard);
+}
+
+TEST(MachineProfileChoice, ModePaneCaption) {
+    EXPECT_EQ(machineModeCaption(true, MachineProfile::standard), "Master System");
+    EXPECT_EQ(machineModeCaption(true, MachineProfile::hardware), "Master System (hardware)");
+    EXPECT_EQ(machineModeCaption(false, MachineProfile::hardware), "Game Gear");
+}
+
+TEST(MachineProfileChoice, HardwareFrameIsNtscLength) {
+    // Four NOPs a line's worth at a time: the cycles run in one frame are the T-states the
+    // processor charged, which R (7 bits, one per NOP on the console) cannot show; count NOPs by
+    // PC instead, over a 16 KB image of NOPs that wraps in RAM-free space.
+    for (const auto profile : {MachineProfile::standard, MachineProfile::hardware}) {
+        Machine machine;
+        std::vector<std::uint8_t> image(0x4000, 0x00);
+        image[0x3FFD] = 0xC3;  // JP 0x0000 at the end of the bank
+        image[0x3FFE] = 0x00;
+        image[0x3FFF] = 0x00;
+        ASSERT_TRUE(
+            machine.powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig, profile));
+        machine.reset();
+        machine.setStopFlag(false);
+        EXPECT_EQ(machine.runFrames(1), 262);
+        const std::int32_t perLine = profile == MachineProfile::hardware ? 228 : 250;
+        // Every line's budget is used up: the overshoot carried into the next line is below one
+        // NOP.
+        EXPECT_GT(machine.lineCycleBudget(), perLine - 4);
+        EXPECT_LE(machine.lineCycleBudget(), perLine);
+        // 4 T-states a NOP: the PC after one frame tells the cycles spent. The console spends
+        // 262 x 228 = 59 736; the default profile's lines give one cycle each to run()'s count,
+        // which starts at 1, so its frame spends 65 500 - 262.
+        std::uint16_t pc = 0;
+        machine.processor().readZxr(0xF4, pc);
+        const std::int32_t spent = profile == MachineProfile::hardware ? 59736 : 65500 - 262;
+        EXPECT_NEAR(pc, spent / 4, 1) << static_cast<int>(profile);
+    }
+}
+
+TEST(MachineProfileChoice, PortsBelow0x40ReadIdleBusOnHardwareOnly) {
+    for (const auto profile : {MachineProfile::standard, MachineProfile::hardware}) {
+        Machine machine;
+        std::vector<std::uint8_t> image(0x4000, 0x00);
+        ASSERT_TRUE(
+            machine.powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig, profile));
+        machine.reset();
+        for (int port : {0x00, 0x01, 0x3E, 0x3F}) {
+            std::uint8_t value = 0x12;
+            const std::uint32_t answer =
+                machine.hub().readPort(static_cast<std::uint8_t>(port), value);
+            if (profile == MachineProfile::hardware) {
+                EXPECT_EQ(answer, kBusAnswered);
+                EXPECT_EQ(value, 0xFF);
+            } else {
+                EXPECT_NE(answer, kBusAnswered);
+                EXPECT_EQ(value, 0x12);
+            }
+        }
+    }
+}
+
+// ---- The video chip on the hardware profile, driven directly -----------------------------------
+
+class HardwareVdpTest : public testing::VdpTest {
+  protected:
+    void SetUp() override {
+        vdp.setProfile(MachineProfile::hardware);
+        testing::VdpTest::SetUp();
+        vdp.setFrameSurface(&surface);
+        distinctPalette();
+    }
+    // Runs the line steps up to (not including) line `target` of the current frame.
+    void stepTo(int target) {
+        while (zxr(VideoDisplayProcessor::kCsr) != target) vdp.lineStep();
+    }
+};
+
+TEST_F(HardwareVdpTest, VCounterFollowsTheNtscSequence) {
+    const std::array<std::pair<int, int>, 7> cases{
+        {{0, 0x00}, {100, 0x64}, {218, 0xDA}, {219, 0xD5}, {220, 0xD6}, {255, 0xF9}, {261, 0xFF}}};
+    for (const auto& [csr, counter] : cases) {
+        stepTo(csr);
+        std::uint8_t value = 0;
+        EXPECT_EQ(vdp.readCounter(value), kBusAnswered);
+        EXPECT_EQ(value, counter) << "line " << csr;
+    }
+}
+
+TEST_F(HardwareVdpTest, DisplayOffDrawsTheBackdropAndNoSprites) {
+    solidTile(0, 5);
+    setRegister(7, 0x02);  // backdrop: CRAM 18
+    setRegister(1, 0x00);  // display off
+    setRegister(5, 0x7F);
+    writeVram(0x3F00, {10, 0xD0});
+    render(20);
+    for (int x : {0, 100, 255}) EXPECT_EQ(entryOf(surface.pixel(x, 20)), 18);
+    setRegister(1, 0x40);  // on: the tiles show
+    render(20);
+    EXPECT_EQ(entryOf(surface.pixel(100, 20)), 5);
+}
+
+TEST_F(HardwareVdpTest, VerticalScrollIsLatchedWhenTheFrameStarts) {
+    setRegister(1, 0x40);
+    solidTile(1, 7);
+    setName(0, 1, 1);  // tile row 1 is colour 7, row 0 colour 0
+    stepTo(0);
+    vdp.lineStep();  // line 0 drawn with scroll 0
+    EXPECT_EQ(entryOf(surface.pixel(0, 0)), 0);
+    setRegister(9, 8);  // mid-frame: only the next frame scrolls
+    vdp.lineStep();
+    EXPECT_EQ(entryOf(surface.pixel(0, 1)), 0);
+    for (int n = 2; n < 262; ++n) vdp.lineStep();
+    vdp.lineStep();  // line 0 of the next frame
+    EXPECT_EQ(entryOf(surface.pixel(0, 0)), 7);
+}
+
+TEST_F(HardwareVdpTest, StatusReadClearsOverflowAndCollision) {
+    setRegister(1, 0x40);
+    setRegister(6, 0x00);
+    for (int r = 0; r < 8; ++r) setTileRow(0, 2, r, {3, 3, 3, 3, 3, 3, 3, 3});
+    // Nine sprites on line 11 (Y 10), two of them on the same spot.
+    std::vector<std::uint8_t> ys(9, 10);
+    ys.push_back(0xD0);
+    writeVram(0x0000, ys);
+    std::vector<std::uint8_t> xTile;
+    for (int i = 0; i < 9; ++i) {
+        xTile.push_back(static_cast<std::uint8_t>(i == 1 ? 0 : 16 * i));
+        xTile.push_back(2);
+    }
+    writeVram(0x0080, xTile);
+    render(11);
+    const std::uint8_t status = readStatus();
+    EXPECT_EQ(status & 0x60, 0x60);
+    EXPECT_EQ(readStatus() & 0x60, 0);
+    // The ninth sprite (X 128) is not drawn.
+    EXPECT_NE(entryOf(surface.pixel(130, 11)), 19);
+    EXPECT_EQ(entryOf(surface.pixel(114, 11)), 19);
+}
+
+TEST_F(HardwareVdpTest, PriorityTilesCoverSpritesOnlyWithOpaquePixels) {
+    setRegister(1, 0x40);
+    setRegister(6, 0x00);
+    setTileRow(0, 1, 0, {0, 4, 0, 4, 0, 4, 0, 4});
+    setName(0, 0, 0x1001);  // tile 1 with priority at column 0
+    for (int r = 0; r < 8; ++r) setTileRow(0, 2, r, {3, 3, 3, 3, 3, 3, 3, 3});
+    writeVram(0x3F00, {0xFF, 0xD0});  // Y 0xFF: row 0 on line 0
+    writeVram(0x3F80, {0, 2});
+    setRegister(5, 0x7F);
+    render(0);
+    EXPECT_EQ(entryOf(surface.pixel(0, 0)), 19);  // colour 0 of the tile: the sprite shows
+    EXPECT_EQ(entryOf(surface.pixel(1, 0)), 4);   // an opaque pixel of the tile covers it
+}
+
+}  // namespace
+}  // namespace quarvo
