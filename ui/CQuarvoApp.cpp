@@ -35,6 +35,7 @@ AutoResetEvent g_tickEvent;
 
 namespace {
 const QString kRecentGroup = QStringLiteral("Recent File List");
+const QString kMatchHardwareKey = QStringLiteral("Configuration/MatchHardware");
 
 QSettings settings() {
     return QSettings(QStringLiteral("Quarvo"), QStringLiteral("Quarvo"));
@@ -96,6 +97,8 @@ const CMultiDocTemplate* CQuarvoApp::templateFor(int resourceId) const {
 }
 
 bool CQuarvoApp::InitInstance(const QStringList& arguments) {
+    matchHardware_ = settings().value(kMatchHardwareKey, false).toBool();
+    machine_.setProfile(matchHardware_ ? MachineProfile::hardware : MachineProfile::standard);
     mainFrame_ = std::make_unique<CQuarvoMainFrame>(*this);
     bool go = false;
     QString path;
@@ -187,6 +190,15 @@ void CQuarvoApp::onLastViewClosed(CQuarvoDocument* document) {
     QTimer::singleShot(0, this, [this, document] {
         if (document_ == document && document->views().empty()) closeDocument();
     });
+}
+
+bool CQuarvoApp::matchHardware() const { return matchHardware_; }
+
+void CQuarvoApp::setMatchHardware(bool on) {
+    matchHardware_ = on;
+    settings().setValue(kMatchHardwareKey, on);
+    // Only chosen here: the running machine keeps its profile until the next reset.
+    machine_.setProfile(on ? MachineProfile::hardware : MachineProfile::standard);
 }
 
 QStringList CQuarvoApp::recentFiles() const {

@@ -44,6 +44,11 @@ class CQuarvoApp : public QObject {
     void OnFileOpen();
     void closeDocument();
 
+    // The machine profile the user chose ("Match Master System Hardware"), kept in the settings;
+    // a change takes effect at the next open or Reset.
+    bool matchHardware() const;
+    void setMatchHardware(bool on);
+
     QStringList recentFiles() const;
     void addToRecentFiles(const QString& path);
 
@@ -58,6 +63,7 @@ class CQuarvoApp : public QObject {
     std::unique_ptr<CQuarvoMainFrame> mainFrame_;
     CQuarvoDocument* document_ = nullptr;
     bool closing_ = false;
+    bool matchHardware_ = false;
 };
 
 }  // namespace quarvo

@@ -74,7 +74,7 @@ CQuarvoMainFrame::CQuarvoMainFrame(CQuarvoApp& app) : app_(app) {
     // Message pane first (menu prompts), then the run state, the mode and the monitor mode.
     QStatusBar* bar = statusBar();
     const std::pair<int, const char*> panes[] = {{ID_INDICATOR_RUNSTATE, " Suspended "},
-                                                 {ID_INDICATOR_MODE, " Master System "},
+                                                 {ID_INDICATOR_MODE, " Master System (hardware) "},
                                                  {ID_INDICATOR_MONITOR, " Compatibility Mode"}};
     for (const auto& [id, sizing] : panes) {
         auto* pane = new QLabel(QStringLiteral(" "), bar);
@@ -171,6 +171,8 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_PORT0_JOYPAD, "&Joypad", "Configure controller port 0 to use a joypad or joystick");
     add(ID_PORT0_LIGHTPHASER, "&Lightphaser", "Configure controller port 0 to use a lightphaser");
     add(ID_PORT0_ENABLE, "&Enable Peripheral Port", "Enable Peripheral Port 0");
+    add(ID_CONFIG_MATCH_HARDWARE, "Match Master System &Hardware",
+        "Run the machine as a Master System console does (from the next open or Reset)");
     add(ID_DEBUG_GO, "&Go", "Start or continue execution")->setShortcut(Qt::Key_F5);
     add(ID_DEBUG_SUSPEND, "&Suspend", "Stop execution")->setShortcut(Qt::SHIFT | Qt::Key_F5);
     add(ID_DEBUG_RESET, "&Reset", "Reset the machine")
@@ -188,7 +190,8 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_WINDOW_TILE_HORZ, "&Tile");
     add(ID_WINDOW_ARRANGE, "&Arrange Icons");
     for (int id : {ID_MODE_GAME_GEAR, ID_MODE_MASTER_SYSTEM, ID_REGION_JAPAN, ID_REGION_EXPORT,
-                   ID_SOUND_ENABLE_FM, ID_PORT0_JOYPAD, ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE}) {
+                   ID_SOUND_ENABLE_FM, ID_PORT0_JOYPAD, ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,
+                   ID_CONFIG_MATCH_HARDWARE}) {
         actions_[id]->setCheckable(true);
     }
     // Check marks as the menu resource sets them.
@@ -245,6 +248,8 @@ void CQuarvoMainFrame::buildMenus() {
     port->addAction(actions_[ID_PORT0_LIGHTPHASER]);
     port->addSeparator();
     port->addAction(actions_[ID_PORT0_ENABLE]);
+    configuration->addSeparator();
+    configuration->addAction(actions_[ID_CONFIG_MATCH_HARDWARE]);
     auto* debug = new QMenu(QStringLiteral("&Debug"), this);
     debug->addAction(actions_[ID_DEBUG_GO]);
     debug->addAction(actions_[ID_DEBUG_SUSPEND]);
@@ -390,6 +395,9 @@ void CQuarvoMainFrame::onCommand(int id) {
         case ID_REGION_EXPORT:
             OnRegionCommand(id);
             break;
+        case ID_CONFIG_MATCH_HARDWARE:
+            app_.setMatchHardware(actions_[ID_CONFIG_MATCH_HARDWARE]->isChecked());
+            break;
         case ID_WINDOW_CASCADE:
             mdi_->cascadeSubWindows();
             break;
@@ -451,6 +459,7 @@ void CQuarvoMainFrame::refreshCommandUI() {
         a->setEnabled(enabled);
     }
 
+    actions_[ID_CONFIG_MATCH_HARDWARE]->setChecked(app_.matchHardware());
     CQuarvoChildFrame* child = activeChildFrame();
     CQuarvoDocument* active = child ? child->GetActiveDocument() : nullptr;
     if (active) {
@@ -463,8 +472,10 @@ void CQuarvoMainFrame::refreshCommandUI() {
         actions_[ID_REGION_EXPORT]->setChecked((mcr & 0x10) != 0);
         panes_[ID_INDICATOR_RUNSTATE]->setText(active->IsRunning() ? QStringLiteral("Running")
                                                                    : QStringLiteral("Suspended"));
-        panes_[ID_INDICATOR_MODE]->setText((mcr & 0x80) ? QStringLiteral("Master System")
-                                                        : QStringLiteral("Game Gear"));
+        const std::string_view mode =
+            machineModeCaption((mcr & 0x80) != 0, active->machine().profile());
+        panes_[ID_INDICATOR_MODE]->setText(
+            QString::fromLatin1(mode.data(), static_cast<qsizetype>(mode.size())));
         panes_[ID_INDICATOR_MONITOR]->setText((dsr & 0x800) ? QStringLiteral("Monitor Mode")
                                                             : QStringLiteral("Compatibility Mode"));
     } else {

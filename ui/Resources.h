@@ -58,6 +58,8 @@ inline constexpr int ID_SOUND_ENABLE_FM = 40221;
 inline constexpr int ID_PORT0_JOYPAD = 40230;
 inline constexpr int ID_PORT0_LIGHTPHASER = 40231;
 inline constexpr int ID_PORT0_ENABLE = 40233;
+// Beyond the original menus: run the machine as the console does (the hardware profile).
+inline constexpr int ID_CONFIG_MATCH_HARDWARE = 40240;
 
 // Debug (40300-40330 are the document's, in ui/core/CommandIds.h).
 using quarvo::ID_DEBUG_GO;

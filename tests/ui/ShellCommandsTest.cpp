@@ -250,3 +250,43 @@ TEST_F(StopMessage, TheMessagePaneSaysWhyTheMachineStopped) {
 
 }  // namespace
 }  // namespace quarvo::test
+
+namespace quarvo::test {
+namespace {
+
+using HardwareProfile = QuarvoFixture;
+
+TEST_F(HardwareProfile, MenuItemIsRememberedAndTakesEffectAtReset) {
+    ASSERT_NE(openImage(counterImage()), nullptr);
+    auto modePane = [&] {
+        frame().refreshCommandUI();
+        return frame().statusPane(res::ID_INDICATOR_MODE)->text();
+    };
+    Machine& machine = document()->machine();
+    EXPECT_EQ(machine.profile(), MachineProfile::standard);
+    EXPECT_FALSE(frame().action(res::ID_CONFIG_MATCH_HARDWARE)->isChecked());
+    command(res::ID_CONFIG_MATCH_HARDWARE);
+    // Chosen, not yet running: the machine changes at the next Reset.
+    EXPECT_EQ(machine.profile(), MachineProfile::standard);
+    EXPECT_EQ(modePane(), QStringLiteral("Master System"));
+    command(res::ID_DEBUG_RESET);
+    EXPECT_EQ(machine.profile(), MachineProfile::hardware);
+    EXPECT_EQ(modePane(), QStringLiteral("Master System (hardware)"));
+    EXPECT_TRUE(frame().action(res::ID_CONFIG_MATCH_HARDWARE)->isChecked());
+
+    // A new start of the program remembers the choice.
+    app.reset();
+    app = std::make_unique<CQuarvoApp>();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_TRUE(app->matchHardware());
+    ASSERT_NE(openImage(counterImage(), QStringLiteral("again.sms")), nullptr);
+    EXPECT_EQ(document()->machine().profile(), MachineProfile::hardware);
+
+    command(res::ID_CONFIG_MATCH_HARDWARE);
+    command(res::ID_DEBUG_RESET);
+    EXPECT_EQ(document()->machine().profile(), MachineProfile::standard);
+    EXPECT_FALSE(app->matchHardware());
+}
+
+}  // namespace
+}  // namespace quarvo::test
