@@ -18,6 +18,8 @@ inline constexpr std::size_t kImageHeaderSize = 512;
 // refused with the allocation message before a byte of it is read.
 inline constexpr std::size_t kImageMaxBanks = 256;
 inline constexpr std::string_view kInvalidDataFileMessage = "Invalid data file.";
+inline constexpr std::string_view kSelfTestFailedMessage =
+    "FATAL ERROR: Machine Power-On Self-Test Failed.";
 inline constexpr std::string_view kUnreadableDataFileMessage = "Unable to read data file.";
 inline constexpr std::string_view kNoMemoryMessage =
     "Unable to allocate machine memory.\nCannot use data files of this size.\nPlease try using a "

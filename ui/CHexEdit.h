@@ -70,10 +70,10 @@ class CColorLabel : public QLabel {
     QColor colour_;
 };
 
-// The owner's half of the commit protocol, for every frame, view and dialog that owns hex edits: while editing, the
-// prompt in the frame's status bar and blue text; afterwards an empty status and window-text
-// colour. True (and the modified mark cleared) when a value was committed; the caller then acts
-// on GetValue(). `frame` may be null.
+// The owner's half of the commit protocol, for every frame, view and dialog that owns hex edits:
+// while editing, the prompt in the frame's status bar and blue text; afterwards an empty status and
+// window-text colour. True (and the modified mark cleared) when a value was committed; the caller
+// then acts on GetValue(). `frame` may be null.
 bool hexEditCommitted(CHexEdit* edit, CQuarvoChildFrame* frame);
 
 }  // namespace quarvo

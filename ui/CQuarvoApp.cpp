@@ -192,7 +192,9 @@ void CQuarvoApp::onLastViewClosed(CQuarvoDocument* document) {
     });
 }
 
-bool CQuarvoApp::matchHardware() const { return matchHardware_; }
+bool CQuarvoApp::matchHardware() const {
+    return matchHardware_;
+}
 
 void CQuarvoApp::setMatchHardware(bool on) {
     matchHardware_ = on;

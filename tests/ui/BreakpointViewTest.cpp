@@ -11,11 +11,11 @@
 #include "ViewFinder.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 #include "ui/Resources.h"
 #include "ui/views/CAddBreakpointDialog.h"
 #include "ui/views/CQuarvoBreakpointView.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
-#include "machine/ZxrMap.h"
 
 namespace quarvo::test {
 namespace {

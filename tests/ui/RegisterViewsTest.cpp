@@ -12,12 +12,12 @@
 #include "machine/Machine.h"
 #include "machine/VideoDisplayProcessor.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 #include "ui/CHexEdit.h"
 #include "ui/Resources.h"
 #include "ui/views/CFlagsEditDialog.h"
 #include "ui/views/CQuarvoCPURegisterView.h"
 #include "ui/views/CQuarvoVDPRegisterView.h"
-#include "machine/ZxrMap.h"
 
 namespace quarvo::test {
 namespace {

@@ -12,8 +12,8 @@
 #include "QuarvoFixture.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
-#include "ui/Resources.h"
 #include "machine/ZxrMap.h"
+#include "ui/Resources.h"
 
 namespace quarvo::test {
 namespace {
@@ -241,7 +241,8 @@ TEST_F(StopMessage, TheMessagePaneSaysWhyTheMachineStopped) {
         m.processor().writeZxr(zxr::cpu::kMadr, 0x0001);  // execute breakpoint
     }));
     ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
-    ASSERT_TRUE(waitFor([&] { return frame().statusBar()->currentMessage().startsWith("Stopped:"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return frame().statusBar()->currentMessage().startsWith("Stopped:"); }));
     EXPECT_TRUE(frame().statusBar()->currentMessage().contains(QStringLiteral("execute")))
         << frame().statusBar()->currentMessage().toStdString();
     stepAndWait();

@@ -6,12 +6,12 @@
 #include "ViewFinder.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
 #include "ui/views/CQuarvoMIOHZXRView.h"
 #include "ui/views/CQuarvoSRAMZXRView.h"
 #include "ui/views/CQuarvoVDPZXRView.h"
-#include "machine/ZxrMap.h"
 
 namespace quarvo::test {
 namespace {

@@ -11,15 +11,6 @@
 
 namespace quarvo {
 
-namespace {
-
-constexpr std::uint16_t kConfiguration = 0x90;  // Master System, Export, compatibility mode
-// The debug events the document arms after every reset, in its order.
-constexpr std::uint8_t kArmedEvents[] = {1, 3, 11, 12, 13, 14, 15, 22, 23};
-constexpr const char* kSelfTestFailed = "FATAL ERROR: Machine Power-On Self-Test Failed.";
-
-}  // namespace
-
 HeadlessSession::HeadlessSession() : machine_(std::make_unique<Machine>()) {}
 
 HeadlessSession::~HeadlessSession() = default;
@@ -54,16 +45,16 @@ std::string HeadlessSession::start() {
     framesRun_ = 0;
     stopLine_ = 0;
     if (!m.powerOnSelfTest(image_.data(), static_cast<std::uint32_t>(image_.size()),
-                           kConfiguration)) {
-        return kSelfTestFailed;
+                           Machine::kStandardConfig)) {
+        return std::string(kSelfTestFailedMessage);
     }
     // Reset and arm the debug events as the document does, then Go: clear the change flags,
     // disarm the per-instruction event and clear the stop.
     m.reset();
     auto& cpu = m.processor();
-    for (std::uint8_t event : kArmedEvents) {
+    for (std::uint8_t event : zxr::cpu::kArmedEvents) {
         cpu.writeZxr(zxr::kEair, event);
-        cpu.writeZxr(zxr::kEadr, 0x80);
+        cpu.writeZxr(zxr::kEadr, zxr::cpu::kStopOnEvent);
     }
     cpu.writeZxr(zxr::kDsur, 0);
     cpu.writeZxr(zxr::kEair, zxr::cpu::kEventTrace);

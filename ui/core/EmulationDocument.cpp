@@ -16,7 +16,6 @@ namespace {
 using zxr::cpu::kArmedEvents;
 using zxr::cpu::kStopOnEvent;
 constexpr std::uint8_t kTraceEvent = zxr::cpu::kEventTrace;
-constexpr const char* kSelfTestFailed = "FATAL ERROR: Machine Power-On Self-Test Failed.";
 
 }  // namespace
 
@@ -90,7 +89,7 @@ OpenResult EmulationDocument::bind(std::vector<std::uint8_t> image) {
     m_nImageSize = m_pImage.size();
     machine_.videoDisplayProcessor().setFrameSurface(&screen_);
     if (!machine_.powerOnSelfTest(m_pImage.data(), m_nImageSize, Machine::kStandardConfig)) {
-        return {false, kSelfTestFailed};
+        return {false, std::string(kSelfTestFailedMessage)};
     }
     ResetMachine();
     return {true, {}};

@@ -95,9 +95,8 @@ bool SnapshotReader::readVideoMemory(std::uint8_t* buffer, std::uint16_t address
 
 void SnapshotReader::unassemble(std::uint16_t address, UnassembledLine& line) {
     const ZxrBank& cpu = snapshot_.bank(ZxrDevice::processor);
-    const DecoderRegisters registers{cpu.value[kBc], cpu.value[kDe],
-                                     cpu.value[kHl], cpu.value[kSp],
-                                     cpu.value[kIx], cpu.value[kIy]};
+    const DecoderRegisters registers{cpu.value[kBc], cpu.value[kDe], cpu.value[kHl],
+                                     cpu.value[kSp], cpu.value[kIx], cpu.value[kIy]};
     quarvo::unassemble(*this, address, registers, line);
 }
 

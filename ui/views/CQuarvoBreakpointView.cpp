@@ -9,12 +9,12 @@
 #include "debug/Breakpoints.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/Resources.h"
 #include "ui/platform/MessageBox.h"
 #include "ui/views/CAddBreakpointDialog.h"
-#include "machine/ZxrMap.h"
 
 namespace quarvo {
 

@@ -124,23 +124,9 @@ void CQuarvoCPUMemoryView::resizeEvent(QResizeEvent* event) {
 }
 
 void CQuarvoCPUMemoryView::keyPressEvent(QKeyEvent* event) {
-    QScrollBar* v = verticalScrollBar();
-    switch (event->key()) {
-        case Qt::Key_PageUp:
-            v->triggerAction(QAbstractSlider::SliderPageStepSub);
-            break;
-        case Qt::Key_PageDown:
-            v->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            break;
-        case Qt::Key_Up:
-            v->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            break;
-        case Qt::Key_Down:
-            v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            break;
-        default:
-            QAbstractScrollArea::keyPressEvent(event);
-            return;
+    if (!scrollByKey(*verticalScrollBar(), event->key())) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     event->accept();
 }

@@ -12,13 +12,13 @@
 #include "cpu/Processor.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "machine/ZxrMap.h"
 #include "ui/CHexEdit.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/platform/MessageBox.h"
 #include "ui/views/CFlagsEditDialog.h"
 #include "ui/views/DataViewStyle.h"
-#include "machine/ZxrMap.h"
 
 namespace quarvo {
 

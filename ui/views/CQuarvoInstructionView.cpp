@@ -8,9 +8,10 @@
 #include <algorithm>
 
 #include "debug/Disassembler.h"
+#include "machine/ZxrMap.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
-#include "machine/ZxrMap.h"
+#include "ui/views/DataViewStyle.h"
 
 namespace quarvo {
 
@@ -254,23 +255,9 @@ void CQuarvoInstructionView::resizeEvent(QResizeEvent* event) {
 }
 
 void CQuarvoInstructionView::keyPressEvent(QKeyEvent* event) {
-    QScrollBar* bar = verticalScrollBar();
-    switch (event->key()) {
-        case Qt::Key_PageUp:
-            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-            break;
-        case Qt::Key_PageDown:
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            break;
-        case Qt::Key_Up:
-            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            break;
-        case Qt::Key_Down:
-            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            break;
-        default:
-            QAbstractScrollArea::keyPressEvent(event);
-            return;
+    if (!scrollByKey(*verticalScrollBar(), event->key())) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     event->accept();
 }

@@ -2,6 +2,7 @@
 #include "ui/views/DataViewStyle.h"
 
 #include <QFontMetrics>
+#include <QScrollBar>
 
 #include "ui/CHexEdit.h"
 #include "ui/CQuarvoChildFrame.h"
@@ -39,6 +40,25 @@ void showReadOnly(CHexEdit& edit, bool readOnly) {
 
 void showColour(CHexEdit& edit, const QColor& colour) {
     if (edit.textColour() != colour) edit.SetTextColour(colour);
+}
+
+bool scrollByKey(QScrollBar& bar, int key) {
+    switch (key) {
+        case Qt::Key_PageUp:
+            bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+            return true;
+        case Qt::Key_PageDown:
+            bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+            return true;
+        case Qt::Key_Up:
+            bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return true;
+        case Qt::Key_Down:
+            bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace quarvo

@@ -1,11 +1,12 @@
 // What the data views share: their fixed-pitch font, hex edits sized to their digits, a frame
-// fitted to its form, and refreshing a field only where it changed.
+// fitted to its form, refreshing a field only where it changed, and the scrolling keys.
 #pragma once
 
 #include <QFont>
 #include <cstdint>
 
 class QColor;
+class QScrollBar;
 
 namespace quarvo {
 
@@ -24,5 +25,9 @@ void fitFrameToForm(CQuarvoChildFrame& frame);
 void showValue(CHexEdit& edit, std::uint32_t value);
 void showReadOnly(CHexEdit& edit, bool readOnly);
 void showColour(CHexEdit& edit, const QColor& colour);
+
+// The dumps' and the listing's keys: Page Up/Down and the arrows move the vertical scroll bar by a
+// page or a line. False for any other key, which the caller passes on.
+bool scrollByKey(QScrollBar& bar, int key);
 
 }  // namespace quarvo
