@@ -9,19 +9,7 @@
 namespace quarvo {
 
 namespace {
-const std::vector<ZxrListView::Field> kFields = {
-    {zxr::kAvr, "AVR (0x00):", false},
-    {zxr::kPocr, "POCR (0x01):", false},
-    {zxr::kDsr, "DSR (0x02):", false},
-    {zxr::kDsur, "DSUR (0x03):", false},
-    {zxr::kEair, "EAIR (0x04):", false},
-    {zxr::kEadr, "EADR (0x05):", false},
-    {zxr::kEmvr, "EMVR (0x06):", false},
-    {zxr::kEcr, "ECR (0x08):", false},
-    {zxr::kEdr, "EDR (0x09):", false},
-    {zxr::kDapsr, "DAPSR (0x0D):", false},
-    {zxr::kDapcr, "DAPCR (0x0E):", false},
-    {zxr::kDapdr, "DAPDR (0x0F):", false},
+const std::vector<ZxrListView::Field> kFields = ZxrListView::withCommonBlock({
     {0x10, "MEPCR (0x10):", false},
     {0x11, "MESPR (0x11):", false},
     {0x12, "MEISR (0x12):", false},
@@ -36,7 +24,7 @@ const std::vector<ZxrListView::Field> kFields = {
     {zxr::cpu::kMadr, "MADR (0x31):", true},
     {zxr::cpu::kPaar, "PAAR (0x40):", true},
     {zxr::cpu::kPadr, "PADR (0x41):", true},
-};
+});
 }  // namespace
 
 CQuarvoCPUZXRView::CQuarvoCPUZXRView() : ZxrListView(ZxrDevice::processor, 3500, 30, kFields) {}

@@ -17,6 +17,19 @@
 
 namespace quarvo {
 
+std::vector<ZxrListView::Field> ZxrListView::withCommonBlock(std::initializer_list<Field> own) {
+    std::vector<Field> fields = {
+        {zxr::kAvr, "AVR (0x00):", false},     {zxr::kPocr, "POCR (0x01):", false},
+        {zxr::kDsr, "DSR (0x02):", false},     {zxr::kDsur, "DSUR (0x03):", false},
+        {zxr::kEair, "EAIR (0x04):", false},   {zxr::kEadr, "EADR (0x05):", false},
+        {zxr::kEmvr, "EMVR (0x06):", false},   {zxr::kEcr, "ECR (0x08):", false},
+        {zxr::kEdr, "EDR (0x09):", false},     {zxr::kDapsr, "DAPSR (0x0D):", false},
+        {zxr::kDapcr, "DAPCR (0x0E):", false}, {zxr::kDapdr, "DAPDR (0x0F):", false},
+    };
+    fields.insert(fields.end(), own);
+    return fields;
+}
+
 namespace {
 
 constexpr int kCommonCount = 12;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ class ZxrListView : public QWidget, public ViewBase {
         const char* label;
         bool editable;  // while the machine is suspended
     };
+
+    // The common block every device shows first (read-only in every view), then the device's own.
+    static std::vector<Field> withCommonBlock(std::initializer_list<Field> own);
 
     QWidget* widget() override { return this; }
     void OnInitialUpdate() override;
