@@ -19,15 +19,6 @@ namespace {
 
 class MemoryViews : public QuarvoFixture {
   protected:
-    template <class View>
-    View* openView(int command) {
-        this->command(command);
-        QCoreApplication::processEvents();
-        for (ViewBase* v : document()->views()) {
-            if (auto* view = dynamic_cast<View*>(v)) return view;
-        }
-        return nullptr;
-    }
     CQuarvoCPUMemoryView* cpuView() {
         auto* view = openView<CQuarvoCPUMemoryView>(res::ID_VIEW_CPU_MEMORY);
         if (view) memoryFrame = dynamic_cast<CQuarvoMemoryFrame*>(view->GetParentFrame());

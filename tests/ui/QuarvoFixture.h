@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,6 +50,17 @@ class QuarvoFixture : public ::testing::Test {
     void suspendAndWait();
     // Step Into and wait until the stop notice has been handled.
     void stepAndWait();
+
+    // Runs a View command and returns the document's view of that kind.
+    template <class View>
+    View* openView(int viewCommand) {
+        command(viewCommand);
+        QCoreApplication::processEvents();
+        for (ViewBase* v : document()->views()) {
+            if (auto* view = dynamic_cast<View*>(v)) return view;
+        }
+        return nullptr;
+    }
 
     CQuarvoMainFrame& frame() { return *app->mainFrame(); }
     CQuarvoDocument* document() { return app->document(); }

@@ -30,15 +30,6 @@ const QColor kBlue(0, 0, 255);
 
 class RegisterViews : public QuarvoFixture {
   protected:
-    template <class View>
-    View* openView(int command) {
-        this->command(command);
-        QCoreApplication::processEvents();
-        for (ViewBase* v : document()->views()) {
-            if (auto* view = dynamic_cast<View*>(v)) return view;
-        }
-        return nullptr;
-    }
     CQuarvoCPURegisterView* cpuView() {
         return openView<CQuarvoCPURegisterView>(res::ID_VIEW_CPU_REGISTERS);
     }
