@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "machine/Machine.h"
+#include "ui/core/ZxrDevices.h"
 #include "ui/platform/MessageBox.h"
 
 namespace quarvo {
@@ -116,25 +117,8 @@ std::uint16_t CQuarvoDocument::peekRegister(ZxrDevice device, std::uint8_t index
         const ZxrBank& bank = core_.snapshot().bank(device);
         return bank.present[index] ? bank.value[index] : 0;
     }
-    Machine& m = core_.machine();
     std::uint16_t value = 0;
-    switch (device) {
-        case ZxrDevice::processor:
-            m.processor().peekZxr(index, value);
-            break;
-        case ZxrDevice::hub:
-            m.hub().peekZxr(index, value);
-            break;
-        case ZxrDevice::systemRam:
-            m.systemRam().peekZxr(index, value);
-            break;
-        case ZxrDevice::cartridgeSlot:
-            m.cartridgeSlot().peekZxr(index, value);
-            break;
-        case ZxrDevice::video:
-            m.videoDisplayProcessor().peekZxr(index, value);
-            break;
-    }
+    withZxrDevice(core_.machine(), device, [&](auto& d) { return d.peekZxr(index, value); });
     return value;
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
 #include "machine/ZxrMap.h"
+#include "ui/core/ZxrDevices.h"
 
 namespace quarvo {
 
@@ -15,36 +15,13 @@ using namespace zxr::cpu;
 }
 
 bool LiveMachineReader::readZxr(ZxrDevice device, std::uint8_t index, std::uint16_t& value) {
-    switch (device) {
-        case ZxrDevice::processor:
-            return machine_.processor().readZxr(index, value);
-        case ZxrDevice::hub:
-            return machine_.hub().readZxr(index, value);
-        case ZxrDevice::systemRam:
-            return machine_.systemRam().readZxr(index, value);
-        case ZxrDevice::cartridgeSlot:
-            return machine_.cartridgeSlot().readZxr(index, value);
-        case ZxrDevice::video:
-            return machine_.videoDisplayProcessor().readZxr(index, value);
-    }
-    return false;
+    return withZxrDevice(machine_, device, [&](auto& d) { return d.readZxr(index, value); });
 }
 
 bool LiveMachineReader::fetchLastAccess(ZxrDevice device, std::uint16_t& status,
                                         std::uint16_t& control, std::uint16_t& data) {
-    switch (device) {
-        case ZxrDevice::processor:
-            return machine_.processor().fetchLastAccess(status, control, data);
-        case ZxrDevice::hub:
-            return machine_.hub().fetchLastAccess(status, control, data);
-        case ZxrDevice::systemRam:
-            return machine_.systemRam().fetchLastAccess(status, control, data);
-        case ZxrDevice::cartridgeSlot:
-            return machine_.cartridgeSlot().fetchLastAccess(status, control, data);
-        case ZxrDevice::video:
-            return machine_.videoDisplayProcessor().fetchLastAccess(status, control, data);
-    }
-    return false;
+    return withZxrDevice(machine_, device,
+                         [&](auto& d) { return d.fetchLastAccess(status, control, data); });
 }
 
 void LiveMachineReader::readMemory(std::uint8_t* buffer, std::uint16_t address,

@@ -1,8 +1,8 @@
 // Taking a snapshot of the machine through the devices' side-effect-free reads.
 #include "ui/core/MachineSnapshot.h"
 
-#include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
+#include "ui/core/ZxrDevices.h"
 
 namespace quarvo {
 
@@ -25,11 +25,12 @@ void captureBank(const Device& device, ZxrBank& bank, std::uint16_t statusMask =
 }  // namespace
 
 void MachineSnapshot::capture(Machine& machine) {
-    captureBank(machine.processor(), zxr[static_cast<int>(ZxrDevice::processor)], 0x00FF);
-    captureBank(machine.hub(), zxr[static_cast<int>(ZxrDevice::hub)]);
-    captureBank(machine.systemRam(), zxr[static_cast<int>(ZxrDevice::systemRam)]);
-    captureBank(machine.cartridgeSlot(), zxr[static_cast<int>(ZxrDevice::cartridgeSlot)]);
-    captureBank(machine.videoDisplayProcessor(), zxr[static_cast<int>(ZxrDevice::video)]);
+    for (int i = 0; i < kZxrDeviceCount; ++i) {
+        const auto device = static_cast<ZxrDevice>(i);
+        // A fetch of the processor's record gives DAPSR's low byte only.
+        const std::uint16_t statusMask = device == ZxrDevice::processor ? 0x00FF : 0xFFFF;
+        withZxrDevice(machine, device, [&](const auto& d) { captureBank(d, zxr[i], statusMask); });
+    }
     machine.hub().peekBlock(memory.data(), 0, static_cast<std::uint32_t>(memory.size()));
     vram = machine.videoDisplayProcessor().vramContents();
     stopped = machine.isStopped();

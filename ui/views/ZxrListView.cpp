@@ -13,6 +13,7 @@
 #include "ui/CHexEdit.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
+#include "ui/core/ZxrDevices.h"
 #include "ui/platform/MessageBox.h"
 
 namespace quarvo {
@@ -35,39 +36,18 @@ namespace {
 constexpr int kCommonCount = 12;
 
 bool writeDeviceZxr(Machine& m, ZxrDevice device, std::uint8_t index, std::uint16_t value) {
-    switch (device) {
-        case ZxrDevice::processor:
-            return m.processor().writeZxr(index, value);
-        case ZxrDevice::hub:
-            return m.hub().writeZxr(index, value);
-        case ZxrDevice::systemRam:
-            return m.systemRam().writeZxr(index, value);
-        case ZxrDevice::cartridgeSlot:
-            return false;  // its registers are read-only
-        case ZxrDevice::video:
-            return m.videoDisplayProcessor().writeZxr(index, value);
-    }
-    return false;
+    return withZxrDevice(m, device, [&](auto& d) {
+        // The cartridge slot's registers are read-only: it has no write at all.
+        if constexpr (requires { d.writeZxr(index, value); }) {
+            return d.writeZxr(index, value);
+        } else {
+            return false;
+        }
+    });
 }
 
 void fetchDeviceRecord(Machine& m, ZxrDevice device, std::array<std::uint16_t, 3>& r) {
-    switch (device) {
-        case ZxrDevice::processor:
-            m.processor().fetchLastAccess(r[0], r[1], r[2]);
-            break;
-        case ZxrDevice::hub:
-            m.hub().fetchLastAccess(r[0], r[1], r[2]);
-            break;
-        case ZxrDevice::systemRam:
-            m.systemRam().fetchLastAccess(r[0], r[1], r[2]);
-            break;
-        case ZxrDevice::cartridgeSlot:
-            m.cartridgeSlot().fetchLastAccess(r[0], r[1], r[2]);
-            break;
-        case ZxrDevice::video:
-            m.videoDisplayProcessor().fetchLastAccess(r[0], r[1], r[2]);
-            break;
-    }
+    withZxrDevice(m, device, [&](auto& d) { return d.fetchLastAccess(r[0], r[1], r[2]); });
 }
 
 bool isRecordRegister(std::uint8_t index) {
