@@ -37,14 +37,20 @@ public:
 
 signals:
     void cellClicked(int index);
+    // A drag over cells: the pressed cell and each cell entered are clicked between the two.
+    void strokeStarted();
+    void strokeEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int pressedCell_ = -1;  // a click is a press and a release on the same cell
+    int lastCell_ = -1;     // during a drag, the cell clicked last
+    bool stroking_ = false;
     std::array<CellLook, kCellCount> looks_;
     std::array<QString, kCellCount> captions_;
 };

@@ -20,6 +20,13 @@ QString ScriptedDialogs::choose(QWidget*, const FileDialogSettings& settings) {
 void FormFixture::SetUp() {
     previousSink_ = installMessageSink(
         [this](const QString& text) { boxes.push_back(text); });
+    previousQuestionSink_ = installQuestionSink([this](const QString& text) {
+        questions << text;
+        if (saveAnswers.empty()) return SaveAnswer::Discard;
+        const SaveAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    });
     form = std::make_unique<TForm1>();
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();
@@ -31,6 +38,7 @@ void FormFixture::SetUp() {
 void FormFixture::TearDown() {
     form.reset();
     installMessageSink(previousSink_);
+    installQuestionSink(previousQuestionSink_);
 }
 
 void FormFixture::click(QAbstractButton* button) {
