@@ -14,7 +14,10 @@ namespace kubbo {
 
 EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent), form_(new TForm1(this)) {
     setObjectName(QStringLiteral("EditorWindow"));
-    setWindowFlags(form_->windowFlags() | Qt::Window);
+    // The form's fixed frame becomes this window's; the form itself is only its content now.
+    const Qt::WindowFlags frame = form_->windowFlags();
+    form_->setWindowFlags(Qt::Widget);
+    setWindowFlags(frame);
     setCentralWidget(form_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
