@@ -10,14 +10,14 @@ class TForm1;
 // The menu bar sits above the form, so the form keeps its own size and layout untouched.
 class EditorWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit EditorWindow(QWidget* parent = nullptr);
     TForm1* form() const { return form_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     TForm1* form_;
 };
 

@@ -9,11 +9,16 @@ namespace kubbo {
 
 QColor cellColour(CellLook look) {
     switch (look) {
-        case CellLook::White: return Qt::white;
-        case CellLook::Red: return Qt::red;
-        case CellLook::Green: return QColor(0, 128, 0);
-        case CellLook::Blue: return Qt::blue;
-        case CellLook::Black: return Qt::black;
+        case CellLook::White:
+            return Qt::white;
+        case CellLook::Red:
+            return Qt::red;
+        case CellLook::Green:
+            return QColor(0, 128, 0);
+        case CellLook::Blue:
+            return Qt::blue;
+        case CellLook::Black:
+            return Qt::black;
     }
     return Qt::white;
 }

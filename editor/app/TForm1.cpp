@@ -46,7 +46,8 @@ QFrame* panel(QWidget* parent, const char* name, int left, int top, int width, i
 template <class W>
 W* control(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
            int height) {
-    auto* widget = place(new W(QString::fromLatin1(caption), parent), name, left, top, width, height);
+    auto* widget =
+        place(new W(QString::fromLatin1(caption), parent), name, left, top, width, height);
     widget->setFont(sansSerif(8, true));
     return widget;
 }
@@ -95,7 +96,9 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
 
 void TForm1::buildControls() {
     Panel1 = place(new LevelGrid(this), "Panel1", 0, 0, 801, 420);
@@ -189,8 +192,9 @@ void TForm1::buildActions() {
         return act;
     };
     ActUndo = action("ActUndo", "&Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    ActRedo = action("ActRedo", "&Redo",
-                     {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    ActRedo = action(
+        "ActRedo", "&Redo",
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     ActPlay = action("ActPlay", "Play in Quarvo", {QKeySequence(Qt::Key_F5)});
     ActPlay->setToolTip(QStringLiteral("Play the levels in Quarvo, the drawn level first (F5)"));
 }

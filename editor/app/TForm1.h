@@ -27,7 +27,7 @@ class UpDown;
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -87,7 +87,7 @@ public:
     QPushButton* BtnMem;
     QPushButton* BtnExchange;
 
-public slots:
+  public slots:
     void FormActivate();
     void CellClick(int index);
     void EmptyClick();
@@ -113,11 +113,11 @@ public slots:
     void EditRedo();
     void PlayClick();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void connectHandlers();
     // Shows the model's current level on the grid, then everything else (showState).

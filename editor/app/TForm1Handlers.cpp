@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -29,11 +29,16 @@ namespace {
 
 CellLook lookOf(CellState state) {
     switch (state) {
-        case CellState::Empty: return CellLook::White;
-        case CellState::Wall: return CellLook::Red;
-        case CellState::Block: return CellLook::Green;
-        case CellState::Die: return CellLook::Blue;
-        case CellState::Reserved: return CellLook::Black;
+        case CellState::Empty:
+            return CellLook::White;
+        case CellState::Wall:
+            return CellLook::Red;
+        case CellState::Block:
+            return CellLook::Green;
+        case CellState::Die:
+            return CellLook::Blue;
+        case CellState::Reserved:
+            return CellLook::Black;
     }
     return CellLook::White;
 }
@@ -93,10 +98,17 @@ void TForm1::showState() {
         // setChecked runs no click handler, so mirroring the mode cannot loop back.
         QRadioButton* selectedMode = Empty;
         switch (model_->drawMode()) {
-            case DrawMode::Empty: selectedMode = Empty; break;
-            case DrawMode::Wall: selectedMode = Wall; break;
-            case DrawMode::Block: selectedMode = Block; break;
-            case DrawMode::Enemy: selectedMode = enemyButtons_[static_cast<int>(model_->enemyKind())];
+            case DrawMode::Empty:
+                selectedMode = Empty;
+                break;
+            case DrawMode::Wall:
+                selectedMode = Wall;
+                break;
+            case DrawMode::Block:
+                selectedMode = Block;
+                break;
+            case DrawMode::Enemy:
+                selectedMode = enemyButtons_[static_cast<int>(model_->enemyKind())];
         }
         selectedMode->setChecked(true);
     }
@@ -272,9 +284,12 @@ void TForm1::BtnExitClick() {
 bool TForm1::maySaveChanges() {
     if (!model_->modified()) return true;
     switch (askToSave(this, QStringLiteral("Save changes to the levels?"))) {
-        case SaveAnswer::Discard: return true;
-        case SaveAnswer::Cancel: return false;
-        case SaveAnswer::Save: break;
+        case SaveAnswer::Discard:
+            return true;
+        case SaveAnswer::Cancel:
+            return false;
+        case SaveAnswer::Save:
+            break;
     }
     BtnSaveClick();
     // A cancelled dialog or a failed save leaves the levels unsaved, so nothing is thrown away.
@@ -301,7 +316,8 @@ void TForm1::EditRedo() {
 }
 
 QString TForm1::findQuarvo() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Quarvo"));
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Quarvo"));
     const QFileInfo info(beside);
     if (info.isFile() && info.isExecutable()) return beside;
     return QStandardPaths::findExecutable(QStringLiteral("Quarvo"));
@@ -311,12 +327,15 @@ void TForm1::PlayClick() {
     pushSelection();
     const QString quarvo = findQuarvo();
     if (quarvo.isEmpty()) {
-        showMessage(this, QStringLiteral("Quarvo was not found, neither beside kubboedit (%1) nor "
-                                         "on the PATH.")
-                              .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+        showMessage(this,
+                    QStringLiteral("Quarvo was not found, neither beside kubboedit (%1) nor "
+                                   "on the PATH.")
+                        .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
         return;
     }
-    if (!playDir_) playDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kubboedit-play-XXXXXX"));
+    if (!playDir_)
+        playDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                   QStringLiteral("/kubboedit-play-XXXXXX"));
     if (!playDir_->isValid()) {
         showMessage(this, QStringLiteral("Cannot make a folder for the image to play: %1")
                               .arg(playDir_->errorString()));

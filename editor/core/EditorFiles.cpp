@@ -72,7 +72,8 @@ FileResult EditorModel::BtnSaveClick(const std::string& path) {
     setProgress(true, 0);
     const std::vector<int> order = shuffledOrder(randLevLib_ && levelCount_ > 1);
     FileResult result;
-    result.ok = keepBackup(path, result.error) && replaceFile(path, libraryBytes(order), result.error);
+    result.ok =
+        keepBackup(path, result.error) && replaceFile(path, libraryBytes(order), result.error);
     if (result.ok) history_.markClean();
     setProgress(false, 0);
     return result;

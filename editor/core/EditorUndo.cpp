@@ -49,10 +49,14 @@ void EditorModel::endCommand() {
 
 std::string EditorModel::cellCommandName() const {
     switch (mode_) {
-        case DrawMode::Empty: return "Erase";
-        case DrawMode::Wall: return "Place Wall";
-        case DrawMode::Block: return "Place Block";
-        case DrawMode::Enemy: return std::string("Place ") + enemyInfo(enemy_).caption;
+        case DrawMode::Empty:
+            return "Erase";
+        case DrawMode::Wall:
+            return "Place Wall";
+        case DrawMode::Block:
+            return "Place Block";
+        case DrawMode::Enemy:
+            return std::string("Place ") + enemyInfo(enemy_).caption;
     }
     return "Edit";
 }

@@ -18,8 +18,8 @@ std::string backupPath(const std::string& path) {
 bool keepBackup(const std::string& path, std::string& error) {
     const std::string backup = backupPath(path);
     auto fail = [&](const std::string& reason) {
-        error = "Not saved: cannot keep the previous \"" + path + "\" as \"" + backup +
-                "\": " + reason;
+        error =
+            "Not saved: cannot keep the previous \"" + path + "\" as \"" + backup + "\": " + reason;
         return false;
     };
     struct stat info {};

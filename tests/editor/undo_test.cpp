@@ -66,8 +66,7 @@ struct CommandCase {
 
 TEST(Undo, EachCommandIsUndoneAndRedoneExactly) {
     const CommandCase cases[] = {
-        {"Place Wall", [](EditorModel&) {},
-         [](EditorModel& m) { place(m, DrawMode::Wall, 3, 4); },
+        {"Place Wall", [](EditorModel&) {}, [](EditorModel& m) { place(m, DrawMode::Wall, 3, 4); },
          [](const EditorModel& m) { EXPECT_EQ(m.store().map(1).at(idx(3, 4)), kCodeWall); }},
         {"Erase", [](EditorModel& m) { place(m, DrawMode::Wall, 3, 4); },
          [](EditorModel& m) { place(m, DrawMode::Empty, 3, 4); },
@@ -213,11 +212,21 @@ TEST(Undo, ModifiedFollowsTheLastSaveOrLoad) {
 void randomEdit(EditorModel& m, std::mt19937& rng) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     switch (pick(12)) {
-        case 0: m.BtnNewLevClick(); break;
-        case 1: m.BtnClearClick(); break;
-        case 2: m.BtnMemClick(); break;
-        case 3: m.BtnPasteClick(); break;
-        case 4: m.BtnExchangeClick(); break;
+        case 0:
+            m.BtnNewLevClick();
+            break;
+        case 1:
+            m.BtnClearClick();
+            break;
+        case 2:
+            m.BtnMemClick();
+            break;
+        case 3:
+            m.BtnPasteClick();
+            break;
+        case 4:
+            m.BtnExchangeClick();
+            break;
         case 5:
             m.setSelectedItem(pick(m.levelCount() + 1) - 1);
             m.setDrawLevRand(pick(2) == 0);

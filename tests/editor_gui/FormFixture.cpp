@@ -18,8 +18,7 @@ QString ScriptedDialogs::choose(QWidget*, const FileDialogSettings& settings) {
 }
 
 void FormFixture::SetUp() {
-    previousSink_ = installMessageSink(
-        [this](const QString& text) { boxes.push_back(text); });
+    previousSink_ = installMessageSink([this](const QString& text) { boxes.push_back(text); });
     previousQuestionSink_ = installQuestionSink([this](const QString& text) {
         questions << text;
         if (saveAnswers.empty()) return SaveAnswer::Discard;
@@ -51,6 +50,8 @@ void FormFixture::clickCell(int col, int row) {
     QTest::mouseClick(form->Panel1, Qt::LeftButton, {}, cell.center());
 }
 
-QString FormFixture::message() const { return form->PnlError->text(); }
+QString FormFixture::message() const {
+    return form->PnlError->text();
+}
 
 }  // namespace kubbo::test

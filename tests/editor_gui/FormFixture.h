@@ -19,7 +19,7 @@ namespace kubbo::test {
 
 // Answers each dialog with the next queued path ("" = cancel) and records which dialogs were asked.
 class ScriptedDialogs final : public FileDialogs {
-public:
+  public:
     QString choose(QWidget* parent, const FileDialogSettings& settings) override;
 
     std::deque<QString> answers;
@@ -27,7 +27,7 @@ public:
 };
 
 class FormFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -42,7 +42,7 @@ protected:
     QStringList questions;               // texts of save questions asked
     std::deque<SaveAnswer> saveAnswers;  // their answers in order; Discard when none is queued
 
-private:
+  private:
     MessageSink previousSink_;
     QuestionSink previousQuestionSink_;
 };

@@ -19,12 +19,14 @@
 namespace kubbo::test {
 namespace {
 
-constexpr int idx(int col, int row) { return row * 32 + col; }
+constexpr int idx(int col, int row) {
+    return row * 32 + col;
+}
 const QString kQuestion = QStringLiteral("Save changes to the levels?");
 const QString kTitle = QStringLiteral("The Kubbo Editor");
 
 class UndoAndUnsaved : public FormFixture {
-protected:
+  protected:
     void SetUp() override {
         FormFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
@@ -153,7 +155,7 @@ TEST_F(UndoAndUnsaved, TheWindowHasTheEditMenuAndAsksBeforeClosing) {
 }
 
 class PlayInQuarvo : public UndoAndUnsaved {
-protected:
+  protected:
     void SetUp() override {
         UndoAndUnsaved::SetUp();
         previousPath = qgetenv("PATH");
@@ -169,10 +171,11 @@ protected:
     void installStandIn() {
         QFile script(path("bin/Quarvo"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n"
-                     "cp \"$2\" \"$(dirname \"$0\")/given.sms\"\n"
-                     "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                     "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
+        script.write(
+            "#!/bin/sh\n"
+            "cp \"$2\" \"$(dirname \"$0\")/given.sms\"\n"
+            "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+            "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
