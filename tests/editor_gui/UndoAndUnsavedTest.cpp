@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "FormFixture.h"
 #include "editor/app/EditorWindow.h"
 #include "editor/app/LevelGrid.h"
+#include "editor/app/UpDown.h"
 #include "editor/core/EditorModel.h"
 
 namespace kubbo::test {
@@ -67,8 +69,11 @@ TEST_F(UndoAndUnsaved, KeysUndoAndRedoAPlacedWallAndTheMenuNamesIt) {
     EXPECT_FALSE(form->ActUndo->isEnabled());
     EXPECT_EQ(form->windowTitle(), kTitle);
 
-    key(Qt::Key_Y, Qt::ControlModifier);
+    // The keys work wherever the focus is, the read-only number fields included.
+    form->EdtEnumb->setFocus();
+    QTest::keyClick(form->EdtEnumb, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(look(3, 4), CellLook::Red);
+    form->Levels->setFocus();
     key(Qt::Key_Z, Qt::ControlModifier);
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(look(3, 4), CellLook::Red);
