@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "editor/app/TForm1.h"
+#include "editor/app/EditorWindow.h"
 
 namespace kubbo {
 
@@ -11,8 +11,8 @@ int runWindow(int argc, char** argv) {
     QApplication application(argc, argv);
     // The application's own title; the window keeps its caption "The Kubbo Editor".
     QApplication::setApplicationName(QStringLiteral("Kubbo Editer"));
-    TForm1 form;
-    form.show();
+    EditorWindow window;
+    window.show();
     return QApplication::exec();
 }
 
