@@ -63,8 +63,11 @@ class CQuarvoScreenFrame : public CQuarvoChildFrame {
     Q_OBJECT
   public:
     bool OnCreate() override;
-    // Fixes the frame so the view's client area is exactly 256 x 192.
+    ~CQuarvoScreenFrame() override;
+    // Fixes the frame around the view, whose client area is 256 x 192 times the zoom.
     void fitToView();
+    // Takes the view back after it was shown on the whole screen.
+    void reattachView();
 };
 
 class CQuarvoRegisterFrame : public CQuarvoChildFrame {
