@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvo"));
     QApplication::setOrganizationName(QStringLiteral("Quarvo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quarvo.svg")));
+    QIcon icon;
+    for (int size : {16, 32, 64, 256}) icon.addFile(QStringLiteral(":/icons/quarvo-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     quarvo::CQuarvoApp app;
     if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
     return QApplication::exec();
