@@ -1,7 +1,9 @@
 // The application object: templates in their order, opening documents, the recent-file list.
 #include "ui/CQuarvoApp.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -131,6 +133,12 @@ const CMultiDocTemplate* CQuarvoApp::templateFor(int resourceId) const {
 }
 
 bool CQuarvoApp::InitInstance(const QStringList& arguments) {
+    // Our own icon on every window, not the toolkit's logo.
+    QIcon icon;
+    for (int size : {16, 32, 64, 256}) {
+        icon.addFile(QStringLiteral(":/icons/quarvo-%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(icon);
     matchHardware_ = settings().value(kMatchHardwareKey, false).toBool();
     reloadWhenChanged_ = settings().value(kReloadWhenChangedKey, false).toBool();
     watcher_ = new ImageWatcher(this);

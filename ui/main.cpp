@@ -1,6 +1,5 @@
 // Quarvo: `Quarvo [--go] [IMAGE]` opens the image (suspended, or running with --go).
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstring>
 
@@ -38,9 +37,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvo"));
     QApplication::setOrganizationName(QStringLiteral("Quarvo"));
-    QIcon icon;
-    for (int size : {16, 32, 64, 256}) icon.addFile(QStringLiteral(":/icons/quarvo-%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
     quarvo::CQuarvoApp app;
     if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
     return QApplication::exec();
