@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "debug/Breakpoints.h"
@@ -16,6 +17,7 @@
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/CQuarvoMainFrame.h"
+#include "ui/Gamepads.h"
 #include "ui/ImageWatcher.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
@@ -142,6 +144,10 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     matchHardware_ = settings().value(kMatchHardwareKey, false).toBool();
     reloadWhenChanged_ = settings().value(kReloadWhenChangedKey, false).toBool();
     watcher_ = new ImageWatcher(this);
+    gamepads_ = std::make_unique<Gamepads>();
+    gamepadTimer_ = new QTimer(this);
+    gamepadTimer_->setInterval(8);  // well under a frame: a press is never a frame late
+    connect(gamepadTimer_, &QTimer::timeout, this, &CQuarvoApp::pollGamepads);
     connect(watcher_, &ImageWatcher::changed, this, [this](const QString& path) {
         if (reloadWhenChanged_ && document_ && document_->GetPathName() == path) reloadDocument();
     });
@@ -219,6 +225,7 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
     settings().setValue(kLastFolderKey, info.absolutePath());
     restoreLayout();
     watcher_->watch(full);
+    if (gamepads_->available()) gamepadTimer_->start();
     mainFrame_->refreshCommandUI();
     return document;
 }
@@ -236,6 +243,22 @@ bool CQuarvoApp::reloadDocument() {
     document->UpdateViews(HINT_STATE_CHANGED);
     if (wasRunning) mainFrame_->runCommand(res::ID_DEBUG_GO);
     return true;
+}
+
+void CQuarvoApp::pollGamepads() {
+    if (!gamepads_) return;
+    const Gamepads::State state = gamepads_->poll();
+    if (mainFrame_) {
+        for (const std::string& notice : state.notices) {
+            mainFrame_->statusBar()->showMessage(QString::fromStdString(notice), 3000);
+        }
+    }
+    if (!document_) return;
+    using Source = CQuarvoDocument::PadSource;
+    if (document_->padButtons(Source::gamepad) != state.pad) {
+        document_->setPadButtons(Source::gamepad, state.pad);
+    }
+    for (int i = 0; i < state.pausePresses; ++i) document_->machine().hub().raisePause();
 }
 
 bool CQuarvoApp::reloadWhenChanged() const {
@@ -321,6 +344,7 @@ void CQuarvoApp::closeDocument() {
     CQuarvoDocument* document = document_;
     saveLayout();
     if (watcher_) watcher_->watch(QString());
+    if (gamepadTimer_) gamepadTimer_->stop();
     if (mainFrame_) {
         for (QMdiSubWindow* frame : mainFrame_->mdiArea()->subWindowList()) {
             auto* child = dynamic_cast<CQuarvoChildFrame*>(frame);

@@ -12,9 +12,12 @@
 
 #include "ui/DocView.h"
 
+class QTimer;
+
 namespace quarvo {
 
 class AutoResetEvent;
+class Gamepads;
 class ImageWatcher;
 class CQuarvoDocument;
 class CQuarvoMainFrame;
@@ -59,6 +62,11 @@ class CQuarvoApp : public QObject {
     void setReloadWhenChanged(bool on);
     ImageWatcher* imageWatcher() const { return watcher_; }
 
+    // Reads the gamepads into the open image's joypad (the window's timer calls it every few
+    // milliseconds while an image is open).
+    void pollGamepads();
+    Gamepads* gamepads() const { return gamepads_.get(); }
+
     QStringList recentFiles() const;
     void addToRecentFiles(const QString& path);
     void removeFromRecentFiles(const QString& path);
@@ -89,6 +97,8 @@ class CQuarvoApp : public QObject {
     bool matchHardware_ = false;
     bool reloadWhenChanged_ = false;
     ImageWatcher* watcher_ = nullptr;
+    std::unique_ptr<Gamepads> gamepads_;
+    QTimer* gamepadTimer_ = nullptr;
 };
 
 }  // namespace quarvo
