@@ -3,9 +3,9 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
@@ -66,7 +66,8 @@ struct BreakpointSet {
             std::uint16_t attributes = 0;
             if (!cpu.writeZxr(zxr::cpu::kPaar, port) || !cpu.readZxr(zxr::cpu::kPadr, attributes))
                 continue;
-            if (attributes & kAttributeRead) ports.emplace_back(port, PortBreakpointDirection::input);
+            if (attributes & kAttributeRead)
+                ports.emplace_back(port, PortBreakpointDirection::input);
             if (attributes & kAttributeWrite) {
                 ports.emplace_back(port, PortBreakpointDirection::output);
             }

@@ -2,27 +2,27 @@
 #include "ui/CQuarvoMainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
-#include <QActionGroup>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
-#include <QWindowStateChangeEvent>
-#include <algorithm>
-#include <cmath>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "machine/Machine.h"
 #include "machine/StopReport.h"
@@ -216,15 +216,16 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_CONFIG_JOYPAD_KEYS, "Joypad Keys\u2026", "Choose the keys of the joypad");
     auto* zoomGroup = new QActionGroup(this);
     for (int zoom = 1; zoom <= CQuarvoScreenView::kMaxZoom; ++zoom) {
-        QAction* a = makeAction(ID_VIEW_ZOOM_1 + zoom - 1,
-                                QStringLiteral("Zoom &%1\u00D7").arg(zoom),
-                                QStringLiteral("Show the game screen %1 times as large").arg(zoom));
+        QAction* a =
+            makeAction(ID_VIEW_ZOOM_1 + zoom - 1, QStringLiteral("Zoom &%1\u00D7").arg(zoom),
+                       QStringLiteral("Show the game screen %1 times as large").arg(zoom));
         a->setCheckable(true);
         a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom)));
         zoomGroup->addAction(a);
     }
     add(ID_VIEW_FULL_SCREEN, "&Full Screen", "Show the game screen alone on the whole screen")
-        ->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+        ->setShortcuts(
+            {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
     add(ID_WINDOW_CLOSE, "Cl&ose Window", "Close the active window")
         ->setShortcut(Qt::CTRL | Qt::Key_F4);
     add(ID_WINDOW_NEXT, "&Next Window", "Activate the next window")
@@ -351,8 +352,9 @@ QList<QAction*> CQuarvoMainFrame::rebuildRecentFiles(QMenu* menu) {
         a->setObjectName(QString::number(ID_FILE_MRU_FILE1 + i));
         const QString path = files[i];
         // Queued: opening closes the open image, whose windows may own the menu bar's state.
-        connect(a, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); },
-                Qt::QueuedConnection);
+        connect(
+            a, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); },
+            Qt::QueuedConnection);
         menu->insertAction(separator, a);
         entries.push_back(a);
     }
@@ -624,7 +626,8 @@ void CQuarvoMainFrame::tileWindows() {
     if (rest.width() < 160) rest = area;  // no room beside: the grid takes the whole area
     if (flexible.isEmpty()) return;
     const int n = static_cast<int>(flexible.size());
-    const int cols = static_cast<int>(std::ceil(std::sqrt(double(n) * rest.width() / std::max(1, rest.height()))));
+    const int cols = static_cast<int>(
+        std::ceil(std::sqrt(double(n) * rest.width() / std::max(1, rest.height()))));
     const int columns = std::clamp(cols, 1, n);
     const int rows = (n + columns - 1) / columns;
     const int cellWidth = rest.width() / columns, cellHeight = rest.height() / rows;
@@ -633,12 +636,12 @@ void CQuarvoMainFrame::tileWindows() {
         const QSize wanted = QSize(cellWidth, cellHeight)
                                  .expandedTo(frame->minimumSize())
                                  .boundedTo(frame->maximumSize());
-        const QPoint cell(rest.left() + (i % columns) * cellWidth, rest.top() + (i / columns) * cellHeight);
+        const QPoint cell(rest.left() + (i % columns) * cellWidth,
+                          rest.top() + (i / columns) * cellHeight);
         // A window that cannot shrink to its cell still stays inside the area.
-        frame->setGeometry(
-            std::clamp(cell.x(), 0, std::max(0, area.width() - wanted.width())),
-            std::clamp(cell.y(), 0, std::max(0, area.height() - wanted.height())), wanted.width(),
-            wanted.height());
+        frame->setGeometry(std::clamp(cell.x(), 0, std::max(0, area.width() - wanted.width())),
+                           std::clamp(cell.y(), 0, std::max(0, area.height() - wanted.height())),
+                           wanted.width(), wanted.height());
     }
 }
 
@@ -672,7 +675,8 @@ void CQuarvoMainFrame::refreshCommandUI() {
         if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
             enabled = document && document->OnUpdateDebugCommand(id);
         } else if (id == ID_FILE_CLOSE || id == ID_REGION_JAPAN || id == ID_REGION_EXPORT ||
-                   id == ID_DEBUG_BREAKPOINTS || id == ID_FILE_RELOAD || id == ID_VIEW_FULL_SCREEN) {
+                   id == ID_DEBUG_BREAKPOINTS || id == ID_FILE_RELOAD ||
+                   id == ID_VIEW_FULL_SCREEN) {
             enabled = document != nullptr;
         } else if (id == ID_WINDOW_CLOSE || id == ID_WINDOW_NEXT) {
             enabled = mdi_->currentSubWindow() != nullptr;

@@ -25,8 +25,8 @@ class Gamepads {
     bool available() const { return available_; }
 
     struct State {
-        std::uint8_t pad = 0;         // pad bits held by any gamepad (1 = held)
-        int pausePresses = 0;         // Start pressed since the last poll
+        std::uint8_t pad = 0;              // pad bits held by any gamepad (1 = held)
+        int pausePresses = 0;              // Start pressed since the last poll
         std::vector<std::string> notices;  // "Gamepad connected: NAME", "Gamepad unplugged: NAME"
     };
     // Takes the plug and unplug events and reads every gamepad; called on a short timer.

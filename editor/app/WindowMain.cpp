@@ -13,7 +13,8 @@ int runWindow(int argc, char** argv) {
     // The application's own title; the window keeps its caption "The Kubbo Editor".
     QApplication::setApplicationName(QStringLiteral("Kubbo Editer"));
     QIcon icon;
-    for (int size : {16, 32, 64, 256}) icon.addFile(QStringLiteral(":/icons/kubboedit-%1.png").arg(size));
+    for (int size : {16, 32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/kubboedit-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     TForm1 form;
     form.show();

@@ -174,8 +174,8 @@ TEST_F(Everyday, RebuiltImageIsReloadedWithItsBreakpointsAndRunsAgain) {
     ASSERT_NE(open(path), nullptr);
     command(ID_CONFIG_RELOAD_WHEN_CHANGED);
     EXPECT_TRUE(app->reloadWhenChanged());
-    ASSERT_TRUE(addMemoryBreakpoint(document()->machine().processor(),
-                                    MemoryBreakpointKind::write, 0xD123));
+    ASSERT_TRUE(addMemoryBreakpoint(document()->machine().processor(), MemoryBreakpointKind::write,
+                                    0xD123));
     goAndRun(2);
     const QPointer<CQuarvoDocument> before(document());  // null once that document is gone
 
@@ -199,11 +199,10 @@ TEST_F(Everyday, RebuiltImageIsReloadedWithItsBreakpointsAndRunsAgain) {
     EXPECT_TRUE(document()->IsRunning());
     suspendAndWait();
     bool kept = false;
-    enumerateMemoryBreakpoints(document()->machine().processor(),
-                               [&](std::uint16_t address, MemoryBreakpointKind kind) {
-                                   kept = kept || (address == 0xD123 &&
-                                                   kind == MemoryBreakpointKind::write);
-                               });
+    enumerateMemoryBreakpoints(
+        document()->machine().processor(), [&](std::uint16_t address, MemoryBreakpointKind kind) {
+            kept = kept || (address == 0xD123 && kind == MemoryBreakpointKind::write);
+        });
     EXPECT_TRUE(kept);
 
     // File > Reload does the same by hand, and a suspended image stays suspended.
@@ -299,7 +298,8 @@ TEST_F(Everyday, JoypadKeysDialogRefusesConflictsAndTheViewUsesTheNewMap) {
         const char* reason;
     };
     const Case refused[] = {
-        {JoypadKeys::pause, Qt::Key_Escape, "Pause cannot use Esc: the window keeps that key for itself."},
+        {JoypadKeys::pause, Qt::Key_Escape,
+         "Pause cannot use Esc: the window keeps that key for itself."},
         {JoypadKeys::left, Qt::Key_F5, "Left cannot use F5: the window keeps that key for itself."},
         {JoypadKeys::button2, Qt::Key_Down, "Down and Button 2 both use Down."},
     };

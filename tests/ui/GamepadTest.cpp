@@ -101,7 +101,8 @@ TEST_F(GamepadTest, ButtonsStickAndStartReachTheJoypadUntilUnplugged) {
     EXPECT_TRUE(waitFor([&] { return pauses() == 1; }));
     goAndRun(0);
     const auto frames = document()->core().screen().presentedFrames();
-    ASSERT_TRUE(waitFor([&] { return document()->core().screen().presentedFrames() > frames + 5; }));
+    ASSERT_TRUE(
+        waitFor([&] { return document()->core().screen().presentedFrames() > frames + 5; }));
     EXPECT_EQ(pauses(), 1);
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_START, 0);
     suspendAndWait();

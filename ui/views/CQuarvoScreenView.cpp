@@ -181,8 +181,8 @@ void CQuarvoScreenView::keyReleaseEvent(QKeyEvent* event) {
     // A held key repeats as release/press pairs: only the real release lets go of the button.
     if (!document || !bit || event->isAutoRepeat()) return QFrame::keyReleaseEvent(event);
     using Source = CQuarvoDocument::PadSource;
-    document->setPadButtons(Source::keyboard,
-                            static_cast<std::uint8_t>(document->padButtons(Source::keyboard) & ~bit));
+    document->setPadButtons(
+        Source::keyboard, static_cast<std::uint8_t>(document->padButtons(Source::keyboard) & ~bit));
 }
 
 void CQuarvoScreenView::releaseKeyboardPad() {
