@@ -77,6 +77,19 @@ TEST_F(Everyday, JoypadIsLetGoWhenTheFocusLeavesOrTheWindowIsMinimised) {
     EXPECT_EQ(pad(), 0xFF);
     frame().showNormal();
 
+    // Another program's window becomes active while Down is held.
+    QApplication::setActiveWindow(&frame());
+    view->setFocus();
+    QTest::keyPress(view, Qt::Key_Down);
+    ASSERT_EQ(pad(), 0xFD);
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame().isActiveWindow());
+    EXPECT_EQ(pad(), 0xFF);
+    QApplication::setActiveWindow(&frame());
+
     // A gamepad's button stays down when the keyboard lets go.
     document()->setPadButtons(CQuarvoDocument::PadSource::gamepad, 0x10);
     QTest::keyPress(view, Qt::Key_Z);
