@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "debug/Breakpoints.h"
+#include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
@@ -234,6 +235,17 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
 bool CQuarvoApp::reloadDocument() {
     if (!document_) return false;
     const QString path = document_->GetPathName();
+    // A rebuild that failed leaves the image that runs alone: only a file that reads whole
+    // replaces it.
+    const LoadedImage check = readImageFile(QFile::encodeName(path).toStdString());
+    if (!check.ok()) {
+        if (!check.message.empty()) {
+            showMessage(QString::fromUtf8(check.message.data(),
+                                          static_cast<qsizetype>(check.message.size())),
+                        MessageIcon::Exclamation);
+        }
+        return false;
+    }
     const bool wasRunning = document_->IsRunning();
     BreakpointSet breakpoints;
     document_->modify([&breakpoints](Machine& machine) { breakpoints.take(machine.processor()); });

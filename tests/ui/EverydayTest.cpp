@@ -218,6 +218,23 @@ TEST_F(Everyday, RebuiltImageIsReloadedWithItsBreakpointsAndRunsAgain) {
         });
     EXPECT_TRUE(kept);
 
+    // A rebuild that leaves a broken file is said after two seconds, and the image that runs stays.
+    command(ID_DEBUG_GO);
+    const QPointer<CQuarvoDocument> running(document());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(1000, '\xFF'));
+    }
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid data file.")});
+    EXPECT_EQ(document(), running.data());
+    EXPECT_TRUE(document()->IsRunning());
+    suspendAndWait();
+    messages.clear();
+    writeFile(QStringLiteral("rebuilt.sms"), rebuilt);
+    ASSERT_TRUE(waitFor([&] { return running.isNull() && document(); }));
+
     // File > Reload does the same by hand, and a suspended image stays suspended.
     const QPointer<CQuarvoDocument> second(document());
     command(ID_FILE_RELOAD);
