@@ -356,6 +356,10 @@ void CQuarvoApp::closeDocument() {
     closing_ = true;
     CQuarvoDocument* document = document_;
     saveLayout();
+    // The picture comes back from the whole screen before its window goes.
+    for (ViewBase* view : document->views()) {
+        if (auto* screen = dynamic_cast<CQuarvoScreenView*>(view)) screen->setFullScreenView(false);
+    }
     if (watcher_) watcher_->watch(QString());
     if (gamepadTimer_) gamepadTimer_->stop();
     if (mainFrame_) {

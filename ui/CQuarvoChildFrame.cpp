@@ -106,8 +106,16 @@ bool CQuarvoScreenFrame::OnCreate() {
 }
 
 CQuarvoScreenFrame::~CQuarvoScreenFrame() {
-    // A view out on the whole screen is no child of the frame: it goes with it all the same.
-    if (view_ && !body_->isAncestorOf(view_->widget())) delete view_->widget();
+    // A view out on the whole screen is no child of the frame: taken back, it goes with it.
+    if (view_ && !body_->isAncestorOf(view_->widget())) {
+        view_->widget()->hide();
+        view_->widget()->setParent(body_);
+    }
+}
+
+void CQuarvoScreenFrame::detachView() {
+    // The frame must not keep pointing its focus at a widget that is now a window of its own.
+    body_->setFocusProxy(nullptr);
 }
 
 void CQuarvoScreenFrame::fitToView() {

@@ -66,7 +66,8 @@ class CQuarvoScreenFrame : public CQuarvoChildFrame {
     ~CQuarvoScreenFrame() override;
     // Fixes the frame around the view, whose client area is 256 x 192 times the zoom.
     void fitToView();
-    // Takes the view back after it was shown on the whole screen.
+    // Lets the view go to the whole screen, and takes it back afterwards.
+    void detachView();
     void reattachView();
 };
 

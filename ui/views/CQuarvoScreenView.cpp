@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -83,11 +84,16 @@ void CQuarvoScreenView::setFullScreenView(bool on) {
     fullScreen_ = on;
     if (on) {
         windowedParent_ = parentWidget();
+        if (auto* frame = dynamic_cast<CQuarvoScreenFrame*>(GetParentFrame())) frame->detachView();
         setFrameStyle(QFrame::NoFrame);
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QScreen* display = screen();
         setParent(nullptr, Qt::Window);
         setWindowTitle(QStringLiteral("Game Screen"));
+        // Covering the display ourselves as well: without a window manager, asking for full
+        // screen alone leaves the window at its old size.
+        if (display) setGeometry(display->geometry());
         showFullScreen();
         activateWindow();
         setFocus(Qt::ActiveWindowFocusReason);
