@@ -49,6 +49,8 @@ CHexEdit::CHexEdit(QWidget* parent, int id) : QLineEdit(parent), id_(id) {
     if (id_ != 0) setObjectName(QString::number(id_));
     colour_ = windowTextColour();
     setValidator(new HexDigitsValidator(this));
+    // A file dropped on a field is meant for the main window, which opens it.
+    setAcceptDrops(false);
     // Outside an edit the platform edit is read-only, which also hides its caret.
     QLineEdit::setReadOnly(true);
     SetDigits(8);
