@@ -2,6 +2,7 @@
 #include "editor/app/WindowMain.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include "editor/app/EditorWindow.h"
 
@@ -11,6 +12,10 @@ int runWindow(int argc, char** argv) {
     QApplication application(argc, argv);
     // The application's own title; the window keeps its caption "The Kubbo Editor".
     QApplication::setApplicationName(QStringLiteral("Kubbo Editer"));
+    QIcon icon;
+    for (int size : {16, 32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/kubboedit-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     EditorWindow window;
     window.show();
     return QApplication::exec();
