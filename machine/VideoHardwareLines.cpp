@@ -52,29 +52,54 @@ void VideoDisplayProcessor::renderHardwareBackground(int line, std::uint16_t* ro
         return;
     }
     const bool lockTop = (registers_[0] & 0x40) && line < kLockedTopLines;
-    const bool lockRight = (registers_[0] & 0x80) != 0;
     const int scroll = lockTop ? 0 : registers_[8].get();
     const int scrolledRow = (line + verticalScroll_) % kBackgroundRows;
-    // Runs of pixels that share a name-table entry: up to the next tile edge or the locked columns.
-    for (int x = 0; x < kScreenWidth;) {
-        const int bgRow = (lockRight && x >= kLockedRightX) ? line : scrolledRow;
-        const int sx = (x - scroll) & 0xFF;
-        int end = x + 8 - (sx & 7);
-        if (end > kScreenWidth) end = kScreenWidth;
-        if (lockRight && x < kLockedRightX && end > kLockedRightX) end = kLockedRightX;
-        const std::uint8_t* entryBytes = &vram_[nameTableBase_ + (bgRow >> 3) * 64 + 2 * (sx >> 3)];
-        const unsigned entry = entryBytes[0] | entryBytes[1] << 8;
-        const int fineY = bgRow & 7;
+    // The vertical lock only matters where the locked columns would show another row.
+    if ((registers_[0] & 0x80) && scrolledRow != line) {
+        drawHardwareRow(scrolledRow, scroll, 0, kLockedRightX, row);
+        drawHardwareRow(line, scroll, kLockedRightX, kScreenWidth, row);
+    } else {
+        drawHardwareRow(scrolledRow, scroll, 0, kScreenWidth, row);
+    }
+}
+
+void VideoDisplayProcessor::drawHardwareRow(int bgRow, int scroll, int from, int to,
+                                            std::uint16_t* row) {
+    const std::uint8_t* names = &vram_[nameTableBase_ + (bgRow >> 3) * 64];
+    const int fineY = bgRow & 7;
+    for (int j = 0; j < 32; ++j) {
+        // Name-table column j lands at x..x+7, wrapping at the right edge into the left column.
+        const int x = (8 * j + scroll) & 0xFF;
+        const bool whole = x >= from && x + 8 <= to;
+        if (!whole && (x >= to || x + 8 <= from) && (x + 8 - kScreenWidth <= from)) continue;
+        const unsigned entry = names[2 * j] | names[2 * j + 1] << 8;
         const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
         const std::uint32_t* words = (entry & 0x0200) ? mirroredRowWords_.data() : rowWords_.data();
         const std::uint32_t word = words[(entry & 0x1FF) * 8 + patternRow];
-        const std::uint16_t* palette = &palette_[16 * ((entry >> 11) & 1)];
+        const int half = (entry >> 11) & 1;
         // A tile with priority covers sprites only where its own pixel is not colour 0.
         const bool priority = (entry & 0x1000) != 0;
-        for (int shift = 4 * (sx & 7); x < end; ++x, shift += 4) {
-            const unsigned colour = (word >> shift) & 0x0F;
-            row[x] = palette[colour];
-            priorityPixels_[x] = priority && colour != 0;
+        if (whole) [[likely]] {
+            // The common case: a whole tile inside the span, eight pixels in two stores.
+            const std::uint32_t* pairs = pixelPairs_[half].data();
+            storeFourPixels(row + x,
+                            pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
+            storeFourPixels(row + x + 4,
+                            pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
+            if (priority) {
+                for (int k = 0; k < 8; ++k)
+                    priorityPixels_[x + k] = ((word >> (4 * k)) & 0x0F) != 0;
+            }
+            continue;
+        }
+        // A tile cut by the span's edges or by the screen's right edge, pixel by pixel.
+        const std::uint16_t* palette = &palette_[16 * half];
+        for (int k = 0; k < 8; ++k) {
+            const int px = (x + k) & 0xFF;
+            if (px < from || px >= to) continue;
+            const unsigned colour = (word >> (4 * k)) & 0x0F;
+            row[px] = palette[colour];
+            priorityPixels_[px] = priority && colour != 0;
         }
     }
 }
