@@ -124,6 +124,7 @@ class VideoDisplayProcessor {
     void renderHardwareLine(int line, std::uint16_t* row);
     void renderHardwareBackground(int line, std::uint16_t* row);
     // Background row bgRow, scrolled left by scroll, into the screen columns [from, to).
+    template <bool span>
     void drawHardwareRow(int bgRow, int scroll, int from, int to, std::uint16_t* row);
     void renderHardwareSprites(int line, std::uint16_t* row);
 

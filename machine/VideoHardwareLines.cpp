@@ -2,6 +2,8 @@
 // blank, scroll locks and the latched vertical scroll, and sprites with the console's limit,
 // order and status flags.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "machine/VideoDisplayProcessor.h"
 
@@ -13,6 +15,18 @@ constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps ins
 constexpr int kSpritesPerLine = 8;
 constexpr int kLockedTopLines = 16;    // register 0 bit 6: not scrolled horizontally
 constexpr int kLockedRightX = 24 * 8;  // register 0 bit 7: columns 24-31 not scrolled vertically
+
+// For a byte of a merged pattern-row word (two pixels), one byte per pixel that is 1 where the
+// pixel is not colour 0: a priority tile's eight flags then take four lookups and one store.
+struct OpaqueTable {
+    std::array<std::uint16_t, 256> flags{};
+    constexpr OpaqueTable() {
+        for (unsigned b = 0; b < 256; ++b)
+            flags[b] =
+                static_cast<std::uint16_t>(((b & 0x0F) ? 0x0001 : 0) | ((b & 0xF0) ? 0x0100 : 0));
+    }
+};
+constexpr OpaqueTable kOpaque;
 
 }  // namespace
 
@@ -56,22 +70,33 @@ void VideoDisplayProcessor::renderHardwareBackground(int line, std::uint16_t* ro
     const int scrolledRow = (line + verticalScroll_) % kBackgroundRows;
     // The vertical lock only matters where the locked columns would show another row.
     if ((registers_[0] & 0x80) && scrolledRow != line) {
-        drawHardwareRow(scrolledRow, scroll, 0, kLockedRightX, row);
-        drawHardwareRow(line, scroll, kLockedRightX, kScreenWidth, row);
+        drawHardwareRow<true>(scrolledRow, scroll, 0, kLockedRightX, row);
+        drawHardwareRow<true>(line, scroll, kLockedRightX, kScreenWidth, row);
     } else {
-        drawHardwareRow(scrolledRow, scroll, 0, kScreenWidth, row);
+        drawHardwareRow<false>(scrolledRow, scroll, 0, kScreenWidth, row);
     }
 }
 
+// Built twice: for the whole screen width, where only the tile that wraps at the right edge is cut,
+// and for a span of it (the vertical lock's two parts), where the tiles at its ends are cut too.
+template <bool span>
 void VideoDisplayProcessor::drawHardwareRow(int bgRow, int scroll, int from, int to,
                                             std::uint16_t* row) {
     const std::uint8_t* names = &vram_[nameTableBase_ + (bgRow >> 3) * 64];
     const int fineY = bgRow & 7;
-    for (int j = 0; j < 32; ++j) {
+    // A span starts at the name-table column under its first pixel and covers as many columns as
+    // it touches; the whole width takes each of the 32 columns once.
+    int first = 0, columns = 32;
+    if constexpr (span) {
+        const int sx = (from - scroll) & 0xFF;
+        first = sx >> 3;
+        columns = (to - from + (sx & 7) + 7) >> 3;
+    }
+    for (int n = 0; n < columns; ++n) {
+        const int j = (first + n) & 31;
         // Name-table column j lands at x..x+7, wrapping at the right edge into the left column.
         const int x = (8 * j + scroll) & 0xFF;
-        const bool whole = x >= from && x + 8 <= to;
-        if (!whole && (x >= to || x + 8 <= from) && (x + 8 - kScreenWidth <= from)) continue;
+        const bool whole = span ? x >= from && x + 8 <= to : x <= kScreenWidth - 8;
         const unsigned entry = names[2 * j] | names[2 * j + 1] << 8;
         const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
         const std::uint32_t* words = (entry & 0x0200) ? mirroredRowWords_.data() : rowWords_.data();
@@ -87,8 +112,15 @@ void VideoDisplayProcessor::drawHardwareRow(int bgRow, int scroll, int from, int
             storeFourPixels(row + x + 4,
                             pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
             if (priority) {
-                for (int k = 0; k < 8; ++k)
-                    priorityPixels_[x + k] = ((word >> (4 * k)) & 0x0F) != 0;
+                const auto& opaque = kOpaque.flags;
+                const std::uint64_t flags = opaque[word & 0xFF] |
+                                            std::uint64_t{opaque[(word >> 8) & 0xFF]} << 16 |
+                                            std::uint64_t{opaque[(word >> 16) & 0xFF]} << 32 |
+                                            std::uint64_t{opaque[word >> 24]} << 48;
+                // Pixel k in byte k: the machine core assumes a little-endian host
+                // (cpu/Processor.h).
+                static_assert(sizeof(bool) == 1);
+                std::memcpy(&priorityPixels_[x], &flags, sizeof flags);
             }
             continue;
         }
@@ -131,6 +163,7 @@ void VideoDisplayProcessor::renderHardwareSprites(int line, std::uint16_t* row) 
 
     // An earlier sprite covers a later one; two opaque sprite pixels on one spot set the
     // collision flag. Sprites do not wrap at the right edge.
+    if (count == 0) return;
     std::array<bool, kScreenWidth> taken{};
     for (int n = 0; n < count; ++n) {
         const int i = shown[n];
