@@ -147,6 +147,7 @@ class MemoryIoHub final : public InterruptLine {
     // [first, first + count). The memories call it on every change; after any other change of
     // their state (a restored state) one call with no arguments brings the whole table in step.
     void refreshPageTable(int first = 0, int count = kPages) noexcept;
+
     std::uint32_t readPort(std::uint8_t port, std::uint8_t& value) noexcept;  // 1, else a fault
     // Whether the last port read that answered wrote the value: the video chip's data port answers
     // without delivering in palette-write mode, and the processor then has nothing to store.
