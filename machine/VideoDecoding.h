@@ -112,6 +112,7 @@ struct SpriteEntry {
     int screenX = 0, screenY = 0;  // top-left as drawn (may lie off the screen)
     bool afterTerminator = false;  // a 0xD0 Y value earlier in the table hides it
     bool onScreen = false;         // drawn on at least one visible line and column
+    bool operator==(const SpriteEntry&) const = default;
 };
 
 std::array<SpriteEntry, kSpriteCount> decodeSprites(const VideoState& state);

@@ -55,6 +55,10 @@ constexpr ViewCommand kViewCommands[] = {
     {ID_VIEW_VDP_MEMORY, IDR_VDP_MEMORY},
     {ID_VIEW_SCREEN, IDR_SCREEN},
     {ID_DEBUG_BREAKPOINTS, IDR_BREAKPOINTS},
+    {ID_VIEW_VIDEO_TILES, IDR_VIDEO_TILES},
+    {ID_VIEW_VIDEO_BACKGROUND, IDR_VIDEO_BACKGROUND},
+    {ID_VIEW_VIDEO_SPRITES, IDR_VIDEO_SPRITES},
+    {ID_VIEW_VIDEO_PALETTE, IDR_VIDEO_PALETTE},
 };
 
 const QEvent::Type kMachineStoppedEvent =
@@ -163,6 +167,10 @@ void CQuarvoMainFrame::buildMenus() {
         "View Video Display Processor (VDP) memory");
     add(ID_VIEW_IO_PORTS, "I/O &Ports", "View Input/Output Ports");
     add(ID_VIEW_SCREEN, "&Screen", "View game screen");
+    add(ID_VIEW_VIDEO_TILES, "&Tiles", "View the video memory's patterns");
+    add(ID_VIEW_VIDEO_BACKGROUND, "&Background", "View the background map");
+    add(ID_VIEW_VIDEO_SPRITES, "&Sprites", "View the sprite table");
+    add(ID_VIEW_VIDEO_PALETTE, "&Palette", "View the colour memory");
     add(ID_MODE_GAME_GEAR, "&Game Gear (GG)", "Set machine to Game Gear mode");
     add(ID_MODE_MASTER_SYSTEM, "&Master System (SMS)", "Set machine to Master System mode");
     add(ID_REGION_JAPAN, "&Japan", "Set machine region to Japan");
@@ -229,6 +237,10 @@ void CQuarvoMainFrame::buildMenus() {
     view->addSeparator();
     view->addAction(actions_[ID_VIEW_CPU_MEMORY]);
     view->addAction(actions_[ID_VIEW_VDP_MEMORY]);
+    QMenu* video = view->addMenu(QStringLiteral("&Video"));
+    for (int id : {ID_VIEW_VIDEO_TILES, ID_VIEW_VIDEO_BACKGROUND, ID_VIEW_VIDEO_SPRITES,
+                   ID_VIEW_VIDEO_PALETTE})
+        video->addAction(actions_[id]);
     view->addSeparator();
     view->addAction(actions_[ID_VIEW_IO_PORTS]);
     view->addSeparator();
