@@ -22,6 +22,7 @@
 #include "ui/CQuarvoApp.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
+#include "ui/LiveUpdate.h"
 #include "ui/Resources.h"
 
 namespace quarvo {
@@ -241,6 +242,14 @@ void CQuarvoMainFrame::buildMenus() {
     for (int id : {ID_VIEW_VIDEO_TILES, ID_VIEW_VIDEO_BACKGROUND, ID_VIEW_VIDEO_SPRITES,
                    ID_VIEW_VIDEO_PALETTE})
         video->addAction(actions_[id]);
+    // Live Update: the views that can follow a running machine do so (a remembered choice).
+    liveUpdate_ = new LiveUpdate(app_, this);
+    QAction* live =
+        add(ID_VIEW_LIVE_UPDATE, "&Live Update", "Refresh the views from the running machine");
+    live->setCheckable(true);
+    live->setChecked(liveUpdate_->enabled());
+    connect(live, &QAction::toggled, liveUpdate_, &LiveUpdate::setEnabled);
+    view->addAction(live);
     view->addSeparator();
     view->addAction(actions_[ID_VIEW_IO_PORTS]);
     view->addSeparator();

@@ -21,6 +21,7 @@ class CQuarvoChildFrame;
 class CQuarvoDocument;
 struct CMultiDocTemplate;
 class ViewBase;
+class LiveUpdate;
 
 class CQuarvoMainFrame : public QMainWindow {
     Q_OBJECT
@@ -44,6 +45,7 @@ class CQuarvoMainFrame : public QMainWindow {
     void runCommand(int id);
     // The command-update pass: enabling, check marks, status panes, the child frames' bars.
     void refreshCommandUI();
+    LiveUpdate* liveUpdate() const { return liveUpdate_; }
 
   protected:
     bool event(QEvent* event) override;
@@ -67,6 +69,7 @@ class CQuarvoMainFrame : public QMainWindow {
     std::map<int, QLabel*> panes_;
     QTimer* uiTimer_ = nullptr;
     bool childMenusShown_ = false;
+    LiveUpdate* liveUpdate_ = nullptr;
 };
 
 }  // namespace quarvo

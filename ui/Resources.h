@@ -57,6 +57,7 @@ inline constexpr int ID_VIEW_VIDEO_TILES = 41200;
 inline constexpr int ID_VIEW_VIDEO_BACKGROUND = 41201;
 inline constexpr int ID_VIEW_VIDEO_SPRITES = 41202;
 inline constexpr int ID_VIEW_VIDEO_PALETTE = 41203;
+inline constexpr int ID_VIEW_LIVE_UPDATE = 41204;
 
 // Configuration.
 inline constexpr int ID_MODE_GAME_GEAR = 40200;

@@ -3,12 +3,15 @@
 // viewer edits colour memory while suspended.
 #include <QImage>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
 #include "QuarvoFixture.h"
 #include "machine/Machine.h"
+#include "ui/LiveUpdate.h"
 #include "ui/Resources.h"
+#include "ui/core/MachineSnapshot.h"
 #include "ui/views/CQuarvoBackgroundView.h"
 #include "ui/views/CQuarvoPaletteView.h"
 #include "ui/views/CQuarvoSpritesView.h"
@@ -179,6 +182,47 @@ TEST_F(VideoViewers, PaletteEditsColourMemoryOnlyWhileSuspended) {
     EXPECT_FALSE(palette->editEntry(entry, 0x01));
     suspendAndWait();
     EXPECT_EQ(vdp().cram(entry), 0x2A);
+}
+
+TEST_F(VideoViewers, LiveUpdateFollowsTheRunningMachineOnlyWhenChecked) {
+    auto* tiles = openView<CQuarvoTilesView>(res::ID_VIEW_VIDEO_TILES);
+    ASSERT_NE(tiles, nullptr);
+    LiveUpdate* live = frame().liveUpdate();
+    ASSERT_NE(live, nullptr);
+    EXPECT_TRUE(live->enabled());  // checked by default
+    // The worker copies video memory for the visible viewer, and not the 64 KB view nobody shows.
+    live->tick();
+    EXPECT_EQ(document()->core().snapshotParts(), unsigned{kSnapshotVideoMemory});
+    tiles->GetParentFrame()->showMinimized();
+    live->tick();
+    EXPECT_EQ(document()->core().snapshotParts(), 0u);
+    tiles->GetParentFrame()->showNormal();
+
+    constexpr std::uint16_t kAddress = 0x3FE0;  // pattern 511's first row
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        frame().action(res::ID_VIEW_LIVE_UPDATE)->setChecked(on);
+        EXPECT_EQ(live->enabled(), on);
+        EXPECT_EQ(QSettings(QStringLiteral("Quarvo"), QStringLiteral("Quarvo"))
+                      .value(QStringLiteral("LiveUpdate"))
+                      .toBool(),
+                  on);
+        const std::uint8_t mark = on ? 0x5A : 0xA5;
+        command(res::ID_DEBUG_GO);
+        ASSERT_TRUE(document()->IsRunning());
+        ASSERT_TRUE(document()->modify([&](Machine& m) {
+            VideoDisplayProcessor& v = m.videoDisplayProcessor();
+            v.writeControl(static_cast<std::uint8_t>(kAddress & 0xFF));
+            v.writeControl(static_cast<std::uint8_t>(0x40 | kAddress >> 8));
+            v.writeData(mark);
+        }));
+        const bool followed = waitFor([&] { return tiles->state().vram[kAddress] == mark; },
+                                      std::chrono::milliseconds(500));
+        EXPECT_EQ(followed, on);
+        suspendAndWait();
+        // At the stop every view shows the machine, whichever way.
+        EXPECT_EQ(tiles->state().vram[kAddress], mark);
+    }
 }
 
 }  // namespace

@@ -100,6 +100,12 @@ class EmulationDocument {
     MachineReader& reader();
     // The freshest snapshot: taken now while suspended, the worker's last one while running.
     const MachineSnapshot& snapshot();
+    // Which large parts (SnapshotPart bits) the worker copies after each frame: the window sets
+    // what its visible views read. Go's first snapshot always holds everything.
+    void setSnapshotParts(unsigned parts) {
+        snapshotParts_.store(parts, std::memory_order_relaxed);
+    }
+    unsigned snapshotParts() const { return snapshotParts_.load(std::memory_order_relaxed); }
 
     // Runs `change` on the machine: at once while suspended, otherwise on the worker between two
     // frames (the caller waits). False if the worker did not take it within `timeout`.
@@ -156,6 +162,7 @@ class EmulationDocument {
     std::unique_ptr<MachineSnapshot> publishedSnapshot_ = std::make_unique<MachineSnapshot>();
     std::unique_ptr<MachineSnapshot> windowSnapshot_ = std::make_unique<MachineSnapshot>();
     std::mutex snapshotMutex_;
+    std::atomic<unsigned> snapshotParts_{kSnapshotEverything};
     LiveMachineReader liveReader_;
     SnapshotReader snapshotReader_{*windowSnapshot_};
 
