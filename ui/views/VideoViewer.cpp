@@ -25,6 +25,7 @@ void currentVideoState(CQuarvoDocument& document, video::VideoState& state) {
         video::captureVideoState(chip, state);
         return;
     }
+    document.core().wantParts(kSnapshotVideoMemory);
     const MachineSnapshot& snapshot = document.core().snapshot();
     const ZxrBank& bank = snapshot.bank(ZxrDevice::video);
     state.vram = snapshot.vram;
