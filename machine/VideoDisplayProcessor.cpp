@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "machine/BusAnswer.h"
+#include "machine/VideoDecoding.h"
 
 namespace quarvo {
 
@@ -21,36 +22,10 @@ constexpr std::uint16_t kAddressMask = 0x3FFF;
 constexpr int kVisibleLines = 192;
 constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps inside them
 
-// A tile row's four plane bytes merged into one word of eight colour indices, pixel k in nibble k:
-// each plane byte is spread so that its bit for pixel k lands in the low bit of nibble k, plane p
-// is shifted left by p and the four are OR-ed. Words are kept for every VRAM row, plain and
-// mirrored (through the bit-reversal table), and refreshed on each VRAM write, so drawing reads one
-// word.
-struct Tables {
-    std::array<std::uint32_t, 256> spread{};
-    std::array<std::uint8_t, 256> reversed{};
-    constexpr Tables() {
-        for (std::uint32_t b = 0; b < 256; ++b) {
-            std::uint32_t s = 0;
-            std::uint8_t r = 0;
-            for (int k = 0; k < 8; ++k) {
-                if (b & (0x80u >> k)) {
-                    s |= 1u << (4 * k);
-                    r |= static_cast<std::uint8_t>(1u << k);
-                }
-            }
-            spread[b] = s;
-            reversed[b] = r;
-        }
-    }
-};
-constexpr Tables kTables;
-
-inline std::uint32_t mergePlanes(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2,
-                                 std::uint8_t p3) {
-    return kTables.spread[p0] | kTables.spread[p1] << 1 | kTables.spread[p2] << 2 |
-           kTables.spread[p3] << 3;
-}
+// Words of eight colour indices are kept for every VRAM row, plain and mirrored, and refreshed on
+// each VRAM write, so drawing reads one word; the viewers decode rows with the same merge.
+using video::kPlaneTables;
+using video::mergePlanes;
 
 }  // namespace
 
@@ -101,7 +76,7 @@ void VideoDisplayProcessor::reset() {
 void VideoDisplayProcessor::refreshRowWord(std::uint16_t address) {
     const unsigned i = (address & kAddressMask) >> 2;
     const std::uint8_t* p = &vram_[i * 4];
-    const auto& rev = kTables.reversed;
+    const auto& rev = kPlaneTables.reversed;
     rowWords_[i] = mergePlanes(p[0], p[1], p[2], p[3]);
     mirroredRowWords_[i] = mergePlanes(rev[p[0]], rev[p[1]], rev[p[2]], rev[p[3]]);
 }

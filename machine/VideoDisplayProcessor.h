@@ -58,6 +58,7 @@ class VideoDisplayProcessor {
     // left column blank, sprite limit and flags, scroll locks and latch, NTSC V counter); chosen
     // before reset.
     void setProfile(MachineProfile profile) { hardware_ = profile == MachineProfile::hardware; }
+    bool hardwareProfile() const noexcept { return hardware_; }
     // The V counter the hardware profile reads for a scan line: 0x00-0xDA, then 0xD5-0xFF.
     static std::uint8_t ntscCounter(int line) {
         return static_cast<std::uint8_t>(line <= 0xDA ? line : line - 6);

@@ -24,14 +24,18 @@
 #include "ui/Settings.h"
 #include "ui/platform/AutoResetEvent.h"
 #include "ui/platform/MessageBox.h"
+#include "ui/views/CQuarvoBackgroundView.h"
 #include "ui/views/CQuarvoBreakpointView.h"
 #include "ui/views/CQuarvoCPUMemoryView.h"
 #include "ui/views/CQuarvoCPURegisterView.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
 #include "ui/views/CQuarvoInstructionView.h"
 #include "ui/views/CQuarvoMIOHZXRView.h"
+#include "ui/views/CQuarvoPaletteView.h"
 #include "ui/views/CQuarvoSRAMZXRView.h"
 #include "ui/views/CQuarvoScreenView.h"
+#include "ui/views/CQuarvoSpritesView.h"
+#include "ui/views/CQuarvoTilesView.h"
 #include "ui/views/CQuarvoVDPMemoryView.h"
 #include "ui/views/CQuarvoVDPRegisterView.h"
 #include "ui/views/CQuarvoVDPZXRView.h"
@@ -112,6 +116,10 @@ CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
             IDR_VDP_MEMORY, "Video Display Processor (VDP) Memory"),
         // Not registered for opening files: the Breakpoints command's window.
         makeTemplate<CQuarvoBreakpointFrame, CQuarvoBreakpointView>(IDR_BREAKPOINTS, "Breakpoints"),
+        makeTemplate<CQuarvoChildFrame, CQuarvoTilesView>(IDR_VIDEO_TILES, "Tiles"),
+        makeTemplate<CQuarvoChildFrame, CQuarvoBackgroundView>(IDR_VIDEO_BACKGROUND, "Background"),
+        makeTemplate<CQuarvoChildFrame, CQuarvoSpritesView>(IDR_VIDEO_SPRITES, "Sprites"),
+        makeTemplate<CQuarvoChildFrame, CQuarvoPaletteView>(IDR_VIDEO_PALETTE, "Palette"),
     };
     openFileDialog = [this] {
         QString filters;

@@ -30,6 +30,7 @@
 #include "ui/CQuarvoApp.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
+#include "ui/LiveUpdate.h"
 #include "ui/Resources.h"
 #include "ui/views/CJoypadKeysDialog.h"
 #include "ui/views/CQuarvoScreenView.h"
@@ -65,6 +66,10 @@ constexpr ViewCommand kViewCommands[] = {
     {ID_VIEW_VDP_MEMORY, IDR_VDP_MEMORY},
     {ID_VIEW_SCREEN, IDR_SCREEN},
     {ID_DEBUG_BREAKPOINTS, IDR_BREAKPOINTS},
+    {ID_VIEW_VIDEO_TILES, IDR_VIDEO_TILES},
+    {ID_VIEW_VIDEO_BACKGROUND, IDR_VIDEO_BACKGROUND},
+    {ID_VIEW_VIDEO_SPRITES, IDR_VIDEO_SPRITES},
+    {ID_VIEW_VIDEO_PALETTE, IDR_VIDEO_PALETTE},
 };
 
 const QEvent::Type kMachineStoppedEvent =
@@ -182,6 +187,10 @@ void CQuarvoMainFrame::buildMenus() {
         "View Video Display Processor (VDP) memory");
     add(ID_VIEW_IO_PORTS, "I/O &Ports", "View Input/Output Ports");
     add(ID_VIEW_SCREEN, "&Screen", "View game screen");
+    add(ID_VIEW_VIDEO_TILES, "&Tiles", "View the video memory's patterns");
+    add(ID_VIEW_VIDEO_BACKGROUND, "&Background", "View the background map");
+    add(ID_VIEW_VIDEO_SPRITES, "&Sprites", "View the sprite table");
+    add(ID_VIEW_VIDEO_PALETTE, "&Palette", "View the colour memory");
     add(ID_MODE_GAME_GEAR, "&Game Gear (GG)", "Set machine to Game Gear mode");
     add(ID_MODE_MASTER_SYSTEM, "&Master System (SMS)", "Set machine to Master System mode");
     add(ID_REGION_JAPAN, "&Japan", "Set machine region to Japan");
@@ -276,6 +285,18 @@ void CQuarvoMainFrame::buildMenus() {
     view->addSeparator();
     view->addAction(actions_[ID_VIEW_CPU_MEMORY]);
     view->addAction(actions_[ID_VIEW_VDP_MEMORY]);
+    QMenu* video = view->addMenu(QStringLiteral("&Video"));
+    for (int id : {ID_VIEW_VIDEO_TILES, ID_VIEW_VIDEO_BACKGROUND, ID_VIEW_VIDEO_SPRITES,
+                   ID_VIEW_VIDEO_PALETTE})
+        video->addAction(actions_[id]);
+    // Live Update: the views that can follow a running machine do so (a remembered choice).
+    liveUpdate_ = new LiveUpdate(app_, this);
+    QAction* live =
+        add(ID_VIEW_LIVE_UPDATE, "&Live Update", "Refresh the views from the running machine");
+    live->setCheckable(true);
+    live->setChecked(liveUpdate_->enabled());
+    connect(live, &QAction::toggled, liveUpdate_, &LiveUpdate::setEnabled);
+    view->addAction(live);
     view->addSeparator();
     view->addAction(actions_[ID_VIEW_IO_PORTS]);
     view->addSeparator();

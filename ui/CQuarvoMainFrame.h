@@ -22,6 +22,7 @@ class CQuarvoChildFrame;
 class CQuarvoDocument;
 struct CMultiDocTemplate;
 class ViewBase;
+class LiveUpdate;
 
 class CQuarvoMainFrame : public QMainWindow {
     Q_OBJECT
@@ -45,6 +46,7 @@ class CQuarvoMainFrame : public QMainWindow {
     void runCommand(int id);
     // The command-update pass: enabling, check marks, status panes, the child frames' bars.
     void refreshCommandUI();
+    LiveUpdate* liveUpdate() const { return liveUpdate_; }
 
     // Tile: every window inside the client area when they fit, the fixed Game Screen first.
     void tileWindows();
@@ -89,6 +91,7 @@ class CQuarvoMainFrame : public QMainWindow {
     std::map<int, QLabel*> panes_;
     QTimer* uiTimer_ = nullptr;
     bool childMenusShown_ = false;
+    LiveUpdate* liveUpdate_ = nullptr;
 };
 
 }  // namespace quarvo

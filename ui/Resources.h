@@ -19,6 +19,11 @@ inline constexpr int IDR_CPU_MEMORY = 1114;
 inline constexpr int IDR_VDP_MEMORY = 1121;
 inline constexpr int IDR_BREAKPOINTS = 1112;
 inline constexpr int IDR_MAINFRAME = 1101;
+// The video chip's viewers (beyond the original menus).
+inline constexpr int IDR_VIDEO_TILES = 41210;
+inline constexpr int IDR_VIDEO_BACKGROUND = 41211;
+inline constexpr int IDR_VIDEO_SPRITES = 41212;
+inline constexpr int IDR_VIDEO_PALETTE = 41213;
 
 // Framework commands.
 inline constexpr int ID_FILE_OPEN = 57601;
@@ -48,6 +53,11 @@ inline constexpr int ID_VIEW_EXT1_ZXR = 40510;
 inline constexpr int ID_VIEW_PSG_ZXR = 40511;
 inline constexpr int ID_VIEW_FMU_ZXR = 40512;
 inline constexpr int ID_VIEW_EXTD_ZXR = 40513;
+inline constexpr int ID_VIEW_VIDEO_TILES = 41200;
+inline constexpr int ID_VIEW_VIDEO_BACKGROUND = 41201;
+inline constexpr int ID_VIEW_VIDEO_SPRITES = 41202;
+inline constexpr int ID_VIEW_VIDEO_PALETTE = 41203;
+inline constexpr int ID_VIEW_LIVE_UPDATE = 41204;
 
 // Configuration.
 inline constexpr int ID_MODE_GAME_GEAR = 40200;

@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <QString>
 
 #include "ui/CQuarvoApp.h"
+#include "ui/CQuarvoMainFrame.h"
 
 namespace {
 
@@ -39,5 +41,10 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Quarvo"));
     quarvo::CQuarvoApp app;
     if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
+    // QUARVO_OPEN_VIEWS="ID ...": view commands run at start, for measuring the pacing with the
+    // windows open (scripts/measure-pacing --views).
+    for (const QString& id :
+         qEnvironmentVariable("QUARVO_OPEN_VIEWS").split(u' ', Qt::SkipEmptyParts))
+        if (app.mainFrame() != nullptr) app.mainFrame()->runCommand(id.toInt());
     return QApplication::exec();
 }

@@ -31,6 +31,8 @@ TEST(VdpHeadlessOptions, CommandLinesGiveOptionsOrAReason) {
         {{"game.sms", "--press", "3:up,1", "--release", "9:up", "--pause", "4"}, true, 60, 3},
         {{}, false, 0, 0},
         {{"game.sms", "--frames"}, false, 0, 0},
+        {{"game.sms", "--vdp-png", "out/demo"}, true, 60, 0},
+        {{"game.sms", "--vdp-png"}, false, 0, 0},
         {{"game.sms", "--frames", "-1"}, false, 0, 0},
         {{"game.sms", "--frames", "12x"}, false, 0, 0},
         {{"game.sms", "--press", "up"}, false, 0, 0},

@@ -159,6 +159,28 @@ TEST_F(DocumentTest, ReadsComeFromTheSnapshotWhileRunning) {
     EXPECT_TRUE(document->reader().live());
 }
 
+TEST_F(DocumentTest, WorkerCopiesOnlyTheSnapshotPartsAsked) {
+    openCounter();
+    // Nothing large asked: the counter in memory stays as Go's snapshot had it, the registers move.
+    document->setSnapshotParts(0);
+    EXPECT_EQ(document->snapshotParts(), 0u);
+    document->go();
+    ASSERT_TRUE(notices.waitForFrames(3));
+    std::uint8_t counter[2] = {};
+    document->reader().readMemory(counter, 0xC000, 2);
+    EXPECT_EQ(counter[0] | counter[1] << 8, 0);
+    // That read asked for memory: the next setting keeps it whatever the views need, and the
+    // following frames bring it; video memory stays out.
+    document->setSnapshotParts(0);
+    EXPECT_EQ(document->snapshotParts(), unsigned{kSnapshotMemory});
+    const int seen = notices.frames();
+    ASSERT_TRUE(notices.waitForFrames(seen + 3));
+    document->reader().readMemory(counter, 0xC000, 2);
+    EXPECT_GT(counter[0] | counter[1] << 8, 0);
+    document->suspend();
+    handleStop(1);
+}
+
 TEST_F(DocumentTest, BreakpointSetWhileRunningStopsTheMachineThere) {
     openCounter();
     document->go();

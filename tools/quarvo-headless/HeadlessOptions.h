@@ -27,6 +27,7 @@ struct HeadlessOptions {
     int frames = 60;
     bool framesGiven = false;
     std::string png;
+    std::string vdpPng;  // prefix of the video chip's four viewer pictures
     std::vector<PadEvent> events;
     bool bench = false;
     bool hardware = false;  // the hardware machine profile instead of the default one
@@ -34,10 +35,12 @@ struct HeadlessOptions {
 
 inline constexpr std::string_view kHeadlessUsage =
     "usage: quarvo-headless IMAGE [--frames N] [--png FILE] [--press F:KEYS] [--release F:KEYS]\n"
-    "                       [--pause F] [--bench] [--hardware]\n"
+    "                       [--pause F] [--bench] [--hardware] [--vdp-png PREFIX]\n"
     "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
     "  --frames N        frames to run (default 60; 6000 with --bench)\n"
     "  --png FILE        write the last frame as a 256 x 192 PNG\n"
+    "  --vdp-png PREFIX  write PREFIX-tiles.png, -background.png, -sprites.png and -palette.png\n"
+    "                    from the video chip's state after the last frame\n"
     "  --press F:KEYS    hold keys from frame F on (frames count from 0); KEYS is a comma list of\n"
     "                    up, down, left, right, 1, 2\n"
     "  --release F:KEYS  let the keys go before frame F\n"

@@ -7,6 +7,7 @@
 #include "HeadlessOptions.h"
 #include "HeadlessSession.h"
 #include "ScreenPng.h"
+#include "VideoPng.h"
 #include "machine/Machine.h"
 
 namespace {
@@ -71,6 +72,15 @@ int main(int argc, char** argv) {
         if (!pngError.empty()) {
             std::fprintf(stderr, "quarvo-headless: %s\n", pngError.c_str());
             // A stop is what the caller asked about; a failed picture does not hide it.
+            return status == kExitStopped ? kExitStopped : 1;
+        }
+    }
+    if (!options->vdpPng.empty()) {
+        video::VideoState state;
+        video::captureVideoState(session.machine().videoDisplayProcessor(), state);
+        const std::string pngError = writeVideoPngs(options->vdpPng, state);
+        if (!pngError.empty()) {
+            std::fprintf(stderr, "quarvo-headless: %s\n", pngError.c_str());
             return status == kExitStopped ? kExitStopped : 1;
         }
     }

@@ -1,6 +1,7 @@
 // How long the debugger windows' refreshes take on the demo cartridge: a full update of the
 // instruction listing (the rescan of the 64 KB address space) and a rebuild of the breakpoint list
-// (both attribute maps walked through the extension registers). Runs offscreen.
+// (both attribute maps walked through the extension registers), and each video viewer's full
+// redraw. Runs offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoBreakpointView.h"
 #include "ui/views/CQuarvoInstructionView.h"
+#include "ui/views/VideoViewer.h"
 
 namespace {
 
@@ -127,6 +129,28 @@ void BM_BreakpointListRebuildRunning(benchmark::State& state) {
     g_app->document()->modify([](Machine& m) { removeAllMemoryBreakpoints(m.processor()); });
 }
 BENCHMARK(BM_BreakpointListRebuildRunning)->Unit(benchmark::kMillisecond);
+
+// A video viewer's full redraw: the chip's state read, the picture decoded, the window painted.
+// Arg: tiles, background, sprites, palette.
+void BM_VideoViewerRedraw(benchmark::State& state) {
+    const int command = res::ID_VIEW_VIDEO_TILES + static_cast<int>(state.range(0));
+    g_app->mainFrame()->runCommand(command);
+    VideoViewer* viewer = nullptr;
+    // The command brings up the window of its own kind: the newest viewer is that one.
+    for (ViewBase* v : g_app->document()->views())
+        if (auto* candidate = dynamic_cast<VideoViewer*>(v)) viewer = candidate;
+    if (viewer == nullptr) {
+        state.SkipWithError("the viewer did not open");
+        return;
+    }
+    for (auto _ : state) {
+        viewer->OnUpdate(HINT_STATE_CHANGED);
+        viewer->repaint();
+        QApplication::processEvents();
+    }
+    state.SetLabel(viewer->metaObject()->className());
+}
+BENCHMARK(BM_VideoViewerRedraw)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

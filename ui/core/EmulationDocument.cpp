@@ -225,7 +225,7 @@ void EmulationDocument::drainRequests() {
 }
 
 void EmulationDocument::afterFrame() {
-    workerSnapshot_->capture(machine_);
+    workerSnapshot_->capture(machine_, snapshotParts_.load(std::memory_order_relaxed));
     {
         std::lock_guard lock(snapshotMutex_);
         // Sequence numbers keep counting across the window's own captures.

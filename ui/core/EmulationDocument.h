@@ -100,6 +100,16 @@ class EmulationDocument {
     MachineReader& reader();
     // The freshest snapshot: taken now while suspended, the worker's last one while running.
     const MachineSnapshot& snapshot();
+    // Which large parts (SnapshotPart bits) the worker copies after each frame: the window sets
+    // what its visible views read, and the parts read through reader() or asked for with
+    // wantParts() since the last setting are added, so any reader gets fresh data from the next
+    // frame on. Go's first snapshot always holds everything.
+    void setSnapshotParts(unsigned parts) {
+        parts |= partsWanted_.exchange(0, std::memory_order_relaxed);
+        snapshotParts_.store(parts, std::memory_order_relaxed);
+    }
+    void wantParts(unsigned parts) { partsWanted_.fetch_or(parts, std::memory_order_relaxed); }
+    unsigned snapshotParts() const { return snapshotParts_.load(std::memory_order_relaxed); }
 
     // Runs `change` on the machine: at once while suspended, otherwise on the worker between two
     // frames (the caller waits). False if the worker did not take it within `timeout`.
@@ -156,8 +166,10 @@ class EmulationDocument {
     std::unique_ptr<MachineSnapshot> publishedSnapshot_ = std::make_unique<MachineSnapshot>();
     std::unique_ptr<MachineSnapshot> windowSnapshot_ = std::make_unique<MachineSnapshot>();
     std::mutex snapshotMutex_;
+    std::atomic<unsigned> snapshotParts_{kSnapshotEverything};
+    std::atomic<unsigned> partsWanted_{0};
     LiveMachineReader liveReader_;
-    SnapshotReader snapshotReader_{*windowSnapshot_};
+    SnapshotReader snapshotReader_{*windowSnapshot_, &partsWanted_};
 
     // Changes the window asks of a running machine, drained by the worker before each frame.
     std::mutex requestMutex_;

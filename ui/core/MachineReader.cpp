@@ -55,6 +55,7 @@ bool SnapshotReader::fetchLastAccess(ZxrDevice device, std::uint16_t& status,
 }
 
 void SnapshotReader::readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) {
+    want(kSnapshotMemory);
     // As the hub's block read: the copy stops at the top of the address space.
     const std::uint32_t room = 0x10000u - address;
     std::uint32_t n = count;
@@ -65,6 +66,7 @@ void SnapshotReader::readMemory(std::uint8_t* buffer, std::uint16_t address, std
 bool SnapshotReader::readVideoMemory(std::uint8_t* buffer, std::uint16_t address,
                                      std::uint8_t count) {
     if (address >= snapshot_.vram.size()) return false;
+    want(kSnapshotVideoMemory);
     const std::size_t n = std::min<std::size_t>(count, snapshot_.vram.size() - address);
     std::memcpy(buffer, snapshot_.vram.data() + address, n);
     return true;

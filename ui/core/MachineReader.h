@@ -2,6 +2,7 @@
 // from the worker's last snapshot while it runs. Views never need to know which.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "debug/Disassembler.h"
@@ -45,10 +46,13 @@ class LiveMachineReader final : public MachineReader {
     Machine& machine_;
 };
 
-// Reads a snapshot the caller keeps alive.
+// Reads a snapshot the caller keeps alive. A read of memory or video memory also records that part
+// in `wanted` (when given), so the worker copies it again from the next frame on.
 class SnapshotReader final : public MachineReader {
   public:
-    explicit SnapshotReader(const MachineSnapshot& snapshot) : snapshot_(snapshot) {}
+    explicit SnapshotReader(const MachineSnapshot& snapshot,
+                            std::atomic<unsigned>* wanted = nullptr)
+        : snapshot_(snapshot), wanted_(wanted) {}
     bool live() const override { return false; }
     bool readZxr(ZxrDevice device, std::uint8_t index, std::uint16_t& value) override;
     bool fetchLastAccess(ZxrDevice device, std::uint16_t& status, std::uint16_t& control,
@@ -59,11 +63,16 @@ class SnapshotReader final : public MachineReader {
 
     // The decoder's bus over the snapshot's memory.
     void readFetchBytes(std::uint16_t address, std::uint8_t bytes[4]) const {
+        want(kSnapshotMemory);
         for (int i = 0; i < 4; ++i) bytes[i] = snapshot_.memory[(address + i) & 0xFFFF];
     }
 
   private:
+    void want(unsigned part) const {
+        if (wanted_ != nullptr) wanted_->fetch_or(part, std::memory_order_relaxed);
+    }
     const MachineSnapshot& snapshot_;
+    std::atomic<unsigned>* wanted_;
 };
 
 }  // namespace quarvo

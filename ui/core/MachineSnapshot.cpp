@@ -24,15 +24,16 @@ void captureBank(const Device& device, ZxrBank& bank, std::uint16_t statusMask =
 
 }  // namespace
 
-void MachineSnapshot::capture(Machine& machine) {
+void MachineSnapshot::capture(Machine& machine, unsigned parts) {
     for (int i = 0; i < kZxrDeviceCount; ++i) {
         const auto device = static_cast<ZxrDevice>(i);
         // A fetch of the processor's record gives DAPSR's low byte only.
         const std::uint16_t statusMask = device == ZxrDevice::processor ? 0x00FF : 0xFFFF;
         withZxrDevice(machine, device, [&](const auto& d) { captureBank(d, zxr[i], statusMask); });
     }
-    machine.hub().peekBlock(memory.data(), 0, static_cast<std::uint32_t>(memory.size()));
-    vram = machine.videoDisplayProcessor().vramContents();
+    if (parts & kSnapshotMemory)
+        machine.hub().peekBlock(memory.data(), 0, static_cast<std::uint32_t>(memory.size()));
+    if (parts & kSnapshotVideoMemory) vram = machine.videoDisplayProcessor().vramContents();
     stopped = machine.isStopped();
     ++sequence;
 }

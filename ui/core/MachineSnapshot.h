@@ -21,6 +21,13 @@ struct ZxrBank {
     std::uint16_t lastStatus = 0, lastControl = 0, lastData = 0;
 };
 
+// The large parts of a snapshot, taken only when a visible view reads them.
+enum SnapshotPart : unsigned {
+    kSnapshotMemory = 1,       // the processor's 64 KB view
+    kSnapshotVideoMemory = 2,  // the 16 KB of video memory
+    kSnapshotEverything = kSnapshotMemory | kSnapshotVideoMemory,
+};
+
 struct MachineSnapshot {
     std::uint64_t sequence = 0;  // 0: nothing taken yet
     bool stopped = true;
@@ -31,8 +38,9 @@ struct MachineSnapshot {
     const ZxrBank& bank(ZxrDevice device) const { return zxr[static_cast<int>(device)]; }
 
     // Reads the machine without changing anything it shows (no access record is written). Only
-    // the thread that owns the machine at that moment may call it.
-    void capture(Machine& machine);
+    // the thread that owns the machine at that moment may call it. Parts left out keep what they
+    // held; the registers are always taken.
+    void capture(Machine& machine, unsigned parts = kSnapshotEverything);
 };
 
 }  // namespace quarvo

@@ -52,6 +52,11 @@ void CQuarvoVDPMemoryView::OnUpdate(int) {
     viewport()->update();
 }
 
+void CQuarvoVDPMemoryView::showAddress(std::uint16_t address) {
+    verticalScrollBar()->setValue(((address & 0x3FFF) / kBytesPerLine) * lineHeight_);
+    viewport()->update();
+}
+
 void CQuarvoVDPMemoryView::updateScrollBars() {
     const int total = lineHeight_ * kLineCount;
     const int page = viewport()->height();

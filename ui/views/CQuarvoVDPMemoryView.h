@@ -30,6 +30,8 @@ class CQuarvoVDPMemoryView : public QAbstractScrollArea, public ViewBase {
     int firstVisibleLine() const;
     int lastVisibleLine() const;
     int lineHeight() const { return lineHeight_; }
+    // Scrolls so that the line holding `address` is the first one shown.
+    void showAddress(std::uint16_t address);
 
     QSize sizeHint() const override;
 

@@ -1,0 +1,80 @@
+// The palette viewer: swatches with index, colour-memory value and RGB; a double-click edits an
+// entry while the machine is suspended, as the register views edit registers.
+#include "ui/views/CQuarvoPaletteView.h"
+
+#include <QInputDialog>
+#include <QPainter>
+
+#include "machine/Machine.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/core/CommandIds.h"
+#include "ui/platform/MessageBox.h"
+
+namespace quarvo {
+
+CQuarvoPaletteView::CQuarvoPaletteView(QWidget* parent) : VideoViewer(parent) {
+    setZoom(3);
+    askValue = [this](int entry, std::uint16_t current) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            this, QStringLiteral("Palette"), QStringLiteral("Entry %1 (00-3F, hex):").arg(entry),
+            QLineEdit::Normal, QStringLiteral("%1").arg(current, 2, 16, QLatin1Char('0')).toUpper(),
+            &ok);
+        return ok ? text : QString();
+    };
+}
+
+QImage CQuarvoPaletteView::draw() {
+    return imageFromPicture(video::drawPalette(state()));
+}
+
+void CQuarvoPaletteView::paintMarks(QPainter& p) const {
+    QFont font = p.font();
+    font.setPixelSize(6);
+    p.setFont(font);
+    for (int e = 0; e < 32; ++e) {
+        const QRect r((e % 16) * video::kSwatchSize, (e / 16) * video::kSwatchSize,
+                      video::kSwatchSize, video::kSwatchSize);
+        const std::uint16_t v = state().cram[static_cast<std::size_t>(e)];
+        // Index text in a colour that stands out from the swatch.
+        const int brightness = (v & 3) + ((v >> 2) & 3) * 2 + ((v >> 4) & 3);
+        p.setPen(brightness > 5 ? Qt::black : Qt::white);
+        p.drawText(r, Qt::AlignCenter, QString::number(e));
+    }
+}
+
+QString CQuarvoPaletteView::describe(QPoint at) const {
+    const int e = entryAt(at);
+    const std::uint16_t v = state().cram[static_cast<std::size_t>(e)];
+    return QStringLiteral("Entry %1: %2 = R %3 G %4 B %5")
+        .arg(e)
+        .arg(QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper())
+        .arg(v & 3)
+        .arg((v >> 2) & 3)
+        .arg((v >> 4) & 3);
+}
+
+bool CQuarvoPaletteView::editEntry(int entry, std::uint16_t value) {
+    CQuarvoDocument* document = GetDocument();
+    if (document == nullptr || document->IsRunning() || entry < 0 || entry >= 32) return false;
+    const auto index = static_cast<std::uint8_t>(VideoDisplayProcessor::kCramBase + entry);
+    bool written = false;
+    document->modify(
+        [&](Machine& m) { written = m.videoDisplayProcessor().writeZxr(index, value); });
+    document->UpdateViews(HINT_STATE_CHANGED);
+    return written;
+}
+
+void CQuarvoPaletteView::doubleClicked(QPoint at) {
+    CQuarvoDocument* document = GetDocument();
+    if (document == nullptr || document->IsRunning() || !askValue) return;
+    const int e = entryAt(at);
+    const QString text = askValue(e, state().cram[static_cast<std::size_t>(e)]).trimmed();
+    if (text.isEmpty()) return;
+    bool ok = false;
+    const unsigned value = text.toUInt(&ok, 16);
+    if (!ok || value > 0xFFFF || !editEntry(e, static_cast<std::uint16_t>(value)))
+        showMessage(QStringLiteral("ZXR Write Error"));
+}
+
+}  // namespace quarvo

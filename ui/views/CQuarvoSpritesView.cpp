@@ -1,0 +1,131 @@
+// The sprites viewer: every entry with its picture and state, and the screen with the sprites on
+// it; the selected entry is outlined.
+#include "ui/views/CQuarvoSpritesView.h"
+
+#include <QHeaderView>
+#include <QLayout>
+#include <QPainter>
+#include <QTableWidget>
+
+namespace quarvo {
+
+namespace {
+
+// One sprite's own picture (8 x 8 or 8 x 16) with the sprite palette, colour 0 see-through.
+QImage spriteImage(const video::VideoState& s, const video::SpriteEntry& e) {
+    QImage image(8, e.height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const int base = s.spritePatternBase() == 0 ? 0 : 256;
+    const int first = e.height == 16 ? (e.pattern & 0xFE) : e.pattern;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int c = s.patternPixel(base + first + y / 8, x, y);
+            if (c == 0) continue;
+            const std::uint16_t p = s.rgb565(16 + c);
+            image.setPixel(x, y, qRgb((p >> 11) << 3, ((p >> 5) & 0x3F) << 2, (p & 0x1F) << 3));
+        }
+    return image;
+}
+
+}  // namespace
+
+CQuarvoSpritesView::CQuarvoSpritesView(QWidget* parent) : VideoViewer(parent) {
+    setZoom(2);
+    table_ = new QTableWidget(video::kSpriteCount, kColumns, this);
+    table_->setObjectName(QStringLiteral("sprites"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("#"), QString(), QStringLiteral("Y"),
+                                       QStringLiteral("X"), QStringLiteral("Pattern"),
+                                       QStringLiteral("Size"), QStringLiteral("On screen"),
+                                       QStringLiteral("After D0")});
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setIconSize(QSize(16, 32));
+    table_->setMinimumWidth(360);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { redraw(); });
+    // The table beside the picture: the picture's layout is the viewer's vertical one.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertWidget(1, table_, 1);
+}
+
+void CQuarvoSpritesView::selectSprite(int index) {
+    table_->selectRow(index);
+}
+
+int CQuarvoSpritesView::selectedSprite() const {
+    const auto rows = table_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QImage CQuarvoSpritesView::draw() {
+    const auto sprites = video::decodeSprites(state());
+    const bool changed = sprites != sprites_ || table_->item(0, kIndex) == nullptr;
+    sprites_ = sprites;
+    if (changed) fillTable();
+    return imageFromPicture(video::drawSprites(state()));
+}
+
+void CQuarvoSpritesView::fillTable() {
+    const QSignalBlocker block(table_);
+    const auto text = [](const QString& t) {
+        auto* item = new QTableWidgetItem(t);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return item;
+    };
+    for (const video::SpriteEntry& e : sprites_) {
+        table_->setItem(e.index, kIndex, text(QString::number(e.index)));
+        auto* picture = new QTableWidgetItem;
+        picture->setIcon(
+            QIcon(QPixmap::fromImage(spriteImage(state(), e).scaled(16, 2 * e.height))));
+        table_->setItem(e.index, kPicture, picture);
+        table_->setItem(e.index, kY, text(QString::number(e.y)));
+        table_->setItem(e.index, kX, text(QString::number(e.x)));
+        table_->setItem(e.index, kPattern, text(QString::number(e.pattern)));
+        table_->setItem(e.index, kSize, text(QStringLiteral("8x%1").arg(e.height)));
+        table_->setItem(e.index, kOnScreen,
+                        text(e.onScreen ? QStringLiteral("yes") : QStringLiteral("no")));
+        table_->setItem(e.index, kAfterEnd,
+                        text(e.afterTerminator ? QStringLiteral("yes") : QStringLiteral("no")));
+    }
+    table_->resizeColumnsToContents();
+}
+
+void CQuarvoSpritesView::paintMarks(QPainter& p) const {
+    const int selected = selectedSprite();
+    for (const video::SpriteEntry& e : sprites_) {
+        if (e.afterTerminator || !e.onScreen) continue;
+        const bool chosen = e.index == selected;
+        p.setPen(QPen(chosen ? QColor(255, 255, 0) : QColor(0, 160, 255, 120), 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(e.screenX, e.screenY, e.width, e.height).adjusted(0, 0, -1, -1));
+    }
+}
+
+int CQuarvoSpritesView::spriteAt(QPoint at) const {
+    // The earliest sprite there, as it is the one shown on top on the console.
+    for (const video::SpriteEntry& e : sprites_) {
+        if (e.afterTerminator) break;
+        if (QRect(e.screenX, e.screenY, e.width, e.height).contains(at)) return e.index;
+    }
+    return -1;
+}
+
+QString CQuarvoSpritesView::describe(QPoint at) const {
+    const int i = spriteAt(at);
+    if (i < 0) return QStringLiteral("(%1, %2)").arg(at.x()).arg(at.y());
+    const video::SpriteEntry& e = sprites_[static_cast<std::size_t>(i)];
+    return QStringLiteral("(%1, %2): sprite %3, Y %4, X %5, pattern %6")
+        .arg(at.x())
+        .arg(at.y())
+        .arg(i)
+        .arg(e.y)
+        .arg(e.x)
+        .arg(e.pattern);
+}
+
+void CQuarvoSpritesView::clicked(QPoint at) {
+    const int i = spriteAt(at);
+    if (i >= 0) selectSprite(i);
+}
+
+}  // namespace quarvo

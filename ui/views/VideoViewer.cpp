@@ -1,0 +1,164 @@
+// The common part of the video viewers: state, picture widget, hover line, PNG export.
+#include "ui/views/VideoViewer.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "machine/Machine.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/platform/MessageBox.h"
+
+namespace quarvo {
+
+void currentVideoState(CQuarvoDocument& document, video::VideoState& state) {
+    VideoDisplayProcessor& chip = document.machine().videoDisplayProcessor();
+    if (!document.IsRunning()) {
+        video::captureVideoState(chip, state);
+        return;
+    }
+    document.core().wantParts(kSnapshotVideoMemory);
+    const MachineSnapshot& snapshot = document.core().snapshot();
+    const ZxrBank& bank = snapshot.bank(ZxrDevice::video);
+    state.vram = snapshot.vram;
+    for (int i = 0; i < 32; ++i)
+        state.cram[static_cast<std::size_t>(i)] =
+            bank.value[static_cast<std::size_t>(VideoDisplayProcessor::kCramBase + i)];
+    for (int i = 0; i < 16; ++i)
+        state.registers[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+            bank.value[static_cast<std::size_t>(VideoDisplayProcessor::kRegisterBase + i)]);
+    // The profile is chosen before a reset and does not change while running.
+    state.hardware = chip.hardwareProfile();
+}
+
+QImage imageFromPicture(const video::Picture& picture) {
+    const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
+                      picture.height, picture.width * 2, QImage::Format_RGB16);
+    return view.copy();
+}
+
+// The picture at the viewer's zoom; reports pointer positions in picture pixels.
+class VideoPicture : public QWidget {
+  public:
+    explicit VideoPicture(VideoViewer& viewer) : QWidget(nullptr), viewer_(viewer) {
+        setMouseTracking(true);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.scale(viewer_.zoom_, viewer_.zoom_);
+        p.drawImage(0, 0, viewer_.image_);
+        viewer_.paintMarks(p);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint at = pixelAt(e->position().toPoint());
+        viewer_.info_->setText(inside(at) ? viewer_.describe(at) : QString());
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPoint at = pixelAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && inside(at)) viewer_.clicked(at);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const QPoint at = pixelAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && inside(at)) viewer_.doubleClicked(at);
+    }
+
+  private:
+    QPoint pixelAt(QPoint widgetPoint) const { return widgetPoint / viewer_.zoom_; }
+    bool inside(QPoint at) const { return viewer_.image_.rect().contains(at); }
+    VideoViewer& viewer_;
+};
+
+VideoViewer::VideoViewer(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    controls_ = new QHBoxLayout;
+    controls_->addWidget(new QLabel(QStringLiteral("Zoom"), this));
+    zoomBox_ = new QSpinBox(this);
+    zoomBox_->setObjectName(QStringLiteral("zoom"));
+    zoomBox_->setRange(1, 4);
+    zoomBox_->setSuffix(QStringLiteral("x"));
+    zoomBox_->setValue(zoom_);
+    connect(zoomBox_, &QSpinBox::valueChanged, this, [this](int z) { setZoom(z); });
+    controls_->addWidget(zoomBox_);
+    controls_->addStretch(1);
+    layout->addLayout(controls_);
+    picture_ = new VideoPicture(*this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(picture_);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    layout->addWidget(scroll_, 1);
+    info_ = new QLabel(this);
+    info_->setObjectName(QStringLiteral("info"));
+    info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(info_);
+
+    auto* save = new QAction(QStringLiteral("&Save as PNG..."), this);
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QAction::triggered, this, &VideoViewer::saveAs);
+    addAction(save);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    resize(sizeHint());
+}
+
+void VideoViewer::OnInitialUpdate() {
+    refresh();
+}
+
+void VideoViewer::OnUpdate(int) {
+    refresh();
+}
+
+void VideoViewer::refresh() {
+    if (CQuarvoDocument* document = GetDocument()) currentVideoState(*document, state_);
+    redraw();
+}
+
+void VideoViewer::redraw() {
+    image_ = draw();
+    picture_->resize(image_.size() * zoom_);
+    picture_->update();
+}
+
+void VideoViewer::setZoom(int zoom) {
+    zoom_ = std::clamp(zoom, 1, 4);
+    if (zoomBox_->value() != zoom_) zoomBox_->setValue(zoom_);
+    picture_->resize(image_.size() * zoom_);
+    picture_->update();
+}
+
+QImage VideoViewer::exportImage() const {
+    QImage out = image_.convertToFormat(QImage::Format_RGB32);
+    QPainter p(&out);
+    paintMarks(p);
+    return out;
+}
+
+bool VideoViewer::savePng(const QString& path) {
+    // QSaveFile writes beside the target and renames over it only once everything is written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !exportImage().save(&file, "PNG") || !file.commit()) {
+        showMessage(QStringLiteral("Couldn't save %1: %2").arg(path, file.errorString()),
+                    MessageIcon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+void VideoViewer::saveAs() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PNG"), {},
+                                                      QStringLiteral("PNG images (*.png)"));
+    if (!path.isEmpty()) savePng(path);
+}
+
+}  // namespace quarvo

@@ -1,0 +1,76 @@
+// The common part of the video chip's viewers: a zoomable picture drawn by the chip's own
+// decoding, a line that describes what the pointer is over, and PNG export.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QPoint>
+#include <QWidget>
+
+#include "machine/VideoDecoding.h"
+#include "ui/DocView.h"
+
+class QHBoxLayout;
+class QScrollArea;
+class QSpinBox;
+
+namespace quarvo {
+
+class CQuarvoDocument;
+class VideoPicture;
+
+// The chip's state as the window may read it: the machine itself while suspended, the worker's
+// last snapshot while running.
+void currentVideoState(CQuarvoDocument& document, video::VideoState& state);
+// The decoder's RGB565 picture as an image of its own.
+QImage imageFromPicture(const video::Picture& picture);
+
+class VideoViewer : public QWidget, public ViewBase {
+    Q_OBJECT
+  public:
+    explicit VideoViewer(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    void OnInitialUpdate() override;
+    void OnUpdate(int hint) override;
+
+    int zoom() const { return zoom_; }
+    void setZoom(int zoom);
+    // The picture as exported: zoom 1, with the viewer's marks.
+    QImage exportImage() const;
+    // Writes exportImage() to `path` through a temporary file; false (and a message) on failure.
+    bool savePng(const QString& path);
+    // What hovering over picture pixel `at` shows.
+    QString hoverText(QPoint at) const { return describe(at); }
+    const video::VideoState& state() const { return state_; }
+    QString infoText() const { return info_->text(); }
+
+  protected:
+    // Redraws the picture from state().
+    virtual QImage draw() = 0;
+    // Marks over the picture, in picture pixels (the painter is scaled by the zoom).
+    virtual void paintMarks(QPainter&) const {}
+    virtual QString describe(QPoint at) const = 0;
+    virtual void clicked(QPoint) {}
+    virtual void doubleClicked(QPoint) {}
+    // The row above the picture, for the viewer's own controls.
+    QHBoxLayout* controls() const { return controls_; }
+    // Redraws from the last state (after an option changed).
+    void redraw();
+    void refresh();
+
+  private:
+    friend class VideoPicture;
+    void saveAs();
+
+    video::VideoState state_;
+    QImage image_;
+    int zoom_ = 2;
+    QHBoxLayout* controls_ = nullptr;
+    QSpinBox* zoomBox_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    VideoPicture* picture_ = nullptr;
+    QLabel* info_ = nullptr;
+};
+
+}  // namespace quarvo
