@@ -83,7 +83,11 @@ SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::strin
     if (!readFileBytes(originalPath, original, reason, kOriginalSize, &readError)) {
         // A missing game image is what the message line already says.
         if (readError != ENOENT) smsReason_ = reason;
-    } else if (original.size() == kOriginalSize) {
+    } else if (original.size() < kOriginalSize) {
+        smsReason_ = "Cannot use \"" + originalPath + "\": it holds " +
+                     std::to_string(original.size()) + " bytes, " + std::to_string(kOriginalSize) +
+                     " expected";
+    } else {
         int start = selected_ < 0 ? 1 : selectedLevel();
         setProgress(true, 0);
         std::vector<int> order;

@@ -20,7 +20,10 @@ constexpr int kMaxFrames = 100'000'000;
 }  // namespace
 
 std::optional<std::uint8_t> parsePadKeys(std::string_view keys) {
-    struct Key { std::string_view name; std::uint8_t mask; };
+    struct Key {
+        std::string_view name;
+        std::uint8_t mask;
+    };
     static constexpr Key kKeys[] = {{"up", kPadUp},       {"down", kPadDown}, {"left", kPadLeft},
                                     {"right", kPadRight}, {"1", kPadButton1}, {"2", kPadButton2}};
     std::uint8_t mask = 0;
@@ -62,21 +65,29 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             options.framesGiven = true;
         } else if (arg == "--png") {
             options.png = args[++i];
+            // An empty name would otherwise skip the picture without a word.
+            if (options.png.empty()) {
+                error = "--png needs a file name, not an empty one";
+                return std::nullopt;
+            }
         } else if (arg == "--press" || arg == "--release") {
             const std::string& value = args[++i];
             const auto colon = value.find(':');
-            const auto frame = colon == std::string::npos
-                                   ? std::nullopt
-                                   : parseCount(std::string_view(value).substr(0, colon), kMaxFrames);
+            const auto frame =
+                colon == std::string::npos
+                    ? std::nullopt
+                    : parseCount(std::string_view(value).substr(0, colon), kMaxFrames);
             const auto mask = colon == std::string::npos
                                   ? std::nullopt
                                   : parsePadKeys(std::string_view(value).substr(colon + 1));
             if (!frame || !mask) {
-                error = arg + " takes FRAME:KEYS with keys up,down,left,right,1,2, not '" + value + "'";
+                error =
+                    arg + " takes FRAME:KEYS with keys up,down,left,right,1,2, not '" + value + "'";
                 return std::nullopt;
             }
             options.events.push_back(
-                {*frame, arg == "--press" ? PadEvent::Kind::press : PadEvent::Kind::release, *mask});
+                {*frame, arg == "--press" ? PadEvent::Kind::press : PadEvent::Kind::release,
+                 *mask});
         } else if (arg == "--pause") {
             const auto frame = parseCount(args[++i], kMaxFrames);
             if (!frame) {
@@ -88,7 +99,10 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             options.bench = true;
         } else if (arg == "--hardware") {
             options.hardware = true;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+        } else if (arg.empty()) {
+            error = "an empty argument is no image name";
+            return std::nullopt;
+        } else if (arg[0] == '-' && arg != "-") {
             error = "unknown option " + arg;
             return std::nullopt;
         } else if (options.image.empty()) {
