@@ -328,6 +328,11 @@ screen = screen_program()
 image_seed("two_banks_with_header", 0x03, 2, ACCESSES, screen)
 image_seed("three_banks", 0x02, 3, ACCESSES[:12], screen)
 image_seed("odd_size_with_header", 0x01, 20000, ACCESSES[12:], screen[:64])
+# Near the target's 70000 bytes: four whole banks of distinct programs as the pattern.
+long_pattern = b"".join([interrupt_program(0x4000, True), calls_program().ljust(0x4000, b"\0"),
+                         arithmetic_program().ljust(0x4000, b"\0"),
+                         sprite_program().ljust(0x4000, b"\0")])
+image_seed("four_banks_long_pattern", 0x03, 4, ACCESSES, long_pattern)
 image_file("one_bank_with_header.sms", 1, True, screen)
 image_file("two_banks.sms", 2, False, screen)
 image_file("three_banks_with_header.sms", 3, True, sprite_program())
