@@ -60,6 +60,7 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
             if (i + 1 >= args.size()) return a + " needs a value";
             const std::string& value = args[++i];
             if (a == "--original") {
+                if (value.empty()) return "--original needs a file name, not an empty one";
                 o.original = value;
             } else {
                 o.first = parseNumber<int>(value);
@@ -67,6 +68,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
             }
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown argument '" + a + "' for " + o.command;
+        } else if (a.empty()) {
+            return "an empty argument is no file name";
         } else {
             o.files.push_back(a);
         }

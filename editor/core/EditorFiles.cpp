@@ -98,7 +98,11 @@ SmsResult EditorModel::writeSms(const std::string& path, const std::string& orig
     if (!readFileBytes(originalPath, original, reason, kOriginalSize, &readError)) {
         // A missing game image is what the message line already says.
         if (readError != ENOENT) smsReason_ = reason;
-    } else if (original.size() == kOriginalSize) {
+    } else if (original.size() < kOriginalSize) {
+        smsReason_ = "Cannot use \"" + originalPath + "\": it holds " +
+                     std::to_string(original.size()) + " bytes, " + std::to_string(kOriginalSize) +
+                     " expected";
+    } else {
         int start = drawnFirst ? curLevel_ : selected_ < 0 ? 1 : selectedLevel();
         setProgress(true, 0);
         std::vector<int> order;

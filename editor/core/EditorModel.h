@@ -13,7 +13,8 @@
 // - Files: after the dialog (a cancelled dialog calls nothing) pass the chosen path.
 //   BtnLoadClick and BtnSaveClick return a FileResult; when !ok show its error text in a message
 //   box (nothing changed). BtnSaveSmsClick reports through errorText() like the refusals do; when
-//   the game image could not be read or the output not written, smsFailureReason() adds why.
+//   the game image could not be read or is too short, or the output not written,
+//   smsFailureReason() adds why.
 // - Progress: the observer set with setProgressObserver() is called whenever progressVisible()
 //   or progressPosition() change during a save, so the window can repaint its bar meanwhile.
 // - Undo: every handler that changes the levels records one command (nothing is recorded when

@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/ReplaceTarget.h"
 
 namespace kubbo {
 
@@ -25,19 +26,6 @@ std::string failure(const char* what, const std::string& path, int err) {
     return failure(what, path, std::strerror(err));
 }
 
-std::string notRegular(mode_t mode) {
-    const char* kind = "a special file";
-    if (S_ISDIR(mode))
-        kind = "a directory";
-    else if (S_ISFIFO(mode))
-        kind = "a FIFO";
-    else if (S_ISCHR(mode) || S_ISBLK(mode))
-        kind = "a device";
-    else if (S_ISSOCK(mode))
-        kind = "a socket";
-    return std::string("not a regular file (") + kind + ")";
-}
-
 std::string dirName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -48,37 +36,6 @@ std::string dirName(const std::string& path) {
 std::string baseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links to the name that is finally written, also when the last link dangles.
-// On success info holds the target's status when it exists (exists = true).
-bool resolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& info,
-                   int& err) {
-    target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        if (::lstat(target.c_str(), &info) != 0) {
-            if (errno != ENOENT) {
-                err = errno;
-                return false;
-            }
-            exists = false;
-            return true;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            exists = true;
-            return true;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t got = ::readlink(target.c_str(), link.data(), link.size());
-        if (got < 0) {
-            err = errno;
-            return false;
-        }
-        link.resize(static_cast<std::size_t>(got));
-        target = (link.empty() || link[0] == '/') ? link : dirName(target) + "/" + link;
-    }
-    err = ELOOP;
-    return false;
 }
 
 // Removes temporaries of earlier saves of this target whose writer is gone: a writer holds a lock
@@ -144,7 +101,7 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return fail(failure("Cannot read", path, notRegular(info.st_mode)), 0);
+        return fail(failure("Cannot read", path, files::notRegularFile(info.st_mode)), 0);
     }
     std::vector<std::uint8_t> data;
     std::uint8_t chunk[65536];
@@ -166,23 +123,13 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
 }
 
 bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-    std::string target;
-    bool existed = false;
-    struct stat old {};
-    int err = 0;
-    if (!resolveTarget(path, target, existed, old, err)) {
-        error = failure("Cannot write", path, err);
+    files::ReplaceTarget checked;
+    if (const std::string reason = files::checkReplaceTarget(path, checked); !reason.empty()) {
+        error = failure("Cannot write", path, reason);
         return false;
     }
-    if (existed && !S_ISREG(old.st_mode)) {
-        error = failure("Cannot write", path, notRegular(old.st_mode));
-        return false;
-    }
-    // The rename below needs only the folder's permission; the file's own is what the user set.
-    if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        error = failure("Cannot write", path, errno);
-        return false;
-    }
+    const std::string& target = checked.path;
+    const bool existed = checked.exists;
 
     const std::string dir = dirName(target);
     const std::string prefix = temporaryPrefix(baseName(target));
@@ -215,7 +162,7 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, s
         return false;
     };
     // A new file gets the usual permissions (0666 less the umask); an existing one keeps its own.
-    const mode_t mode = existed ? (old.st_mode & 07777) : creationMode();
+    const mode_t mode = existed ? static_cast<mode_t>(checked.mode) : creationMode();
     if (::fchmod(fd, mode) != 0) return abandon(errno);
     std::size_t done = 0;
     while (done < bytes.size()) {

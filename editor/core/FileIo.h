@@ -17,10 +17,11 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
                    std::size_t maxBytes = SIZE_MAX, int* errorNumber = nullptr);
 
 // Writes the bytes to a new, uniquely named file beside path and renames it over path only when
-// every byte is on disk, so a failure or a kill half-way leaves the old file as it was. Through a
-// symbolic link the file it names is written (created if it does not exist yet) and the link stays.
-// Refused, with the old file left alone: a target that is not a regular file (FIFO, device,
-// directory) and one the user may not write. Temporary files left by earlier saves of the same
+// every byte is on disk, so a failure or a kill half-way leaves the old file as it was. The target
+// follows files::checkReplaceTarget, the rule both programs share: through a symbolic link the file
+// it names is written (created if it does not exist yet) and the link stays; a target that is not
+// a regular file (FIFO, device, directory) or that the user may not write is refused and left
+// alone. Temporary files left by earlier saves of the same
 // target that were killed are removed first. On failure returns false and an error text.
 bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
 

@@ -146,6 +146,7 @@ TEST_F(Cartridge, RefusalsWriteNothing) {
         std::string outPath;
         SmsResult result;
         const char* message;
+        std::string reason;  // the second line, when there is more to say than the sentence
     };
     auto heavy = [] {
         // A checkerboard of walls: each level's map section is far too large for fifty entries.
@@ -161,16 +162,18 @@ TEST_F(Cartridge, RefusalsWriteNothing) {
          [] {
              return numberedLevels(3, {1, 2, 3});
          },
-         original(), keep, SmsResult::NoLevelWithDice, msg::kNoDice},
+         original(), keep, SmsResult::NoLevelWithDice, msg::kNoDice, ""},
         {"no level with dice and no original", [] { return numberedLevels(1, {1}); },
-         dir.path("none.ori"), keep, SmsResult::Failed, msg::kNoOriginal},
-        {"too large", heavy, original(), keep, SmsResult::TooLarge, msg::kTooLarge},
+         dir.path("none.ori"), keep, SmsResult::Failed, msg::kNoOriginal, ""},
+        {"too large", heavy, original(), keep, SmsResult::TooLarge, msg::kTooLarge, ""},
         {"no original", [] { return numberedLevels(2); }, dir.path("none.ori"), keep,
-         SmsResult::Failed, msg::kNoOriginal},
+         SmsResult::Failed, msg::kNoOriginal, ""},
         {"short original", [] { return numberedLevels(2); }, dir.path("short.ori"), keep,
-         SmsResult::Failed, msg::kNoOriginal},
+         SmsResult::Failed, msg::kNoOriginal,
+         "Cannot use \"" + dir.path("short.ori") + "\": it holds 100 bytes, 32768 expected"},
         {"output not writable", [] { return numberedLevels(2); }, original(),
-         dir.path("no/such/dir.sms"), SmsResult::Failed, msg::kNoOriginal},
+         dir.path("no/such/dir.sms"), SmsResult::Failed, msg::kNoOriginal,
+         "Cannot write \"" + dir.path("no/such/dir.sms") + "\": " + std::strerror(ENOENT)},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,10 +181,7 @@ TEST_F(Cartridge, RefusalsWriteNothing) {
         auto m = c.make();
         EXPECT_EQ(m->BtnSaveSmsClick(c.outPath, c.originalPath), c.result);
         EXPECT_EQ(m->errorText(), c.message);
-        // Only a failed write has more to say than the sentence: the file and the system's reason.
-        const std::string reason =
-            c.outPath == keep ? "" : "Cannot write \"" + c.outPath + "\": " + std::strerror(ENOENT);
-        EXPECT_EQ(m->smsFailureReason(), reason);
+        EXPECT_EQ(m->smsFailureReason(), c.reason);
         EXPECT_EQ(readBytes(keep), (Bytes{1, 2, 3}));
         EXPECT_FALSE(m->progressVisible());
     }

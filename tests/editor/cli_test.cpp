@@ -1,5 +1,4 @@
 // The kubboedit command line, run as the real program: dump, resave, export-sms and bad arguments.
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,14 +9,13 @@
 #include <sstream>
 
 #include "EditorTestSupport.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace kubbo::test {
 namespace {
 
 const Bytes kDendenRecord{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07,
                           0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00};
-
-constexpr int kCannotDropRoot = 99;  // a status kubboedit itself never returns
 
 struct Outcome {
     int status;
@@ -37,23 +35,13 @@ class CommandLine : public ::testing::Test {
         const std::string command = "cd '" + dir.dir().string() + "' && '" KUBBOEDIT_PATH "' " +
                                     args + " >'" + dir.path("stdout") + "' 2>'" +
                                     dir.path("stderr") + "'";
-        int raw = 0;
-        if (asOrdinaryUser) {
-            // Root may write anywhere, so permission refusals are tried as nobody.
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                if (::geteuid() == 0 &&
-                    (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                    ::_exit(kCannotDropRoot);
-                const int inner = std::system(command.c_str());
-                ::_exit(WIFEXITED(inner) ? WEXITSTATUS(inner) : 98);
-            }
-            ::waitpid(pid, &raw, 0);
-        } else {
-            raw = std::system(command.c_str());
-        }
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir.path("stdout")),
-                slurp(dir.path("stderr"))};
+        auto run = [&command] {
+            const int raw = std::system(command.c_str());
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        };
+        // Root may write anywhere, so permission refusals are tried as nobody.
+        const int status = asOrdinaryUser ? runAsOrdinaryUser([&] { return run() & 0xFF; }) : run();
+        return {status, slurp(dir.path("stdout")), slurp(dir.path("stderr"))};
     }
     ScratchDir dir;
     bool asOrdinaryUser = false;
@@ -248,6 +236,23 @@ TEST_F(CommandLine, ExportSmsThatCannotWriteSaysWhyAndKeepsTheOldFile) {
     EXPECT_EQ(kubboedit("export-sms a.lib fine.sms").status, 0);
 }
 
+TEST_F(CommandLine, ExportSmsWithAShortOriginalSaysItsSize) {
+    writeBytes(dir.path("a.lib"), kDendenRecord);
+    const Bytes whole = syntheticOriginal();
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, whole.size() - 1}) {
+        SCOPED_TRACE(size);
+        writeBytes(dir.path("short.ori"), Bytes(whole.begin(), whole.begin() + size));
+        const Outcome r = kubboedit("export-sms a.lib out.sms --original short.ori");
+        EXPECT_EQ(r.status, 1);
+        const std::vector<std::string> said = lines(r.err);
+        ASSERT_EQ(said.size(), 2u) << r.err;
+        EXPECT_EQ(said[0], "Kubbo.ori not found. Could not create sms file!");
+        EXPECT_EQ(said[1], "Cannot use \"short.ori\": it holds " + std::to_string(size) +
+                               " bytes, 32768 expected");
+        EXPECT_FALSE(std::filesystem::exists(dir.path("out.sms")));
+    }
+}
+
 struct FailureCase {
     const char* args;
     int status;
@@ -274,6 +279,9 @@ TEST_F(CommandLine, FailuresAndBadArguments) {
         {"resave a.lib out.lib --seed", 2, "--seed"},
         {"resave a.lib out.lib --seed -3", 2, "--seed"},
         {"dump a.lib --seed 7", 2, "--seed"},
+        {"dump ''", 2, "empty"},
+        {"resave a.lib ''", 2, "empty"},
+        {"export-sms a.lib out.sms --original ''", 2, "--original"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.args);

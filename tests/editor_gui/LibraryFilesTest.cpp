@@ -21,7 +21,9 @@
 namespace kubbo::test {
 namespace {
 
-constexpr int idx(int col, int row) { return row * 32 + col; }
+constexpr int idx(int col, int row) {
+    return row * 32 + col;
+}
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
@@ -30,8 +32,8 @@ QByteArray bytes(std::initializer_list<int> values) {
 }
 
 // One Denden with E-numb 1 at column 0, row 0 on an empty map.
-const QByteArray kDendenRecord =
-    bytes({0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00});
+const QByteArray kDendenRecord = bytes(
+    {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x07, 0x00, 0x01, 0x11, 0x00, 0x00, 0x01, 0x00});
 
 // Walls at cells 40-42, a block top at cell 100, a Croc (E-numb 2) at column 10, row 20.
 const QByteArray kWallBlockCrocRecord =
@@ -39,7 +41,7 @@ const QByteArray kWallBlockCrocRecord =
            0x01, 0x22, 0x8A, 0x02, 0x02, 0x00});
 
 class LibraryFiles : public FormFixture {
-protected:
+  protected:
     void SetUp() override {
         FormFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
@@ -245,7 +247,8 @@ TEST_F(LibraryFiles, SaveSmsPatchesTheOriginalAndPlacesFiftyEntries) {
     for (int j = 0; j < 50; ++j) {
         const int entry = 0x6D00 + 15 * j;
         EXPECT_EQ(image.mid(0x6900 + 2 * j, 2), bytes({entry & 0xFF, entry >> 8})) << j;
-        EXPECT_EQ(image.mid(0x6B00 + 2 * j, 2), bytes({(entry + 13) & 0xFF, (entry + 13) >> 8})) << j;
+        EXPECT_EQ(image.mid(0x6B00 + 2 * j, 2), bytes({(entry + 13) & 0xFF, (entry + 13) >> 8}))
+            << j;
         EXPECT_EQ(image.mid(entry, 15), kDendenRecord) << j;
     }
     EXPECT_EQ(image.mid(0x6900 + 100, 2), bytes({0, 0}));
@@ -260,14 +263,18 @@ TEST_F(LibraryFiles, SaveSmsRefusalsWriteNoFile) {
         int originalSize;  // 0: no kubbo.ori
         bool withDice;
         const char* sentence;
+        const char* box;  // the reason a box adds below the sentence, or none
     };
     const Case cases[] = {
-        {"no original", 0, true, "Kubbo.ori not found. Could not create sms file!"},
-        {"short original", 100, true, "Kubbo.ori not found. Could not create sms file!"},
-        {"no dice", 0x8000, false, "At least one level with dices is needed! Sms not saved!"},
+        {"no original", 0, true, "Kubbo.ori not found. Could not create sms file!", nullptr},
+        {"short original", 100, true, "Kubbo.ori not found. Could not create sms file!",
+         "Cannot use \"kubbo.ori\": it holds 100 bytes, 32768 expected"},
+        {"no dice", 0x8000, false, "At least one level with dices is needed! Sms not saved!",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        boxes.clear();
         QFile::remove(path("kubbo.ori"));
         if (c.originalSize) writeOriginal(c.originalSize);
         click(form->BtnClear);
@@ -276,7 +283,12 @@ TEST_F(LibraryFiles, SaveSmsRefusalsWriteNoFile) {
         click(form->BtnSaveSms);
         EXPECT_EQ(message(), QString::fromLatin1(c.sentence));
         EXPECT_FALSE(QFile::exists(path("refused.sms")));
-        EXPECT_TRUE(boxes.empty());
+        if (c.box) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], QString::fromLatin1(c.sentence) + "\n" + c.box);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
         EXPECT_FALSE(form->Progress->isVisible());
     }
 }

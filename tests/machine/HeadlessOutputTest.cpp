@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "ScreenPng.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace quarvo {
 namespace {
@@ -67,18 +71,16 @@ TEST(HeadlessPng, WritesANewNameAndReplacesARegularFile) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"screen.png"});
 }
 
-TEST(HeadlessPng, RefusesAnythingButARegularFileAndKeepsIt) {
+TEST(HeadlessPng, RefusesAnythingButARegularFileAndWritesThroughLinks) {
     TempDir dir;
     const fs::path directory = dir.path / "a directory.png";
     fs::create_directory(directory);
     const fs::path fifo = dir.path / "fifo.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const fs::path kept = dir.path / "kept.png";
-    { std::ofstream(kept) << "kept"; }
-    const fs::path link = dir.path / "link.png";
-    fs::create_symlink(kept, link);
+    const fs::path toFifo = dir.path / "to-fifo.png";
+    fs::create_symlink(fifo, toFifo);
 
-    for (const fs::path& target : {directory, fifo, link}) {
+    for (const fs::path& target : {directory, fifo, toFifo}) {
         SCOPED_TRACE(target.string());
         const std::string error = writePng(target.string(), picture());
         EXPECT_NE(error.find("cannot write " + target.string()), std::string::npos) << error;
@@ -86,9 +88,20 @@ TEST(HeadlessPng, RefusesAnythingButARegularFileAndKeepsIt) {
     }
     EXPECT_TRUE(fs::is_directory(directory));
     EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(toFifo));
+    EXPECT_EQ(dir.names().size(), 3u) << "no temporary file is left behind";
+
+    // A link to a regular file, as the editor's saves do: the file it names is replaced.
+    const fs::path kept = dir.path / "kept.png";
+    { std::ofstream(kept) << "kept"; }
+    const fs::path link = dir.path / "link.png";
+    fs::create_symlink("kept.png", link);
+    ASSERT_EQ(writePng(link.string(), picture()), "");
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(contents(kept), "kept");
-    EXPECT_EQ(dir.names().size(), 4u) << "no temporary file is left behind";
+    RgbPicture back;
+    ASSERT_EQ(readPng(kept.string(), back), "");
+    EXPECT_EQ(back.rgb, picture().rgb);
+    EXPECT_EQ(dir.names().size(), 5u) << "no temporary file is left behind";
 }
 
 TEST(HeadlessPng, AFailedWriteLeavesNothingBehind) {
@@ -137,6 +150,44 @@ TEST(HeadlessRunner, ABusFaultIsReportedWithPortAndFrameAndExitStatus3) {
     EXPECT_EQ(png.status, 3) << png.output;
     EXPECT_NE(png.output.find("not a regular file"), std::string::npos) << png.output;
     EXPECT_TRUE(fs::is_directory(dir.path));
+}
+
+TEST(HeadlessRunner, AnEmptyFileArgumentIsABadArgument) {
+    TempDir dir;
+    const fs::path image = dir.path / "nops.sms";
+    { std::ofstream(image, std::ios::binary) << std::string(16384, '\0'); }
+    for (const std::string& args :
+         {"'" + image.string() + "' --png ''", std::string("'' --frames 1")}) {
+        SCOPED_TRACE(args);
+        const RunResult run = runHeadless(args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("empty"), std::string::npos) << run.output;
+    }
+}
+
+// As an ordinary user on the user's own read-only file: refused, and the file kept.
+TEST(HeadlessRunner, AReadOnlyPngIsLeftAlone) {
+    TempDir dir;
+    const fs::path image = dir.path / "nops.sms";
+    { std::ofstream(image, std::ios::binary) << std::string(16384, '\0'); }
+    const fs::path png = dir.path / "mine.png";
+    { std::ofstream(png) << "mine"; }
+    fs::permissions(png, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(kubbo::test::giveToOrdinaryUser(dir.path.string()));
+    ASSERT_TRUE(kubbo::test::giveToOrdinaryUser(png.string()));
+    const fs::path said = dir.path / "said";
+    const int status = kubbo::test::runAsOrdinaryUser([&] {
+        const std::string command = std::string("'") + QUARVO_HEADLESS_EXE + "' '" +
+                                    image.string() + "' --frames 1 --png '" + png.string() +
+                                    "' >'" + said.string() + "' 2>&1";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 98;
+    });
+    if (status == kubbo::test::kCannotDropRoot)
+        GTEST_SKIP() << "running as root without a way to become an ordinary user";
+    EXPECT_EQ(status, 1) << contents(said);
+    EXPECT_NE(contents(said).find(std::strerror(EACCES)), std::string::npos) << contents(said);
+    EXPECT_EQ(contents(png), "mine");
 }
 
 TEST(HeadlessRunner, LoadFailuresNameThePathAndTheReason) {

@@ -7,10 +7,12 @@ namespace quarvo {
 namespace {
 
 TEST(VdpHeadlessOptions, PadKeyListsMapToJoypadBits) {
-    struct Case { const char* keys; int mask; };  // -1: refused
-    const Case cases[] = {{"up", 0x01},          {"down,left", 0x06}, {"right,1,2", 0x38},
-                          {"1,1", 0x10},         {"", -1},            {"up,", -1},
-                          {"jump", -1},          {"UP", -1}};
+    struct Case {
+        const char* keys;
+        int mask;  // -1: refused
+    };
+    const Case cases[] = {{"up", 0x01}, {"down,left", 0x06}, {"right,1,2", 0x38}, {"1,1", 0x10},
+                          {"", -1},     {"up,", -1},         {"jump", -1},        {"UP", -1}};
     for (const auto& c : cases) {
         const auto mask = parsePadKeys(c.keys);
         EXPECT_EQ(mask ? *mask : -1, c.mask) << c.keys;
@@ -39,6 +41,9 @@ TEST(VdpHeadlessOptions, CommandLinesGiveOptionsOrAReason) {
         {{"game.sms", "--press", "x:up"}, false, 0, 0},
         {{"game.sms", "--loud"}, false, 0, 0},
         {{"a.sms", "b.sms"}, false, 0, 0},
+        {{"game.sms", "--png", ""}, false, 0, 0},
+        {{"", "game.sms"}, false, 0, 0},
+        {{"game.sms", ""}, false, 0, 0},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -52,7 +57,8 @@ TEST(VdpHeadlessOptions, CommandLinesGiveOptionsOrAReason) {
         EXPECT_EQ(options->events.size(), c.events);
     }
     std::string error;
-    const auto options = parseHeadlessOptions({"g.sms", "--press", "3:up,1", "--pause", "4"}, error);
+    const auto options =
+        parseHeadlessOptions({"g.sms", "--press", "3:up,1", "--pause", "4"}, error);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->events[0].frame, 3);
     EXPECT_EQ(options->events[0].kind, PadEvent::Kind::press);

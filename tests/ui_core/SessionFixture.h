@@ -21,10 +21,14 @@ inline std::vector<std::uint8_t> imageWith(std::initializer_list<std::uint8_t> p
     return image;
 }
 
-// A busy program: DI; LD SP,0xDFF0; loop: LD HL,(0xC000); INC HL; LD (0xC000),HL; JR loop.
+// A busy program: DI; LD SP,0xDFF0; loop: LD HL,(0xC000); INC HL; LD (0xC000),HL; JR loop. The
+// pause button's interrupt returns at once (RETN at 0x66), so pressing it keeps the loop counting.
 inline std::vector<std::uint8_t> counterImage() {
-    return imageWith(
-        {0xF3, 0x31, 0xF0, 0xDF, 0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00, 0xC0, 0x18, 0xF7});
+    auto image =
+        imageWith({0xF3, 0x31, 0xF0, 0xDF, 0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00, 0xC0, 0x18, 0xF7});
+    image[0x66] = 0xED;
+    image[0x67] = 0x45;
+    return image;
 }
 
 class NoticeRecorder final : public WorkerNotices {

@@ -65,8 +65,17 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             options.framesGiven = true;
         } else if (arg == "--png") {
             options.png = args[++i];
+            // An empty name would otherwise skip the picture without a word.
+            if (options.png.empty()) {
+                error = "--png needs a file name, not an empty one";
+                return std::nullopt;
+            }
         } else if (arg == "--vdp-png") {
             options.vdpPng = args[++i];
+            if (options.vdpPng.empty()) {
+                error = "--vdp-png needs a file name prefix, not an empty one";
+                return std::nullopt;
+            }
         } else if (arg == "--press" || arg == "--release") {
             const std::string& value = args[++i];
             const auto colon = value.find(':');
@@ -96,7 +105,10 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             options.bench = true;
         } else if (arg == "--hardware") {
             options.hardware = true;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+        } else if (arg.empty()) {
+            error = "an empty argument is no image name";
+            return std::nullopt;
+        } else if (arg[0] == '-' && arg != "-") {
             error = "unknown option " + arg;
             return std::nullopt;
         } else if (options.image.empty()) {

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
+
+#include "common/ReplaceTarget.h"
 
 namespace quarvo {
 
@@ -38,28 +39,24 @@ std::string writePng(const std::string& path, const RgbPicture& picture) {
         picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
         return "no picture to write";
     }
-    namespace fs = std::filesystem;
     const std::string failure = "cannot write " + path + ": ";
-    // Only a regular file is replaced, or a new name created: a directory, a device, a FIFO or a
-    // symbolic link given as the output is refused and left alone.
-    std::error_code error;
-    const fs::file_status target = fs::symlink_status(path, error);
-    const bool exists = !error && fs::exists(target);
-    if (error && error != std::errc::no_such_file_or_directory) return failure + error.message();
-    if (exists && !fs::is_regular_file(target)) return failure + "not a regular file";
+    // The rule kubboedit's saves follow too: links lead to the file written, and only a regular
+    // file the user may write is replaced, or a new one made.
+    files::ReplaceTarget target;
+    if (const std::string reason = files::checkReplaceTarget(path, target); !reason.empty())
+        return failure + reason;
 
     // The picture goes to a new file beside the target and is renamed over it only once complete,
     // so a failed write never truncates or deletes what was there.
-    const fs::path output(path);
+    namespace fs = std::filesystem;
+    const fs::path output(target.path);
     const fs::path directory = output.has_parent_path() ? output.parent_path() : fs::path(".");
     std::string temporary = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return failure + std::strerror(errno);
     // The new file gets the old one's permissions, or those a new file gets under the umask.
-    mode_t mode = 0;
-    if (exists) {
-        mode = static_cast<mode_t>(fs::status(path, error).permissions() & fs::perms::all);
-    } else {
+    mode_t mode = static_cast<mode_t>(target.mode);
+    if (!target.exists) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
@@ -86,7 +83,7 @@ std::string writePng(const std::string& path, const RgbPicture& picture) {
     }
     if (std::fflush(file) != 0 && why.empty()) why = std::strerror(errno);
     if (std::fclose(file) != 0 && why.empty()) why = std::strerror(errno);
-    if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (why.empty() && std::rename(temporary.c_str(), target.path.c_str()) != 0) {
         why = std::strerror(errno);
     }
     if (!why.empty()) {

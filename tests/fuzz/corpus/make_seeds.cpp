@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/CartridgeImage.h"
 #include "editor/core/EditorModel.h"
 
 namespace {
@@ -57,6 +58,28 @@ void buildLevel(LevelStore& store, int level, bool busy) {
     dice.Count = count;
 }
 
+// Level k with its first `rows` rows checkered (every cell a run of its own, the longest map
+// record there is) and two dice; 28 rows give the largest level record.
+void buildCheckeredLevel(LevelStore& store, int level, int rows) {
+    TMap& map = store.map(level);
+    TDiceList& dice = store.dice(level);
+    clearLevel(map, dice);
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < kColumns; ++col) {
+            if ((col + row + level) % 2 == 0) map.Cells[col][row] = 100;
+        }
+    }
+    for (int k = 1; k <= 2; ++k) {
+        TDice& d = dice.slot(k);
+        d.Rank = k;
+        d.Numb = 1 + (level + k) % 9;
+        d.Col = 3 + k * 9;
+        d.Row = 4 + (level * 3) % (kRows - 8);
+        d.Enemy = kLetters[(level + k) % 8];
+    }
+    dice.Count = 2;
+}
+
 void write(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -89,5 +112,41 @@ int main(int argc, char** argv) {
         withOptions.insert(withOptions.end(), bytes.begin(), bytes.end());
         write(dir + "/editor_cartridge/" + lib.name + ".in", withOptions);
     }
+
+    // The longest library: 100 fully checkered levels (too large for a cartridge, so the cartridge
+    // target refuses it).
+    {
+        EditorModel model(std::make_unique<SeededRandom>(7));
+        std::vector<int> order;
+        for (int level = 1; level <= kLevelSlots; ++level) {
+            buildCheckeredLevel(model.store(), level, kRows);
+            order.push_back(level);
+        }
+        const Bytes bytes = model.libraryBytes(order);
+        write(dir + "/editor_library/hundred_checkered_levels.lib", bytes);
+        Bytes withOptions{0x00};
+        withOptions.insert(withOptions.end(), bytes.begin(), bytes.end());
+        write(dir + "/editor_cartridge/hundred_checkered_levels.in", withOptions);
+    }
+    // A full image: 50 levels as busy as still fit the cartridge, so the last entry ends near its
+    // end.
+    const Bytes original(kOriginalSize, 0x11);
+    Bytes full;
+    for (int rows = 1; rows <= kRows; ++rows) {
+        EditorModel model(std::make_unique<SeededRandom>(7));
+        std::vector<int> order;
+        for (int level = 1; level <= kMinimumEntries; ++level) {
+            buildCheckeredLevel(model.store(), level, rows);
+            order.push_back(level);
+        }
+        SeededRandom random(7);
+        if (buildCartridgeImage(original, model.store(), order, 1, false, random).result !=
+            ImageResult::Built)
+            break;
+        full = model.libraryBytes(order);
+    }
+    Bytes withOptions{0x00};
+    withOptions.insert(withOptions.end(), full.begin(), full.end());
+    write(dir + "/editor_cartridge/full_image.in", withOptions);
     return 0;
 }

@@ -1,7 +1,10 @@
 // Thread test of the document protocol: the worker runs the machine on its ticks while this thread
 // acts as the window does, hundreds of times each: Go, Suspend, Step Into, stop notices, view
 // refreshes (reads and decoding while running), breakpoint edits, joypad and pause, and a change
-// of the frame surface. Built with ThreadSanitizer; any unsynchronised access fails the run.
+// of the frame surface; then closing the document while it runs, repeatedly. Built with
+// ThreadSanitizer; any unsynchronised access fails the run, and so does a worker that does not run
+// the machine.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -59,6 +62,66 @@ std::uint32_t refreshViews(quarvo::EmulationDocument& document) {
     return sum;
 }
 
+// The counter the counter image keeps incrementing at 0xC000, as the memory view reads it.
+std::uint16_t counterOf(quarvo::EmulationDocument& document) {
+    std::uint8_t bytes[2] = {};
+    document.reader().readMemory(bytes, 0xC000, 2);
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Closing the document while the machine runs, as closing its last window does, again and again:
+// each time right after reads and breakpoint edits the worker has just served, while another
+// thread keeps pressing joypad keys (the keyboard reaches the machine at any time). Every round
+// first waits for the worker to run some frames and move the counter, so a close always meets a
+// working worker; a round where it does not ends the test as failed.
+void closeWhileRunning(quarvo::Machine& machine, quarvo::AutoResetEvent& tick, int rounds) {
+    using namespace std::chrono_literals;
+    constexpr int kMinFrames = 3;
+    std::atomic<bool> typing{true};
+    std::thread keys([&] {
+        for (unsigned i = 0; typing.load(std::memory_order_relaxed); ++i) {
+            const auto bit = static_cast<std::uint8_t>(1u << (i % 6));
+            machine.hub().pressPadBits(bit);
+            machine.hub().releasePadBits(bit);
+            std::this_thread::yield();
+        }
+    });
+    int late = 0, closes = 0, closedRunning = 0, worked = 0;
+    std::uint32_t sink = 0;
+    for (int round = 0; round < rounds && worked == round; ++round) {
+        quarvo::test::NoticeRecorder notices;
+        quarvo::EmulationDocument document(machine, tick, &notices, 1ms);
+        check(document.openBytes(quarvo::test::counterImage()).ok, "open before closing");
+        const std::uint16_t before = counterOf(document);
+        document.go();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while ((notices.frames() < kMinFrames || counterOf(document) == before) &&
+               std::chrono::steady_clock::now() < deadline) {
+            notices.waitForFrames(notices.frames() + 1, 100ms);
+        }
+        if (notices.frames() >= kMinFrames && counterOf(document) != before) ++worked;
+        for (int i = 0; i <= round % 4; ++i) {
+            sink += refreshViews(document);
+            const auto address = static_cast<std::uint16_t>(0x3000 + round * 4 + i);
+            check(document.modify([address](quarvo::Machine& m) {
+                m.processor().writeZxr(0x30, address);  // MAAR
+                m.processor().writeZxr(0x31, 0x0004);   // MADR: a read breakpoint, never hit
+            }),
+                  "breakpoint edit taken before closing");
+        }
+        if (document.IsRunning()) ++closedRunning;
+        document.shutDown([&] { ++late; });
+        ++closes;
+    }
+    typing.store(false, std::memory_order_relaxed);
+    keys.join();
+    std::fprintf(stderr, "closed %d times, %d while running, %d after the worker worked (%u)\n",
+                 closes, closedRunning, worked, sink);
+    check(worked == rounds, "every close came after frames that moved the counter");
+    check(closedRunning == closes, "every close met a running machine");
+    check(late == 0, "the worker ended in time at every close");
+}
+
 }  // namespace
 
 int main() {
@@ -81,9 +144,11 @@ int main() {
         document->OnMachineStopped();
     };
 
-    int goCycles = 0, steps = 0, edits = 0, refreshes = 0, surfaceChanges = 0;
+    int goCycles = 0, steps = 0, edits = 0, refreshes = 0, surfaceChanges = 0, counterMoves = 0;
+    std::uint16_t lastCounter = counterOf(*document);
     std::uint32_t sink = 0;
-    for (int round = 0; round < 300; ++round) {
+    // Stops at the first failed check: a worker that does not work would make every wait time out.
+    for (int round = 0; round < 300 && quarvo::test::threadCheckFailures == 0; ++round) {
         // Go, let it run a little with the window busy, then Suspend.
         document->go();
         ++goCycles;
@@ -108,28 +173,36 @@ int main() {
         }
         if (round % 10 == 5) {
             machine.videoDisplayProcessor().setFrameSurface(&spare);
-            notices.waitForFrames(framesBefore + 2, 5s);
+            check(notices.waitForFrames(framesBefore + 2, 5s), "frames on the spare surface");
             machine.videoDisplayProcessor().setFrameSurface(&document->screen());
             surfaceChanges += 2;
         }
-        notices.waitForFrames(framesBefore + 1, 5s);
+        check(notices.waitForFrames(framesBefore + 1, 5s), "a frame while running");
         document->suspend();
         waitStop();
         sink += refreshViews(*document);  // live again
+        const std::uint16_t counter = counterOf(*document);
+        if (counter != lastCounter) ++counterMoves;
+        lastCounter = counter;
 
         document->stepInto();
         ++steps;
         waitStop();
     }
     document->shutDown([] { std::fprintf(stderr, "worker late\n"); });
+    document.reset();
 
     std::fprintf(stderr,
                  "go/suspend %d, steps %d, breakpoint edits %d, refreshes %d, surface changes %d, "
-                 "frames %d, spare lines %d (%u)\n",
+                 "frames %d, spare lines %d, counter moves %d (%u)\n",
                  goCycles, steps, edits, refreshes, surfaceChanges, notices.frames(), spare.lines,
-                 sink);
+                 counterMoves, sink);
     check(notices.frames() >= 300, "frames presented");
+    // The program counts while it runs; a worker that posts frames without running it fails here.
+    check(counterMoves >= 100, "the counter moved across Go and Suspend");
     check(spare.lines > 0, "the replacement surface was drawn into");
+
+    closeWhileRunning(machine, tick, 100);
     if (quarvo::test::threadCheckFailures != 0) return 1;
     std::printf("document threads: ok\n");
     return 0;
