@@ -8,7 +8,7 @@ list(REMOVE_ITEM QUARVO_WINDOW_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 add_library(quarvo_window STATIC ${QUARVO_WINDOW_SOURCES})
 # Gamepads through SDL's game-controller API.
 find_package(SDL2 REQUIRED)
-target_link_libraries(quarvo_window PUBLIC quarvo_session Qt6::Widgets SDL2::SDL2)
+target_link_libraries(quarvo_window PUBLIC quarvo_session common_files Qt6::Widgets SDL2::SDL2)
 target_include_directories(quarvo_window PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(Quarvo ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

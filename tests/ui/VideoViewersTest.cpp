@@ -1,6 +1,9 @@
 // The video chip's viewers in the window: each opens from View > Video on the demo, shows the
 // chip's state, and exports its picture; the tiles viewer leads to the memory view, the palette
 // viewer edits colour memory while suspended.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <QScrollArea>
 #include <QSettings>
@@ -71,6 +74,29 @@ TEST_F(VideoViewers, EachOpensFromItsCommandAndExportsItsPicture) {
         EXPECT_FALSE(messages.isEmpty());
         messages.clear();
     }
+}
+
+// The viewers replace a file the user named by the same rule as every other writer: through a
+// symbolic link to the file it names, never over something that is not a regular file.
+TEST_F(VideoViewers, ExportFollowsLinksAndRefusesWhatIsNotAFile) {
+    auto* palette = openView<CQuarvoPaletteView>(res::ID_VIEW_VIDEO_PALETTE);
+    ASSERT_NE(palette, nullptr);
+    const std::string linked = dir->filePath(QStringLiteral("linked.png")).toStdString();
+    const std::string link = dir->filePath(QStringLiteral("link.png")).toStdString();
+    ASSERT_EQ(::symlink(linked.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(palette->savePng(QString::fromStdString(link)));
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(QImage(QString::fromStdString(linked)).size(), QSize(256, 32));
+
+    const std::string fifo = dir->filePath(QStringLiteral("fifo.png")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(palette->savePng(QString::fromStdString(fifo)));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("not a regular file")));
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(VideoViewers, TilesTellUseAndLeadToTheMemoryView) {

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "common/ReplaceTarget.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/platform/MessageBox.h"
@@ -145,8 +146,18 @@ QImage VideoViewer::exportImage() const {
 }
 
 bool VideoViewer::savePng(const QString& path) {
+    // The same rule as every other writer of a file the user named: links followed, regular
+    // files only, a read-only file left alone.
+    files::ReplaceTarget target;
+    const std::string refused = files::checkReplaceTarget(path.toStdString(), target);
+    if (!refused.empty()) {
+        showMessage(
+            QStringLiteral("Couldn't save %1: %2").arg(path, QString::fromStdString(refused)),
+            MessageIcon::Exclamation);
+        return false;
+    }
     // QSaveFile writes beside the target and renames over it only once everything is written.
-    QSaveFile file(path);
+    QSaveFile file(QString::fromStdString(target.path));
     if (!file.open(QIODevice::WriteOnly) || !exportImage().save(&file, "PNG") || !file.commit()) {
         showMessage(QStringLiteral("Couldn't save %1: %2").arg(path, file.errorString()),
                     MessageIcon::Exclamation);
