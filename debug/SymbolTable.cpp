@@ -76,9 +76,11 @@ void SymbolTable::sort() const {
     for (std::size_t i = 0; i < labels_.size();) {
         std::size_t end = i;
         while (end < labels_.size() && labels_[end].address == labels_[i].address) ++end;
+        const std::size_t groupStart = unique.size();
         for (std::size_t k = i; k < end; ++k) {
-            bool repeated = false;
-            for (std::size_t j = i; j < k && !repeated; ++j) repeated = same(labels_[j], labels_[k]);
+            const bool repeated =
+                std::any_of(unique.begin() + static_cast<std::ptrdiff_t>(groupStart), unique.end(),
+                            [&](const Label& kept) { return same(kept, labels_[k]); });
             if (!repeated) unique.push_back(std::move(labels_[k]));
         }
         i = end;
