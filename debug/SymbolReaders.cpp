@@ -208,11 +208,10 @@ int readNoiLine(std::string_view line, SymbolTable& table) {
     std::string_view rest = line;
     const std::string_view command = nextWord(rest);
     if (command != "DEF" && command != "def") {
-        static constexpr std::string_view kOthers[] = {"LOAD", "FILE", "LINE", "FUNC", "SFILE",
-                                                       "ENDFUNC", "SYM", "load", "file"};
-        return std::find(std::begin(kOthers), std::end(kOthers), command) != std::end(kOthers)
-                   ? 0
-                   : -1;
+        static constexpr std::string_view kOthers[] = {"LOAD",    "FILE", "LINE", "FUNC", "SFILE",
+                                                       "ENDFUNC", "SYM",  "load", "file"};
+        return std::find(std::begin(kOthers), std::end(kOthers), command) != std::end(kOthers) ? 0
+                                                                                               : -1;
     }
     const std::string_view name = nextWord(rest);
     const auto value = assemblerValue(nextWord(rest));
@@ -306,10 +305,10 @@ SymbolLoad loadSymbolFile(const std::string& path, SymbolTable& table) {
     load.counts = readSymbols(text.str(), *format, table);
     load.ok = true;
     if (load.counts.notUnderstood > 0) {
-        load.message = std::to_string(load.counts.notUnderstood) +
-                       (load.counts.notUnderstood == 1 ? " line of " : " lines of ") + fileName +
-                       (load.counts.notUnderstood == 1 ? " was not understood"
-                                                       : " were not understood");
+        load.message =
+            std::to_string(load.counts.notUnderstood) +
+            (load.counts.notUnderstood == 1 ? " line of " : " lines of ") + fileName +
+            (load.counts.notUnderstood == 1 ? " was not understood" : " were not understood");
     }
     return load;
 }

@@ -1,5 +1,6 @@
 // Readers of symbol and line files into one SymbolTable: the project assembler's label file,
-// WLA-DX .sym, SDCC .noi, .map and .cdb. Lines a reader does not understand are skipped and counted.
+// WLA-DX .sym, SDCC .noi, .map and .cdb. Lines a reader does not understand are skipped and
+// counted.
 #pragma once
 
 #include <cstddef>

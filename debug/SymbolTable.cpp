@@ -200,7 +200,8 @@ std::string SymbolTable::describeLine(std::uint16_t address, const BankView& vie
     return files_[line->file] + ":" + std::to_string(line->line);
 }
 
-std::optional<std::uint16_t> parseAddressOrLabel(std::string_view text, const SymbolTable* symbols) {
+std::optional<std::uint16_t> parseAddressOrLabel(std::string_view text,
+                                                 const SymbolTable* symbols) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))

@@ -102,6 +102,12 @@ void CQuarvoDocument::OnDebugCommand(int id) {
         case ID_DEBUG_STEP_INTO:
             core_.stepInto();
             return;
+        case ID_DEBUG_STEP_OVER:
+            core_.stepOver();
+            return;
+        case ID_DEBUG_STEP_OUT:
+            core_.stepOut();
+            return;
         default:
             showMessage(QStringLiteral("Command not implemented"));
             return;

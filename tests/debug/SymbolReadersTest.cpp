@@ -27,7 +27,8 @@ struct ReaderCase {
 };
 
 const ReaderCase kReaderCases[] = {
-    {"label file", SymbolFormat::labelFile,
+    {"label file",
+     SymbolFormat::labelFile,
      "VDP_CTRL:\tequ $00bf\n"
      "start:\tequ $0069\r\n"
      "font:\tequ $8000\n"
@@ -35,7 +36,8 @@ const ReaderCase kReaderCases[] = {
      "big:\tequ $10000\n",
      2,
      {{"VDP_CTRL", 0x00BF, kAnyBank}, {"start", 0x0069, kAnyBank}, {"font", 0x8000, kAnyBank}}},
-    {"WLA-DX without sections", SymbolFormat::wlaSym,
+    {"WLA-DX without sections",
+     SymbolFormat::wlaSym,
      "; wla symbol data\n"
      "00:0000 boot\n"
      "03:8000 update_player\n"
@@ -43,7 +45,8 @@ const ReaderCase kReaderCases[] = {
      "zz:0000 nonsense\n",
      1,
      {{"boot", 0x0000, 0}, {"update_player", 0x8000, 3}, {"player_x", 0xC010, 0}}},
-    {"WLA-DX with sections", SymbolFormat::wlaSym,
+    {"WLA-DX with sections",
+     SymbolFormat::wlaSym,
      "[labels]\n"
      "0000:0038 irq\n"
      "0002:8010 level_data\n"
@@ -56,7 +59,8 @@ const ReaderCase kReaderCases[] = {
      "00:0039 0007:00000001\n",
      1,
      {{"irq", 0x0038, 0}, {"level_data", 0x8010, 2}}},
-    {"SDCC noi", SymbolFormat::noi,
+    {"SDCC noi",
+     SymbolFormat::noi,
      "DEF .__.ABS. 0x0\n"
      "DEF l__CODE 0x70\n"
      "DEF _main 0x200\n"
@@ -71,7 +75,8 @@ const ReaderCase kReaderCases[] = {
       {"main", 0x0200, kAnyBank},
       {"fact", 0x0100, kAnyBank},
       {"_update_player", 0x8000, 3}}},
-    {"SDCC map", SymbolFormat::map,
+    {"SDCC map",
+     SymbolFormat::map,
      "ASxxxx Linker V03.00 + NoICE + sdld,  page 1.\n"
      "Area                                    Addr        Size        Decimal Bytes\n"
      "_CODE                               00000100    00000070 =         112. bytes (REL,CON)\n"
@@ -83,7 +88,8 @@ const ReaderCase kReaderCases[] = {
      "     0000C000  s__DATA\n",
      0,
      {{"_fact_helper", 0x0100, kAnyBank}, {"_banked_sum", 0x8000, 2}}},
-    {"SDCC cdb", SymbolFormat::cdb,
+    {"SDCC cdb",
+     SymbolFormat::cdb,
      "M:main\n"
      "F:G$main$0_0$0({2}DF,SI:S),C,0,0,0,0,0\n"
      "S:G$counter$0_0$0({1}SC:U),E,0,0\n"
@@ -177,8 +183,8 @@ TEST(SymbolTable, AddressOrLabel) {
         std::optional<std::uint16_t> expected;
     };
     const Case cases[] = {
-        {"1234", 0x1234}, {"$C000", 0xC000}, {"0x38", 0x0038}, {"66h", 0x0066},
-        {" beef ", 0xBEEF}, {"cafe", 0x0123}, {"12345", std::nullopt}, {"", std::nullopt},
+        {"1234", 0x1234},       {"$C000", 0xC000},   {"0x38", 0x0038},        {"66h", 0x0066},
+        {" beef ", 0xBEEF},     {"cafe", 0x0123},    {"12345", std::nullopt}, {"", std::nullopt},
         {"nope", std::nullopt}, {"$", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -203,9 +209,8 @@ TEST(SymbolReaders, LoadsFilesBesideTheImageAndNamesBadLines) {
     EXPECT_NE(table.find("main"), nullptr);
     EXPECT_NE(table.find("_tick"), nullptr);
     EXPECT_EQ(table.find("other"), nullptr);
-    const auto sym = std::find_if(loads.begin(), loads.end(), [](const SymbolLoad& l) {
-        return l.path.ends_with("game.sym");
-    });
+    const auto sym = std::find_if(loads.begin(), loads.end(),
+                                  [](const SymbolLoad& l) { return l.path.ends_with("game.sym"); });
     ASSERT_NE(sym, loads.end());
     EXPECT_EQ(sym->message, "2 lines of game.sym were not understood");
 

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     image.resize((image.size() + kBank - 1) / kBank * kBank, 0xFF);
     if (image.empty()) image.resize(kBank, 0xFF);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
     if (!out) {
         std::cerr << "ihx2sms: cannot write " << argv[2] << "\n";
         return 1;

@@ -110,6 +110,7 @@ void EmulationDocument::unbindImage() {
 // ---- Commands ----------------------------------------------------------------------------------
 
 void EmulationDocument::ResetMachine() {
+    runControl_.forget();
     machine_.reset();
     ArmDebugEvents();
 }
@@ -128,12 +129,35 @@ void EmulationDocument::go() {
     cpu.writeZxr(zxr::kDsur, 0);
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
+    runControl_.beginPlain();
     start();
 }
 
 void EmulationDocument::stepInto() {
     if (IsRunning()) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginPlain();
+    start();
+}
+
+void EmulationDocument::stepOver() {
+    if (IsRunning() || m_nImageSize == 0) return;
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginStepOver(machine_);
+    start();
+}
+
+void EmulationDocument::stepOut() {
+    if (IsRunning() || m_nImageSize == 0) return;
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginStepOut(machine_);
+    start();
+}
+
+void EmulationDocument::runToCursor(std::uint16_t address) {
+    if (IsRunning() || m_nImageSize == 0) return;
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginRunTo(machine_, address);
     start();
 }
 
@@ -224,6 +248,16 @@ void EmulationDocument::drainRequests() {
     requestDone_.notify_all();
 }
 
+void EmulationDocument::runFrame() {
+    // A stop the run control does not keep (a step's own stops, a false condition) resumes within
+    // the same frame, so the picture and the frame's timing go on as if nothing had happened.
+    std::int32_t lines = 0;
+    while (lines < Machine::kLinesPerFrame) {
+        lines += machine_.runLines(Machine::kLinesPerFrame - lines);
+        if (!machine_.isStopped() || runControl_.onStop(machine_)) break;
+    }
+}
+
 void EmulationDocument::afterFrame() {
     workerSnapshot_->capture(machine_);
     {
@@ -248,12 +282,13 @@ std::uint32_t EmulationThreadProc(EmulationThreadParams* params) {
         if (params->pSuspendRequest->load(std::memory_order_acquire) != 0) {
             machine.setStopFlag(true);
         } else {
-            machine.runFrames(1);
+            document.runFrame();
         }
         document.screen_.present();
         document.afterFrame();
         if (params->pMainWnd) params->pMainWnd->postFramePresented();
         if (machine.isStopped()) {
+            document.runControl_.finish(machine);
             params->pRunning->store(0, std::memory_order_release);
             if (params->pMainWnd) params->pMainWnd->postMachineStopped();
         }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "debug/RunControl.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/MachineReader.h"
 #include "ui/core/MachineSnapshot.h"
@@ -83,6 +84,17 @@ class EmulationDocument {
     void go();
     void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
     void stepInto();
+    // Step Over (a CALL, RST, block repeat or HALT runs to the next instruction at the same stack
+    // level), Step Out (until the current routine returns) and Run to Cursor, carried out by the
+    // worker through the processor's breakpoints and stops.
+    void stepOver();
+    void stepOut();
+    void runToCursor(std::uint16_t address);
+    // Decides on the worker whether a user breakpoint's stop stands (its condition); set while
+    // suspended.
+    void setStopFilter(RunControl::StopFilter filter) {
+        runControl_.setStopFilter(std::move(filter));
+    }
     // On the user-interface thread after the stop notice: re-arms single stepping.
     void OnMachineStopped();
     bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire) != 0; }
@@ -127,6 +139,7 @@ class EmulationDocument {
     void unbindImage();
     // Worker side.
     void drainRequests();
+    void runFrame();
     void afterFrame();
 
     Machine& machine_;
@@ -165,6 +178,10 @@ class EmulationDocument {
     std::deque<Request*> requests_;
 
     std::function<void()> frameHook_;
+
+    // Owned by the worker while running, by the window while suspended (handed over with the
+    // running flag).
+    RunControl runControl_;
 };
 
 }  // namespace quarvo
