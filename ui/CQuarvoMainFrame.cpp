@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "debug/StopPlace.h"
 #include "machine/Machine.h"
 #include "machine/StopReport.h"
 #include "machine/ZxrCommon.h"
@@ -23,6 +25,7 @@
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/Resources.h"
+#include "ui/views/CQuarvoInstructionView.h"
 
 namespace quarvo {
 
@@ -129,6 +132,10 @@ void CQuarvoMainFrame::buildMenus() {
     };
     add(ID_FILE_OPEN, "&Open");
     add(ID_FILE_CLOSE, "&Close");
+    add(ID_FILE_LOAD_SYMBOLS, "Load &Symbols…",
+        "Add labels and source lines from a symbol file (.lbl, .sym, .noi, .map, .cdb)");
+    add(ID_DEBUG_RUN_TO_CURSOR, "Run to &Cursor", "Run until the selected line of the listing")
+        ->setShortcut(Qt::CTRL | Qt::Key_F10);
     add(ID_APP_EXIT, "E&xit");
     add(ID_APP_ABOUT, "&About", "About Quarvo");
     add(ID_VIEW_INSTRUCTION, "&Instruction Unassembly", "View instruction unassembly");
@@ -213,6 +220,7 @@ void CQuarvoMainFrame::buildMenus() {
     // Menus 1111-1124: a child window is active.
     auto* file = new QMenu(QStringLiteral("&File"), this);
     file->addAction(actions_[ID_FILE_CLOSE]);
+    file->addAction(actions_[ID_FILE_LOAD_SYMBOLS]);
     file->addSeparator();
     file->addAction(actions_[ID_APP_EXIT]);
     auto* view = new QMenu(QStringLiteral("&View"), this);
@@ -258,6 +266,7 @@ void CQuarvoMainFrame::buildMenus() {
     debug->addAction(actions_[ID_DEBUG_STEP_INTO]);
     debug->addAction(actions_[ID_DEBUG_STEP_OVER]);
     debug->addAction(actions_[ID_DEBUG_STEP_OUT]);
+    debug->addAction(actions_[ID_DEBUG_RUN_TO_CURSOR]);
     debug->addSeparator();
     debug->addAction(actions_[ID_DEBUG_BREAKPOINTS]);
     auto* window = new QMenu(QStringLiteral("&Window"), this);
@@ -385,6 +394,12 @@ void CQuarvoMainFrame::onCommand(int id) {
         case ID_FILE_CLOSE:
             app_.closeDocument();
             break;
+        case ID_FILE_LOAD_SYMBOLS:
+            loadSymbols();
+            break;
+        case ID_DEBUG_RUN_TO_CURSOR:
+            runToCursor();
+            break;
         case ID_APP_EXIT:
             close();
             break;
@@ -414,6 +429,32 @@ void CQuarvoMainFrame::onCommand(int id) {
             break;
     }
     refreshCommandUI();
+}
+
+void CQuarvoMainFrame::loadSymbols() {
+    CQuarvoDocument* document = app_.document();
+    const QString path = document && app_.openSymbolsDialog ? app_.openSymbolsDialog() : QString();
+    if (path.isEmpty()) return;
+    const std::string message = document->core().loadSymbols(QFile::encodeName(path).toStdString());
+    statusBar()->showMessage(message.empty() ? QStringLiteral("Symbols loaded from %1").arg(path)
+                                             : QString::fromStdString(message));
+    document->UpdateViews(HINT_STATE_CHANGED);
+}
+
+std::optional<std::uint16_t> CQuarvoMainFrame::listingCursor() const {
+    CQuarvoDocument* document = app_.document();
+    if (!document) return std::nullopt;
+    for (ViewBase* view : document->views()) {
+        if (auto* listing = dynamic_cast<CQuarvoInstructionView*>(view)) return listing->cursor();
+    }
+    return std::nullopt;
+}
+
+void CQuarvoMainFrame::runToCursor() {
+    CQuarvoDocument* document = app_.document();
+    const auto target = listingCursor();
+    if (!document || !target || document->IsRunning()) return;
+    document->core().runToCursor(*target);
 }
 
 void CQuarvoMainFrame::arrangeIcons() {
@@ -446,8 +487,10 @@ void CQuarvoMainFrame::refreshCommandUI() {
         if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
             enabled = document && document->OnUpdateDebugCommand(id);
         } else if (id == ID_FILE_CLOSE || id == ID_REGION_JAPAN || id == ID_REGION_EXPORT ||
-                   id == ID_DEBUG_BREAKPOINTS) {
+                   id == ID_DEBUG_BREAKPOINTS || id == ID_FILE_LOAD_SYMBOLS) {
             enabled = document != nullptr;
+        } else if (id == ID_DEBUG_RUN_TO_CURSOR) {
+            enabled = document && !document->IsRunning() && listingCursor();
         } else {
             for (const ViewCommand& v : kViewCommands) {
                 if (v.id == id) enabled = document != nullptr;
@@ -498,9 +541,13 @@ bool CQuarvoMainFrame::event(QEvent* event) {
             document->OnMachineStopped();
             // Why it stopped, in the message pane: a breakpoint, a fault or a single step.
             if (!document->IsRunning()) {
+                // With symbols, the place is named: "breakpoint at update_player+0x0C (p.c:42)".
+                const SymbolTable& symbols = document->core().symbols();
                 statusBar()->showMessage(
                     QStringLiteral("Stopped: %1")
-                        .arg(QString::fromStdString(describeStopCause(document->machine()))));
+                        .arg(QString::fromStdString(
+                            symbols.empty() ? describeStopCause(document->machine())
+                                            : describeStopPlace(document->machine(), symbols))));
             }
         }
         refreshCommandUI();

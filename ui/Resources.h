@@ -73,6 +73,11 @@ inline constexpr int ID_DEBUG_BREAKPOINTS = 40360;
 inline constexpr int ID_DEBUG_FIRST = 40300;
 inline constexpr int ID_DEBUG_LAST = 40350;
 
+// File > "Load Symbols…" (symbols and source lines beyond the original menus).
+inline constexpr int ID_FILE_LOAD_SYMBOLS = 41001;
+// The instruction bar's "Show Source" check box.
+inline constexpr int IDC_SHOW_SOURCE = 41010;
+
 inline constexpr int ID_APP_ABOUT = 40500;
 
 // Status panes.

@@ -20,7 +20,10 @@ constexpr int kMaxFrames = 100'000'000;
 }  // namespace
 
 std::optional<std::uint8_t> parsePadKeys(std::string_view keys) {
-    struct Key { std::string_view name; std::uint8_t mask; };
+    struct Key {
+        std::string_view name;
+        std::uint8_t mask;
+    };
     static constexpr Key kKeys[] = {{"up", kPadUp},       {"down", kPadDown}, {"left", kPadLeft},
                                     {"right", kPadRight}, {"1", kPadButton1}, {"2", kPadButton2}};
     std::uint8_t mask = 0;
@@ -47,7 +50,7 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool takesValue = arg == "--frames" || arg == "--png" || arg == "--press" ||
-                                arg == "--release" || arg == "--pause";
+                                arg == "--release" || arg == "--pause" || arg == "--symbols";
         if (takesValue && i + 1 >= args.size()) {
             error = arg + " needs a value";
             return std::nullopt;
@@ -62,21 +65,26 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             options.framesGiven = true;
         } else if (arg == "--png") {
             options.png = args[++i];
+        } else if (arg == "--symbols") {
+            options.symbols.push_back(args[++i]);
         } else if (arg == "--press" || arg == "--release") {
             const std::string& value = args[++i];
             const auto colon = value.find(':');
-            const auto frame = colon == std::string::npos
-                                   ? std::nullopt
-                                   : parseCount(std::string_view(value).substr(0, colon), kMaxFrames);
+            const auto frame =
+                colon == std::string::npos
+                    ? std::nullopt
+                    : parseCount(std::string_view(value).substr(0, colon), kMaxFrames);
             const auto mask = colon == std::string::npos
                                   ? std::nullopt
                                   : parsePadKeys(std::string_view(value).substr(colon + 1));
             if (!frame || !mask) {
-                error = arg + " takes FRAME:KEYS with keys up,down,left,right,1,2, not '" + value + "'";
+                error =
+                    arg + " takes FRAME:KEYS with keys up,down,left,right,1,2, not '" + value + "'";
                 return std::nullopt;
             }
             options.events.push_back(
-                {*frame, arg == "--press" ? PadEvent::Kind::press : PadEvent::Kind::release, *mask});
+                {*frame, arg == "--press" ? PadEvent::Kind::press : PadEvent::Kind::release,
+                 *mask});
         } else if (arg == "--pause") {
             const auto frame = parseCount(args[++i], kMaxFrames);
             if (!frame) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "debug/SymbolReaders.h"
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
@@ -74,12 +75,38 @@ void EmulationDocument::shutDown(const std::function<void()>& late) {
 OpenResult EmulationDocument::open(const std::string& path) {
     LoadedImage loaded = readImageFile(path);
     if (!loaded.ok()) return {false, std::string(loaded.message)};
-    return bind(std::move(loaded.bytes));
+    OpenResult result = bind(std::move(loaded.bytes));
+    if (!result.ok) return result;
+    if (path != imagePath_) addedSymbolFiles_.clear();
+    imagePath_ = path;
+    symbols_.clear();
+    symbolMessages_.clear();
+    for (const SymbolLoad& load : loadSymbolsBeside(path, symbols_)) {
+        if (!load.message.empty()) symbolMessages_.push_back(load.message);
+    }
+    for (const std::string& file : addedSymbolFiles_) {
+        const SymbolLoad load = loadSymbolFile(file, symbols_);
+        if (!load.message.empty()) symbolMessages_.push_back(load.message);
+    }
+    return result;
+}
+
+std::string EmulationDocument::loadSymbols(const std::string& path) {
+    const SymbolLoad load = loadSymbolFile(path, symbols_);
+    if (load.ok && std::find(addedSymbolFiles_.begin(), addedSymbolFiles_.end(), path) ==
+                       addedSymbolFiles_.end()) {
+        addedSymbolFiles_.push_back(path);
+    }
+    return load.message;
 }
 
 OpenResult EmulationDocument::openBytes(std::vector<std::uint8_t> fileBytes) {
     LoadedImage loaded = imageFromFileBytes(fileBytes);
     if (!loaded.ok()) return {false, std::string(loaded.message)};
+    imagePath_.clear();
+    symbols_.clear();
+    addedSymbolFiles_.clear();
+    symbolMessages_.clear();
     return bind(std::move(loaded.bytes));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "debug/RunControl.h"
+#include "debug/SymbolTable.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/MachineReader.h"
 #include "ui/core/MachineSnapshot.h"
@@ -77,6 +78,15 @@ class EmulationDocument {
     OpenResult open(const std::string& path);
     OpenResult openBytes(std::vector<std::uint8_t> fileBytes);
     std::size_t imageSize() const { return m_nImageSize; }
+
+    // Labels and source lines of the open image: the files beside it with its base name, read at
+    // every open (a rebuild brings its new symbols), and those added with loadSymbols, read again
+    // when the same image is opened again. User-interface thread only.
+    const SymbolTable& symbols() const { return symbols_; }
+    // Adds one file; the text to show (why it failed, or how many lines were not understood).
+    std::string loadSymbols(const std::string& path);
+    // What the last open said about the symbol files it read.
+    const std::vector<std::string>& symbolMessages() const { return symbolMessages_; }
 
     // The debug commands; the caller refreshes the views as the command asks.
     void ResetMachine();
@@ -182,6 +192,11 @@ class EmulationDocument {
     // Owned by the worker while running, by the window while suspended (handed over with the
     // running flag).
     RunControl runControl_;
+
+    std::string imagePath_;
+    SymbolTable symbols_;
+    std::vector<std::string> addedSymbolFiles_;
+    std::vector<std::string> symbolMessages_;
 };
 
 }  // namespace quarvo
