@@ -71,7 +71,8 @@ TEST_F(SymbolsListing, LabelsCommentsAndSourceLinesAreListedAboveTheirCode) {
     rows = view->visibleRows();
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[1].kind, Kind::source);
-    EXPECT_TRUE(rows[1].text.startsWith(QStringLiteral("main.c:"))) << rows[1].text.toStdString();
+    // The C line itself, read from the source beside the image.
+    EXPECT_EQ(rows[1].text, QStringLiteral("int main(void) {"));
     EXPECT_EQ(rows[2].address, main);
 }
 

@@ -3,6 +3,7 @@
 #include "ui/core/EmulationDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "debug/SymbolReaders.h"
 #include "machine/ImageFile.h"
@@ -80,6 +81,7 @@ OpenResult EmulationDocument::open(const std::string& path) {
     if (path != imagePath_) addedSymbolFiles_.clear();
     imagePath_ = path;
     symbols_.clear();
+    sources_.setFolders({std::filesystem::path(path).parent_path().string()});
     symbolMessages_.clear();
     for (const SymbolLoad& load : loadSymbolsBeside(path, symbols_)) {
         if (!load.message.empty()) symbolMessages_.push_back(load.message);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "debug/RunControl.h"
+#include "debug/SourceFiles.h"
 #include "debug/SymbolTable.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/MachineReader.h"
@@ -87,6 +88,8 @@ class EmulationDocument {
     std::string loadSymbols(const std::string& path);
     // What the last open said about the symbol files it read.
     const std::vector<std::string>& symbolMessages() const { return symbolMessages_; }
+    // The text of the source lines, looked for beside the image.
+    SourceFiles& sources() { return sources_; }
 
     // The debug commands; the caller refreshes the views as the command asks.
     void ResetMachine();
@@ -195,6 +198,7 @@ class EmulationDocument {
 
     std::string imagePath_;
     SymbolTable symbols_;
+    SourceFiles sources_;
     std::vector<std::string> addedSymbolFiles_;
     std::vector<std::string> symbolMessages_;
 };

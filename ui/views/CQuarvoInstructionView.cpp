@@ -383,13 +383,21 @@ std::vector<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::visibleR
                 rows.push_back(row);
             }
             const SourceLine* source = showSource_ ? symbols.lineAt(address, view) : nullptr;
+            // Inside a C line, its assembler lines would only repeat the listing.
+            if (source && source->assembler) {
+                const SourceLine* covering = symbols.lineFor(address, view);
+                if (covering && !covering->assembler) source = nullptr;
+            }
             if (source && rows.size() < limit) {
                 ListingRow row;
                 row.kind = RowKind::source;
                 row.address = address;
-                row.text = QStringLiteral("%1:%2")
-                               .arg(QString::fromStdString(symbols.files()[source->file]))
-                               .arg(source->line);
+                const std::string& file = symbols.files()[source->file];
+                const std::string* text = document->core().sources().line(file, source->line);
+                row.text = text ? QString::fromStdString(*text).trimmed()
+                                : QStringLiteral("%1:%2")
+                                      .arg(QString::fromStdString(file))
+                                      .arg(source->line);
                 row.colour = kSourceColour;
                 rows.push_back(row);
             }
