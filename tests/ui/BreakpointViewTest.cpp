@@ -224,9 +224,10 @@ TEST_F(BreakpointView, ListIsRebuiltOnlyWhenTheProcessorSaysTheMapChangedAndMaar
     EXPECT_EQ(peek(kMaar), 0x4321);
     EXPECT_EQ(peek(kPaar), 0x12);
 
-    // A reset clears the maps and says so.
+    // Reset keeps the breakpoints (beyond the Part: a debugger's Reset keeps them); MAAR is 0.
     command(res::ID_DEBUG_RESET);
-    EXPECT_EQ(rows(view), std::vector<Row>{kNone});
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"2000", "Memory Execute"}}));
+    EXPECT_EQ(peek(kMaar), 0);
 }
 
 TEST_F(BreakpointView, BreakpointSetInTheProcessorsRegisterViewIsListedAndTheViewKeepsIt) {

@@ -91,8 +91,9 @@ class EmulationDocument {
     // The text of the source lines, looked for beside the image.
     SourceFiles& sources() { return sources_; }
 
-    // The debug commands; the caller refreshes the views as the command asks.
-    void ResetMachine();
+    // The debug commands; the caller refreshes the views as the command asks. Reset keeps the
+    // breakpoints (memory and port attributes, register selections); opening an image does not.
+    void ResetMachine(bool keepBreakpoints = true);
     void ArmDebugEvents();
     void go();
     void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
