@@ -1,6 +1,8 @@
 // Machine: wiring, power-on self-test and reset in device order, and the frame loop.
 #include "machine/Machine.h"
 
+#include <algorithm>
+
 namespace quarvo {
 
 template class BasicProcessor<MemoryIoHub>;
@@ -55,6 +57,17 @@ std::int32_t Machine::runFrames(std::int32_t frames) {
         static_cast<std::int64_t>(kLinesPerFrame) * (frames > 0 ? frames : 0);
     std::int64_t lines = 0;
     while (lines < limit) {
+        const std::int64_t chunk = std::min<std::int64_t>(limit - lines, kLinesPerFrame);
+        const std::int32_t done = runLines(static_cast<std::int32_t>(chunk));
+        lines += done;
+        if (done < chunk) break;
+    }
+    return static_cast<std::int32_t>(lines);
+}
+
+std::int32_t Machine::runLines(std::int32_t limit) {
+    std::int32_t lines = 0;
+    while (lines < limit) {
         const std::int32_t reached = processor_.run(lineBudget_);
         lineBudget_ -= reached;
         // run() counts from 1; the console's line spends all of its cycles on instructions.
@@ -66,7 +79,7 @@ std::int32_t Machine::runFrames(std::int32_t frames) {
         vdp_.lineStep();
         ++lines;
     }
-    return static_cast<std::int32_t>(lines);
+    return lines;
 }
 
 bool Machine::setStopFlag(bool stopped) {

@@ -54,6 +54,9 @@ class Machine {
     std::int32_t cyclesPerLine() const noexcept { return cyclesPerLine_; }
     // Runs up to `frames` frames; returns the scan lines completed, fewer when the processor stops.
     std::int32_t runFrames(std::int32_t frames);
+    // Runs up to `lines` scan lines from where the machine is (a stop inside a line leaves the
+    // rest of it to the next call); returns the lines completed.
+    std::int32_t runLines(std::int32_t lines);
     // Sets or clears the processor's stopped state; returns whether it was stopped before.
     bool setStopFlag(bool stopped);
     bool isStopped() const;

@@ -106,10 +106,10 @@ std::string describeStopCause(Machine& machine) {
     return "not started";
 }
 
-std::string describeStop(Machine& machine, int frame, int line) {
-    return format("Processor stopped in frame %d, line %d at PC=0x%04X: ", frame, line,
+std::string describeStop(Machine& machine, int frame, int line, const std::string& place) {
+    return format("Processor stopped in frame %d, line %d at PC=0x%04X", frame, line,
                   machine.processor().pair(Processor::kPC)) +
-           describeStopCause(machine);
+           (place.empty() ? "" : " " + place) + ": " + describeStopCause(machine);
 }
 
 }  // namespace quarvo

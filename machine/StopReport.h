@@ -16,7 +16,8 @@ const char* debugEventName(std::uint8_t code);
 // "Processor stopped in frame F, line L at PC=0x....: <cause>". The frame counts from 0 and the
 // line is the scan line the processor was running (0-261). Reads the machine without leaving any
 // access record behind; call it while the machine is not running.
-std::string describeStop(Machine& machine, int frame, int line);
+// `place`, when given, follows the PC ("at PC=0x0105 factorial+0x0B (main.c:31): ...").
+std::string describeStop(Machine& machine, int frame, int line, const std::string& place = {});
 
 // The cause alone, as it follows the colon above.
 std::string describeStopCause(Machine& machine);

@@ -130,6 +130,11 @@ CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
         return QFileDialog::getOpenFileName(mainFrame_.get(), QStringLiteral("Open"), lastFolder(),
                                             filters);
     };
+    openSymbolsDialog = [this] {
+        return QFileDialog::getOpenFileName(
+            mainFrame_.get(), QStringLiteral("Load Symbols"), QString(),
+            QStringLiteral("Symbol Files (*.lbl *.sym *.noi *.map *.cdb);;All Files (*)"));
+    };
 }
 
 CQuarvoApp::~CQuarvoApp() {

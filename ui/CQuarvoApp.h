@@ -83,6 +83,8 @@ class CQuarvoApp : public QObject {
 
     // The Open dialog; tests replace it. Returns an empty string when cancelled.
     std::function<QString()> openFileDialog;
+    // File > "Load Symbols…": the symbol file to add (tests replace it).
+    std::function<QString()> openSymbolsDialog;
 
   private:
     void onLastViewClosed(CQuarvoDocument* document);

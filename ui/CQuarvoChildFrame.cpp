@@ -224,6 +224,9 @@ bool CQuarvoInstructionFrame::OnCreate() {
     expand_ = new QCheckBox(QStringLiteral("Expand Listing"), bar);
     expand_->setObjectName(QString::number(res::IDC_EXPAND_LISTING));
     row->addWidget(expand_);
+    showSource_ = new QCheckBox(QStringLiteral("Show Source"), bar);
+    showSource_->setObjectName(QString::number(res::IDC_SHOW_SOURCE));
+    row->addWidget(showSource_);
     row->addStretch(1);
     createStatusBar();
 
@@ -238,6 +241,9 @@ bool CQuarvoInstructionFrame::OnCreate() {
     });
     connect(expand_, &QCheckBox::clicked, this, [this](bool checked) {
         if (auto* view = dynamic_cast<CQuarvoInstructionView*>(view_)) view->SetExpanded(checked);
+    });
+    connect(showSource_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (auto* view = dynamic_cast<CQuarvoInstructionView*>(view_)) view->SetShowSource(checked);
     });
     return true;
 }

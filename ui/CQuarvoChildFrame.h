@@ -104,11 +104,13 @@ class CQuarvoInstructionFrame : public CQuarvoChildFrame {
     CHexEdit* goToEdit() const { return goTo_; }
     QCheckBox* trackPcCheck() const { return trackPc_; }
     QCheckBox* expandCheck() const { return expand_; }
+    QCheckBox* showSourceCheck() const { return showSource_; }
 
   private:
     CHexEdit* goTo_ = nullptr;
     QCheckBox* trackPc_ = nullptr;
     QCheckBox* expand_ = nullptr;
+    QCheckBox* showSource_ = nullptr;
 };
 
 class CQuarvoBreakpointFrame : public CQuarvoChildFrame {

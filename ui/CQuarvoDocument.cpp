@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStringList>
 #include <QWidget>
 #include <algorithm>
 
@@ -52,6 +55,12 @@ bool CQuarvoDocument::OnOpenDocument(const QString& path) {
         return false;
     }
     path_ = path;
+    // What the symbol files beside the image said, in the main frame's message pane.
+    QStringList said;
+    for (const std::string& message : core_.symbolMessages())
+        said << QString::fromStdString(message);
+    if (auto* frame = qobject_cast<QMainWindow*>(mainWnd_); frame && !said.isEmpty())
+        frame->statusBar()->showMessage(said.join(QStringLiteral("; ")));
     UpdateViews(HINT_RESET);
     return true;
 }
@@ -101,6 +110,12 @@ void CQuarvoDocument::OnDebugCommand(int id) {
             return;
         case ID_DEBUG_STEP_INTO:
             core_.stepInto();
+            return;
+        case ID_DEBUG_STEP_OVER:
+            core_.stepOver();
+            return;
+        case ID_DEBUG_STEP_OUT:
+            core_.stepOut();
             return;
         default:
             showMessage(QStringLiteral("Command not implemented"));

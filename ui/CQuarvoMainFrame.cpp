@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "debug/StopPlace.h"
 #include "machine/Machine.h"
 #include "machine/StopReport.h"
 #include "machine/ZxrCommon.h"
@@ -34,6 +36,7 @@
 #include "ui/Resources.h"
 #include "ui/views/CJoypadKeysDialog.h"
 #include "ui/views/CQuarvoScreenView.h"
+#include "ui/views/CQuarvoInstructionView.h"
 
 namespace quarvo {
 
@@ -46,7 +49,7 @@ constexpr int kWithoutHandler[] = {
     ID_VIEW_BROM_ZXR,     ID_VIEW_CARD_ZXR,      ID_VIEW_EXT0_ZXR,   ID_VIEW_EXT1_ZXR,
     ID_VIEW_PSG_ZXR,      ID_VIEW_FMU_ZXR,       ID_VIEW_EXTD_ZXR,   ID_VIEW_IO_PORTS,
     ID_MODE_GAME_GEAR,    ID_MODE_MASTER_SYSTEM, ID_SOUND_ENABLE_FM, ID_PORT0_JOYPAD,
-    ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,       ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_OUT,
+    ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,
 };
 
 // View commands and the template each opens.
@@ -153,6 +156,10 @@ void CQuarvoMainFrame::buildMenus() {
     };
     add(ID_FILE_OPEN, "&Open");
     add(ID_FILE_CLOSE, "&Close");
+    add(ID_FILE_LOAD_SYMBOLS, "Load &Symbols…",
+        "Add labels and source lines from a symbol file (.lbl, .sym, .noi, .map, .cdb)");
+    add(ID_DEBUG_RUN_TO_CURSOR, "Run to &Cursor", "Run until the selected line of the listing")
+        ->setShortcut(Qt::CTRL | Qt::Key_F10);
     add(ID_APP_EXIT, "E&xit");
     add(ID_APP_ABOUT, "&About", "About Quarvo");
     add(ID_VIEW_INSTRUCTION, "&Instruction Unassembly", "View instruction unassembly");
@@ -265,6 +272,7 @@ void CQuarvoMainFrame::buildMenus() {
     file->addAction(actions_[ID_FILE_OPEN]);
     file->addAction(actions_[ID_FILE_CLOSE]);
     file->addAction(actions_[ID_FILE_RELOAD]);
+    file->addAction(actions_[ID_FILE_LOAD_SYMBOLS]);
     file->addSeparator();
     recent_[file].first = file->addSeparator();
     file->addAction(actions_[ID_APP_EXIT]);
@@ -333,6 +341,7 @@ void CQuarvoMainFrame::buildMenus() {
     debug->addAction(actions_[ID_DEBUG_STEP_INTO]);
     debug->addAction(actions_[ID_DEBUG_STEP_OVER]);
     debug->addAction(actions_[ID_DEBUG_STEP_OUT]);
+    debug->addAction(actions_[ID_DEBUG_RUN_TO_CURSOR]);
     debug->addSeparator();
     debug->addAction(actions_[ID_DEBUG_BREAKPOINTS]);
     auto* window = new QMenu(QStringLiteral("&Window"), this);
@@ -471,6 +480,12 @@ void CQuarvoMainFrame::onCommand(int id) {
         case ID_FILE_CLOSE:
             app_.closeDocument();
             break;
+        case ID_FILE_LOAD_SYMBOLS:
+            loadSymbols();
+            break;
+        case ID_DEBUG_RUN_TO_CURSOR:
+            runToCursor();
+            break;
         case ID_APP_EXIT:
             close();
             break;
@@ -525,6 +540,32 @@ void CQuarvoMainFrame::onCommand(int id) {
     refreshCommandUI();
 }
 
+void CQuarvoMainFrame::loadSymbols() {
+    CQuarvoDocument* document = app_.document();
+    const QString path = document && app_.openSymbolsDialog ? app_.openSymbolsDialog() : QString();
+    if (path.isEmpty()) return;
+    const std::string message = document->core().loadSymbols(QFile::encodeName(path).toStdString());
+    statusBar()->showMessage(message.empty() ? QStringLiteral("Symbols loaded from %1").arg(path)
+                                             : QString::fromStdString(message));
+    document->UpdateViews(HINT_STATE_CHANGED);
+}
+
+std::optional<std::uint16_t> CQuarvoMainFrame::listingCursor() const {
+    CQuarvoDocument* document = app_.document();
+    if (!document) return std::nullopt;
+    for (ViewBase* view : document->views()) {
+        if (auto* listing = dynamic_cast<CQuarvoInstructionView*>(view)) return listing->cursor();
+    }
+    return std::nullopt;
+}
+
+void CQuarvoMainFrame::runToCursor() {
+    CQuarvoDocument* document = app_.document();
+    const auto target = listingCursor();
+    if (!document || !target || document->IsRunning()) return;
+    document->core().runToCursor(*target);
+}
+
 void CQuarvoMainFrame::arrangeIcons() {
     // Minimised windows in a row along the bottom of the area.
     int x = 0;
@@ -556,10 +597,12 @@ void CQuarvoMainFrame::refreshCommandUI() {
             enabled = document && document->OnUpdateDebugCommand(id);
         } else if (id == ID_FILE_CLOSE || id == ID_REGION_JAPAN || id == ID_REGION_EXPORT ||
                    id == ID_DEBUG_BREAKPOINTS || id == ID_FILE_RELOAD ||
-                   id == ID_VIEW_FULL_SCREEN) {
+                   id == ID_VIEW_FULL_SCREEN || id == ID_FILE_LOAD_SYMBOLS) {
             enabled = document != nullptr;
         } else if (id == ID_WINDOW_CLOSE || id == ID_WINDOW_NEXT) {
             enabled = mdi_->currentSubWindow() != nullptr;
+        } else if (id == ID_DEBUG_RUN_TO_CURSOR) {
+            enabled = document && !document->IsRunning() && listingCursor();
         } else {
             for (const ViewCommand& v : kViewCommands) {
                 if (v.id == id) enabled = document != nullptr;
@@ -612,9 +655,13 @@ bool CQuarvoMainFrame::event(QEvent* event) {
             document->OnMachineStopped();
             // Why it stopped, in the message pane: a breakpoint, a fault or a single step.
             if (!document->IsRunning()) {
+                // With symbols, the place is named: "breakpoint at update_player+0x0C (p.c:42)".
+                const SymbolTable& symbols = document->core().symbols();
                 statusBar()->showMessage(
                     QStringLiteral("Stopped: %1")
-                        .arg(QString::fromStdString(describeStopCause(document->machine()))));
+                        .arg(QString::fromStdString(
+                            symbols.empty() ? describeStopCause(document->machine())
+                                            : describeStopPlace(document->machine(), symbols))));
             }
         }
         refreshCommandUI();

@@ -4,8 +4,10 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -78,6 +80,10 @@ class CQuarvoMainFrame : public QMainWindow {
     void onCommand(int id);
     void showAbout();
     void arrangeIcons();
+    void loadSymbols();
+    // The listing's selected line, the target of Run to Cursor.
+    std::optional<std::uint16_t> listingCursor() const;
+    void runToCursor();
 
     CQuarvoApp& app_;
     QMdiArea* mdi_ = nullptr;

@@ -71,16 +71,22 @@ inline constexpr int ID_PORT0_ENABLE = 40233;
 // Beyond the original menus: run the machine as the console does (the hardware profile).
 inline constexpr int ID_CONFIG_MATCH_HARDWARE = 40240;
 
-// Debug (40300-40330 are the document's, in ui/core/CommandIds.h).
+// Debug (40300-40350 are the document's, in ui/core/CommandIds.h).
 using quarvo::ID_DEBUG_GO;
 using quarvo::ID_DEBUG_RESET;
+using quarvo::ID_DEBUG_RUN_TO_CURSOR;
 using quarvo::ID_DEBUG_STEP_INTO;
+using quarvo::ID_DEBUG_STEP_OUT;
+using quarvo::ID_DEBUG_STEP_OVER;
 using quarvo::ID_DEBUG_SUSPEND;
-inline constexpr int ID_DEBUG_STEP_OVER = 40340;
-inline constexpr int ID_DEBUG_STEP_OUT = 40350;
 inline constexpr int ID_DEBUG_BREAKPOINTS = 40360;
 inline constexpr int ID_DEBUG_FIRST = 40300;
-inline constexpr int ID_DEBUG_LAST = 40330;
+inline constexpr int ID_DEBUG_LAST = 40350;
+
+// File > "Load Symbols…" (symbols and source lines beyond the original menus).
+inline constexpr int ID_FILE_LOAD_SYMBOLS = 41001;
+// The instruction bar's "Show Source" check box.
+inline constexpr int IDC_SHOW_SOURCE = 41010;
 
 inline constexpr int ID_APP_ABOUT = 40500;
 

@@ -190,6 +190,35 @@ TEST(HeadlessRunner, AReadOnlyPngIsLeftAlone) {
     EXPECT_EQ(contents(png), "mine");
 }
 
+// The stop line names the place with the labels and lines of --symbols files.
+TEST(HeadlessRunner, SymbolsNameTheStopsPlace) {
+    TempDir dir;
+    const fs::path image = dir.path / "stops.sms";
+    {
+        std::vector<char> bytes(16384, 0);
+        bytes[0x102] = static_cast<char>(0xDB);  // IN A,($00) after two NOPs of a routine
+        bytes[0] = static_cast<char>(0xC3);      // JP $0100
+        bytes[2] = 0x01;
+        std::ofstream(image, std::ios::binary).write(bytes.data(), bytes.size());
+    }
+    std::ofstream(dir.path / "stops.lbl") << "update_player:\tequ $0100\nnot a label\n";
+    std::ofstream(dir.path / "stops.cdb") << "L:C$player.c$42$0_0$1:102\n";
+    const RunResult run = runHeadless("'" + image.string() + "' --frames 1 --symbols '" +
+                                      (dir.path / "stops.lbl").string() + "' --symbols '" +
+                                      (dir.path / "stops.cdb").string() + "'");
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("1 line of stops.lbl was not understood"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("at PC=0x0102 update_player+0x02 (player.c:42): bus fault"),
+              std::string::npos)
+        << run.output;
+
+    const RunResult missing =
+        runHeadless("'" + image.string() + "' --symbols '" + (dir.path / "no.sym").string() + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("Unable to read no.sym."), std::string::npos) << missing.output;
+}
+
 TEST(HeadlessRunner, LoadFailuresNameThePathAndTheReason) {
     TempDir dir;
     const fs::path fifo = dir.path / "fifo.sms";

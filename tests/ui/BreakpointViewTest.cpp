@@ -173,13 +173,25 @@ TEST_F(BreakpointView, PortBreakpointsAreSetAndListedAfterTheMemoryOnes) {
     EXPECT_EQ(view->GetBreakpointRowCount(), 4);
 }
 
-TEST_F(BreakpointView, RemoveOnlyPointsToRemoveAll) {
+TEST_F(BreakpointView, RemoveRemovesTheSelectedBreakpointsOnly) {
     CQuarvoBreakpointView* view = openList();
     ASSERT_NE(view, nullptr);
+    Processor& cpu = document()->machine().processor();
     add(view, CAddBreakpointDialog::kMemoryExecute, QStringLiteral("38"));
+    add(view, CAddBreakpointDialog::kMemoryRead, QStringLiteral("38"));
+    add(view, CAddBreakpointDialog::kMemoryWrite, QStringLiteral("C000"));
+    add(view, CAddBreakpointDialog::kPortIn, QStringLiteral("7F"));
+    ASSERT_TRUE(cpu.writeZxr(kMaar, 0x1234));
+    // Rows: 0038 Read, 0038 Execute, C000 Write, 7F Port In. Remove the second and the fourth.
+    view->selectionModel()->select(view->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(view->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     button(view, res::IDC_BREAKPOINT_REMOVE)->click();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Not supported.  Use \"Remove All\"")});
-    EXPECT_EQ(rows(view), (std::vector<Row>{{"0038", "Memory Execute"}}));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"0038", "Memory Read"}, {"C000", "Memory Write"}}));
+    EXPECT_EQ(cpu.portAttribute(0x7F), 0);
+    EXPECT_EQ(peek(kMaar), 0x1234);  // the selection register is put back
 }
 
 TEST_F(BreakpointView, RemoveAllClearsEveryBreakpointKeepsOtherBitsAndLeavesMaarAtZero) {
@@ -224,9 +236,10 @@ TEST_F(BreakpointView, ListIsRebuiltOnlyWhenTheProcessorSaysTheMapChangedAndMaar
     EXPECT_EQ(peek(kMaar), 0x4321);
     EXPECT_EQ(peek(kPaar), 0x12);
 
-    // A reset clears the maps and says so.
+    // Reset keeps the breakpoints (as a debugger's Reset should); MAAR is 0.
     command(res::ID_DEBUG_RESET);
-    EXPECT_EQ(rows(view), std::vector<Row>{kNone});
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"2000", "Memory Execute"}}));
+    EXPECT_EQ(peek(kMaar), 0);
 }
 
 TEST_F(BreakpointView, BreakpointSetInTheProcessorsRegisterViewIsListedAndTheViewKeepsIt) {

@@ -57,8 +57,8 @@ TEST_F(ShellCommands, EnablingFollowsTheRunState) {
         {ID_DEBUG_SUSPEND, false, true},
         {ID_DEBUG_RESET, true, false},
         {ID_DEBUG_STEP_INTO, true, false},
-        {ID_DEBUG_STEP_OVER, false, false},
-        {ID_DEBUG_STEP_OUT, false, false},
+        {ID_DEBUG_STEP_OVER, true, false},
+        {ID_DEBUG_STEP_OUT, true, false},
         {ID_VIEW_IO_PORTS, false, false},
         {ID_VIEW_PSG_ZXR, false, false},
         {ID_VIEW_CPU_MEMORY, true, true},
@@ -121,13 +121,20 @@ TEST_F(ShellCommands, ResetRefreshesWithTheResetHintAndStaysSuspended) {
     EXPECT_EQ(cpuRegister(kPc), 0x0000);
 }
 
-TEST_F(ShellCommands, StepOverAndStepOutDoNothing) {
-    const std::uint16_t pc = cpuRegister(kPc);
+TEST_F(ShellCommands, StepOverStepsAPlainInstructionAndStepOutRunsUntilTheRoutineReturns) {
+    frame().refreshCommandUI();
     QTest::keyClick(&frame(), Qt::Key_F10);
+    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning() && !probe.hints.empty(); }));
+    EXPECT_EQ(cpuRegister(kPc), 0x0001);
+    // The counter program never returns: Step Out runs until Suspend.
+    frame().refreshCommandUI();
     QTest::keyClick(&frame(), Qt::Key_F11, Qt::ShiftModifier);
-    QTest::qWait(60);
-    EXPECT_FALSE(document()->IsRunning());
-    EXPECT_EQ(cpuRegister(kPc), pc);
+    EXPECT_TRUE(document()->IsRunning());
+    QTest::qWait(100);  // a few frames
+    EXPECT_TRUE(document()->IsRunning());
+    suspendAndWait();
+    const std::uint16_t pc = cpuRegister(kPc);
+    EXPECT_TRUE(pc == 0x0004 || pc == 0x0007 || pc == 0x0008 || pc == 0x000B) << pc;
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -3,10 +3,12 @@
 // The view commands (numbers, e.g. 40111) are opened after the run, once the demo is suspended;
 // with none, the picture shows the demo running. Among them, "zxr:II=VVVV" writes the processor's
 // extension register II (hex, e.g. zxr:30=0038 zxr:31=0001 for an execute breakpoint) and
+// "check:ID" clicks the dialog-bar check box with that resource number, and
 // "step:N" waits for the machine to stop (after a Go, 40300, at a breakpoint) and steps N
 // instructions, all in the order given. Each command waits until a Step Into (40330) it started
 // has stopped and the views have refreshed, so the views show what one instruction changed.
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QThread>
@@ -41,6 +43,9 @@ void runStep(quarvo::CQuarvoApp& app, const QString& arg) {
                 static_cast<std::uint16_t>(parts[1].toUInt(nullptr, 16)));
             document->UpdateViews(quarvo::HINT_STATE_CHANGED);
         }
+    } else if (arg.startsWith(QStringLiteral("check:"))) {
+        // A check box of a dialog bar by its resource number, e.g. check:41010 (Show Source).
+        if (auto* box = app.mainFrame()->findChild<QCheckBox*>(arg.mid(6))) box->click();
     } else if (arg.startsWith(QStringLiteral("step:")) && document) {
         waitStopped(document);
         for (int i = arg.mid(5).toInt(); i > 0; --i) {

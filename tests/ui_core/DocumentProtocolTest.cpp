@@ -103,6 +103,32 @@ TEST_F(DocumentTest, OpenedMachineIsResetSuspendedAndArmed) {
     EXPECT_EQ(cpuRegister(machine, kPc), 0);
 }
 
+TEST_F(DocumentTest, ResetKeepsTheBreakpointsAndOpeningAnImageDoesNot) {
+    openCounter();
+    auto& cpu = machine.processor();
+    ASSERT_TRUE(cpu.writeZxr(zxr::cpu::kMaar, 0x0004));
+    ASSERT_TRUE(cpu.writeZxr(zxr::cpu::kMadr, 0x0045));  // execute, read and a user bit
+    ASSERT_TRUE(cpu.writeZxr(zxr::cpu::kPaar, 0x7F));
+    ASSERT_TRUE(cpu.writeZxr(zxr::cpu::kPadr, 0x04));
+    ASSERT_TRUE(cpu.writeZxr(zxr::cpu::kRwbr, 0x0080));
+    document->stepInto();
+    handleStop(1);
+    document->ResetMachine();
+    EXPECT_EQ(cpuRegister(machine, kPc), 0);
+    EXPECT_EQ(cpu.memoryAttribute(0x0004), 0x45);
+    EXPECT_EQ(cpu.portAttribute(0x7F), 0x04);
+    EXPECT_EQ(cpuRegister(machine, zxr::cpu::kRwbr), 0x0080);
+    // And the kept breakpoint still stops the machine.
+    document->go();
+    handleStop(2);
+    EXPECT_EQ(cpuRegister(machine, kPc), 0x0004);
+
+    openCounter();
+    EXPECT_EQ(cpu.memoryAttribute(0x0004), 0);
+    EXPECT_EQ(cpu.portAttribute(0x7F), 0);
+    EXPECT_EQ(cpuRegister(machine, zxr::cpu::kRwbr), 0);
+}
+
 TEST_F(DocumentTest, StepIntoRunsExactlyOneInstructionEachTime) {
     openCounter();
     const std::uint16_t expected[] = {0x0001, 0x0004, 0x0007, 0x0008, 0x000B, 0x0004};

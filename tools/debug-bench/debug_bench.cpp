@@ -1,13 +1,17 @@
 // Debugger service benchmarks: breakpoint enumeration and Remove All over 65536 addresses, listing
-// decode.
+// decode, symbol loading and the listing's symbol lookups.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "cpu/FlatProcessor.h"
 #include "debug/Breakpoints.h"
 #include "debug/Disassembler.h"
+#include "debug/SymbolReaders.h"
+#include "debug/SymbolTable.h"
 
 namespace {
 
@@ -83,5 +87,57 @@ void BM_UnassembleWholeMemory(benchmark::State& state) {
 BENCHMARK(BM_UnassembleWholeMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A .cdb of about 1 MB as a large C program's build writes it: function and line records.
+std::string largeCdb() {
+    std::string text;
+    char line[96];
+    for (int i = 0; text.size() < (1u << 20); ++i) {
+        const unsigned address = 0x0100u + static_cast<unsigned>(i) * 3u % 0xBE00u;
+        std::snprintf(line, sizeof line, "L:G$function_%d$0$0:%X\nL:C$module%d.c$%d$0_0$1:%X\n", i,
+                      address, i % 40, i % 2000 + 1, address);
+        text += line;
+        std::snprintf(line, sizeof line, "L:A$module%d$%d:%X\nS:G$v%d$0_0$0({1}SC:U),E,0,0\n",
+                      i % 40, i, address + 1, i);
+        text += line;
+    }
+    return text;
+}
+
+// Target: under 50 ms to read a 1 MB .cdb into the symbol table (and sort it once).
+void BM_LoadOneMegabyteCdb(benchmark::State& state) {
+    const std::string text = largeCdb();
+    for (auto _ : state) {
+        quarvo::SymbolTable table;
+        quarvo::readSymbols(text, quarvo::SymbolFormat::cdb, table);
+        benchmark::DoNotOptimize(table.labelAt(0x0100));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LoadOneMegabyteCdb)->Unit(benchmark::kMillisecond);
+
+// The symbol work of one full listing update with 10,000 labels: a label and source lookup and a
+// comment lookup for every instruction start of 64 KB (a bound: painting asks only for a page).
+// Target: the listing's full update within 3 ms.
+void BM_ListingLookupsTenThousandSymbols(benchmark::State& state) {
+    quarvo::SymbolTable table;
+    for (int i = 0; i < 10000; ++i) {
+        table.addLabel("label_" + std::to_string(i), static_cast<std::uint32_t>(i) * 6u % 0xC000u);
+        table.addLine("file.c", static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(i * 6),
+                      quarvo::kAnyBank, false);
+    }
+    const quarvo::BankView view;
+    int found = 0;
+    for (auto _ : state) {
+        for (std::uint32_t a = 0; a < 0x10000; a += 3) {
+            const auto at = static_cast<std::uint16_t>(a);
+            found += table.labelAt(at, view) != nullptr;
+            found += table.lineAt(at, view) != nullptr;
+            found += table.placeOf(at, view).label != nullptr;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_ListingLookupsTenThousandSymbols)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

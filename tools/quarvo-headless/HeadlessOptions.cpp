@@ -50,7 +50,8 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool takesValue = arg == "--frames" || arg == "--png" || arg == "--press" ||
-                                arg == "--release" || arg == "--pause" || arg == "--vdp-png";
+                                arg == "--release" || arg == "--pause" || arg == "--vdp-png" ||
+                                arg == "--symbols";
         if (takesValue && i + 1 >= args.size()) {
             error = arg + " needs a value";
             return std::nullopt;
@@ -76,6 +77,8 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
                 error = "--vdp-png needs a file name prefix, not an empty one";
                 return std::nullopt;
             }
+        } else if (arg == "--symbols") {
+            options.symbols.push_back(args[++i]);
         } else if (arg == "--press" || arg == "--release") {
             const std::string& value = args[++i];
             const auto colon = value.find(':');

@@ -30,12 +30,13 @@ struct HeadlessOptions {
     std::string vdpPng;  // prefix of the video chip's four viewer pictures
     std::vector<PadEvent> events;
     bool bench = false;
-    bool hardware = false;  // the hardware machine profile instead of the default one
+    bool hardware = false;             // the hardware machine profile instead of the default one
+    std::vector<std::string> symbols;  // symbol files that name the place of a stop
 };
 
 inline constexpr std::string_view kHeadlessUsage =
     "usage: quarvo-headless IMAGE [--frames N] [--png FILE] [--press F:KEYS] [--release F:KEYS]\n"
-    "                       [--pause F] [--bench] [--hardware] [--vdp-png PREFIX]\n"
+    "                       [--pause F] [--bench] [--hardware] [--vdp-png PREFIX] [--symbols FILE]...\n"
     "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
     "  --frames N        frames to run (default 60; 6000 with --bench)\n"
     "  --png FILE        write the last frame as a 256 x 192 PNG\n"
@@ -48,7 +49,10 @@ inline constexpr std::string_view kHeadlessUsage =
     "  --bench           print emulated frames per second and the ratio to real time (62.5/s)\n"
     "  --hardware        run the machine as the console does (228-cycle lines, the console's "
     "video\n"
-    "                    chip, ports 0x00-0x3F read 0xFF, every Z80 instruction)\n";
+    "                    chip, ports 0x00-0x3F read 0xFF, every Z80 instruction)\n"
+    "  --symbols FILE    name the stop's place with the labels and lines of FILE (.lbl, .sym, "
+    ".noi,\n"
+    "                    .map or .cdb); may be given more than once\n";
 
 // The pad mask of a comma list of key names, or nothing for an unknown or empty list.
 std::optional<std::uint8_t> parsePadKeys(std::string_view keys);

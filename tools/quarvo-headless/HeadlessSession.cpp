@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "debug/RunControl.h"
+#include "debug/StopPlace.h"
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "machine/StopReport.h"
@@ -96,7 +98,10 @@ bool HeadlessSession::stopped() const {
 }
 
 std::string HeadlessSession::stopReason() const {
-    return describeStop(*machine_, framesRun_, stopLine_);
+    if (symbols_.empty()) return describeStop(*machine_, framesRun_, stopLine_);
+    const std::uint16_t pc = machine_->processor().pair(Processor::kPC);
+    return describeStop(*machine_, framesRun_, stopLine_,
+                        describePlace(symbols_, pc, bankViewOf(*machine_)));
 }
 
 }  // namespace quarvo

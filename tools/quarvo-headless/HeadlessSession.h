@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HeadlessOptions.h"
+#include "debug/SymbolTable.h"
 #include "machine/FrameSurface.h"
 
 namespace quarvo {
@@ -58,6 +59,8 @@ class HeadlessSession {
     // Why and where the processor stopped, as the window says it.
     std::string stopReason() const;
     const MemoryFrameSurface& surface() const { return surface_; }
+    // Labels and lines that name the place in stopReason().
+    SymbolTable& symbols() { return symbols_; }
     Machine& machine() { return *machine_; }
 
   private:
@@ -69,6 +72,7 @@ class HeadlessSession {
     int framesRun_ = 0;
     int stopLine_ = 0;
     bool headerSkipped_ = false;
+    SymbolTable symbols_;
 };
 
 }  // namespace quarvo

@@ -8,6 +8,7 @@
 #include "HeadlessSession.h"
 #include "ScreenPng.h"
 #include "VideoPng.h"
+#include "debug/SymbolReaders.h"
 #include "machine/Machine.h"
 
 namespace {
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
     if (!message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
+    }
+    for (const std::string& file : options->symbols) {
+        const SymbolLoad load = loadSymbolFile(file, session.symbols());
+        if (!load.message.empty())
+            std::fprintf(stderr, "quarvo-headless: %s\n", load.message.c_str());
+        if (!load.ok) return 1;
     }
     if (session.headerSkipped()) {
         // The size rule cannot tell a real header from 512 bytes appended to a dump; say which

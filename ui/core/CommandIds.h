@@ -10,5 +10,9 @@ inline constexpr int ID_DEBUG_GO = 40300;
 inline constexpr int ID_DEBUG_SUSPEND = 40310;
 inline constexpr int ID_DEBUG_RESET = 40320;
 inline constexpr int ID_DEBUG_STEP_INTO = 40330;
+inline constexpr int ID_DEBUG_STEP_OVER = 40340;
+inline constexpr int ID_DEBUG_STEP_OUT = 40350;
+// Run to Cursor, from the Debug menu and the listing's context menu.
+inline constexpr int ID_DEBUG_RUN_TO_CURSOR = 41000;
 
 }  // namespace quarvo

@@ -3,7 +3,9 @@
 #include "ui/core/EmulationDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "debug/SymbolReaders.h"
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "machine/ZxrCommon.h"
@@ -74,12 +76,39 @@ void EmulationDocument::shutDown(const std::function<void()>& late) {
 OpenResult EmulationDocument::open(const std::string& path) {
     LoadedImage loaded = readImageFile(path);
     if (!loaded.ok()) return {false, std::string(loaded.message)};
-    return bind(std::move(loaded.bytes));
+    OpenResult result = bind(std::move(loaded.bytes));
+    if (!result.ok) return result;
+    if (path != imagePath_) addedSymbolFiles_.clear();
+    imagePath_ = path;
+    symbols_.clear();
+    sources_.setFolders({std::filesystem::path(path).parent_path().string()});
+    symbolMessages_.clear();
+    for (const SymbolLoad& load : loadSymbolsBeside(path, symbols_)) {
+        if (!load.message.empty()) symbolMessages_.push_back(load.message);
+    }
+    for (const std::string& file : addedSymbolFiles_) {
+        const SymbolLoad load = loadSymbolFile(file, symbols_);
+        if (!load.message.empty()) symbolMessages_.push_back(load.message);
+    }
+    return result;
+}
+
+std::string EmulationDocument::loadSymbols(const std::string& path) {
+    const SymbolLoad load = loadSymbolFile(path, symbols_);
+    if (load.ok && std::find(addedSymbolFiles_.begin(), addedSymbolFiles_.end(), path) ==
+                       addedSymbolFiles_.end()) {
+        addedSymbolFiles_.push_back(path);
+    }
+    return load.message;
 }
 
 OpenResult EmulationDocument::openBytes(std::vector<std::uint8_t> fileBytes) {
     LoadedImage loaded = imageFromFileBytes(fileBytes);
     if (!loaded.ok()) return {false, std::string(loaded.message)};
+    imagePath_.clear();
+    symbols_.clear();
+    addedSymbolFiles_.clear();
+    symbolMessages_.clear();
     return bind(std::move(loaded.bytes));
 }
 
@@ -91,7 +120,7 @@ OpenResult EmulationDocument::bind(std::vector<std::uint8_t> image) {
     if (!machine_.powerOnSelfTest(m_pImage.data(), m_nImageSize, Machine::kStandardConfig)) {
         return {false, std::string(kSelfTestFailedMessage)};
     }
-    ResetMachine();
+    ResetMachine(false);
     return {true, {}};
 }
 
@@ -109,9 +138,40 @@ void EmulationDocument::unbindImage() {
 
 // ---- Commands ----------------------------------------------------------------------------------
 
-void EmulationDocument::ResetMachine() {
+void EmulationDocument::ResetMachine(bool keepBreakpoints) {
+    runControl_.forget();
+    auto& cpu = machine_.processor();
+    // The machine's reset clears the attribute maps; a debugger's Reset should not cost the user
+    // their breakpoints, so they are put back through the registers (the views see the change).
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> memory;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> ports;
+    std::uint16_t rrbr = 0, rwbr = 0;
+    if (keepBreakpoints && m_nImageSize != 0) {
+        for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
+            if (const std::uint8_t bits = cpu.memoryAttribute(a) & 0x7F)
+                memory.emplace_back(static_cast<std::uint16_t>(a), bits);
+        }
+        for (unsigned p = 0; p <= 0xFF; ++p) {
+            if (const std::uint8_t bits = cpu.portAttribute(static_cast<std::uint8_t>(p)) & 0x66)
+                ports.emplace_back(static_cast<std::uint8_t>(p), bits);
+        }
+        cpu.peekZxr(zxr::cpu::kRrbr, rrbr);
+        cpu.peekZxr(zxr::cpu::kRwbr, rwbr);
+    }
     machine_.reset();
     ArmDebugEvents();
+    for (const auto& [address, bits] : memory) {
+        cpu.writeZxr(zxr::cpu::kMaar, address);
+        cpu.writeZxr(zxr::cpu::kMadr, bits);
+    }
+    if (!memory.empty()) cpu.writeZxr(zxr::cpu::kMaar, 0);
+    for (const auto& [port, bits] : ports) {
+        cpu.writeZxr(zxr::cpu::kPaar, port);
+        cpu.writeZxr(zxr::cpu::kPadr, bits);
+    }
+    if (!ports.empty()) cpu.writeZxr(zxr::cpu::kPaar, 0);
+    if (rrbr) cpu.writeZxr(zxr::cpu::kRrbr, rrbr);
+    if (rwbr) cpu.writeZxr(zxr::cpu::kRwbr, rwbr);
 }
 
 void EmulationDocument::ArmDebugEvents() {
@@ -128,12 +188,35 @@ void EmulationDocument::go() {
     cpu.writeZxr(zxr::kDsur, 0);
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
+    runControl_.beginPlain();
     start();
 }
 
 void EmulationDocument::stepInto() {
     if (IsRunning()) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginPlain();
+    start();
+}
+
+void EmulationDocument::stepOver() {
+    if (IsRunning() || m_nImageSize == 0) return;
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginStepOver(machine_);
+    start();
+}
+
+void EmulationDocument::stepOut() {
+    if (IsRunning() || m_nImageSize == 0) return;
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginStepOut(machine_);
+    start();
+}
+
+void EmulationDocument::runToCursor(std::uint16_t address) {
+    if (IsRunning() || m_nImageSize == 0) return;
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    runControl_.beginRunTo(machine_, address);
     start();
 }
 
@@ -224,6 +307,16 @@ void EmulationDocument::drainRequests() {
     requestDone_.notify_all();
 }
 
+void EmulationDocument::runFrame() {
+    // A stop the run control does not keep (a step's own stops, a false condition) resumes within
+    // the same frame, so the picture and the frame's timing go on as if nothing had happened.
+    std::int32_t lines = 0;
+    while (lines < Machine::kLinesPerFrame) {
+        lines += machine_.runLines(Machine::kLinesPerFrame - lines);
+        if (!machine_.isStopped() || runControl_.onStop(machine_)) break;
+    }
+}
+
 void EmulationDocument::afterFrame() {
     workerSnapshot_->capture(machine_, snapshotParts_.load(std::memory_order_relaxed));
     {
@@ -248,12 +341,13 @@ std::uint32_t EmulationThreadProc(EmulationThreadParams* params) {
         if (params->pSuspendRequest->load(std::memory_order_acquire) != 0) {
             machine.setStopFlag(true);
         } else {
-            machine.runFrames(1);
+            document.runFrame();
         }
         document.screen_.present();
         document.afterFrame();
         if (params->pMainWnd) params->pMainWnd->postFramePresented();
         if (machine.isStopped()) {
+            document.runControl_.finish(machine);
             params->pRunning->store(0, std::memory_order_release);
             if (params->pMainWnd) params->pMainWnd->postMachineStopped();
         }

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "debug/RunControl.h"
+#include "debug/SourceFiles.h"
+#include "debug/SymbolTable.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/MachineReader.h"
 #include "ui/core/MachineSnapshot.h"
@@ -77,12 +80,35 @@ class EmulationDocument {
     OpenResult openBytes(std::vector<std::uint8_t> fileBytes);
     std::size_t imageSize() const { return m_nImageSize; }
 
-    // The debug commands; the caller refreshes the views as the command asks.
-    void ResetMachine();
+    // Labels and source lines of the open image: the files beside it with its base name, read at
+    // every open (a rebuild brings its new symbols), and those added with loadSymbols, read again
+    // when the same image is opened again. User-interface thread only.
+    const SymbolTable& symbols() const { return symbols_; }
+    // Adds one file; the text to show (why it failed, or how many lines were not understood).
+    std::string loadSymbols(const std::string& path);
+    // What the last open said about the symbol files it read.
+    const std::vector<std::string>& symbolMessages() const { return symbolMessages_; }
+    // The text of the source lines, looked for beside the image.
+    SourceFiles& sources() { return sources_; }
+
+    // The debug commands; the caller refreshes the views as the command asks. Reset keeps the
+    // breakpoints (memory and port attributes, register selections); opening an image does not.
+    void ResetMachine(bool keepBreakpoints = true);
     void ArmDebugEvents();
     void go();
     void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
     void stepInto();
+    // Step Over (a CALL, RST, block repeat or HALT runs to the next instruction at the same stack
+    // level), Step Out (until the current routine returns) and Run to Cursor, carried out by the
+    // worker through the processor's breakpoints and stops.
+    void stepOver();
+    void stepOut();
+    void runToCursor(std::uint16_t address);
+    // Decides on the worker whether a user breakpoint's stop stands (its condition); set while
+    // suspended.
+    void setStopFilter(RunControl::StopFilter filter) {
+        runControl_.setStopFilter(std::move(filter));
+    }
     // On the user-interface thread after the stop notice: re-arms single stepping.
     void OnMachineStopped();
     bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire) != 0; }
@@ -137,6 +163,7 @@ class EmulationDocument {
     void unbindImage();
     // Worker side.
     void drainRequests();
+    void runFrame();
     void afterFrame();
 
     Machine& machine_;
@@ -177,6 +204,16 @@ class EmulationDocument {
     std::deque<Request*> requests_;
 
     std::function<void()> frameHook_;
+
+    // Owned by the worker while running, by the window while suspended (handed over with the
+    // running flag).
+    RunControl runControl_;
+
+    std::string imagePath_;
+    SymbolTable symbols_;
+    SourceFiles sources_;
+    std::vector<std::string> addedSymbolFiles_;
+    std::vector<std::string> symbolMessages_;
 };
 
 }  // namespace quarvo

@@ -114,6 +114,11 @@ class BreakpointListModel : public QAbstractTableModel {
         return section == 0 ? QStringLiteral("Address") : QStringLiteral("Type");
     }
 
+    const BreakpointRow* row(int index) const {
+        if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
+        return &rows_[static_cast<std::size_t>(index)];
+    }
+
   private:
     std::vector<BreakpointRow> rows_;
 };
@@ -127,7 +132,8 @@ CQuarvoBreakpointView::CQuarvoBreakpointView(QWidget* parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be chosen for Remove.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -177,13 +183,57 @@ bool CQuarvoBreakpointView::rebuild(bool always) {
     return true;
 }
 
+void CQuarvoBreakpointView::OnRemove() {
+    CQuarvoDocument* document = GetDocument();
+    if (!document) return;
+    // Each selected row clears its own bit of its address or port; other bits stay.
+    struct Removal {
+        bool port;
+        std::uint16_t at;
+        std::uint16_t bit;
+    };
+    std::vector<Removal> removals;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        const BreakpointRow* row = model_->row(index.row());
+        if (!row || row->value < 0) continue;
+        const auto at = static_cast<std::uint16_t>(row->value);
+        if (row->type == memoryTypeText(MemoryBreakpointKind::read)) {
+            removals.push_back({false, at, kAttributeRead});
+        } else if (row->type == memoryTypeText(MemoryBreakpointKind::write)) {
+            removals.push_back({false, at, kAttributeWrite});
+        } else if (row->type == memoryTypeText(MemoryBreakpointKind::execute)) {
+            removals.push_back({false, at, kAttributeExecute});
+        } else if (row->type == QStringLiteral("Port In")) {
+            removals.push_back({true, at, attributeBit(PortBreakpointDirection::input)});
+        } else if (row->type == QStringLiteral("Port Out")) {
+            removals.push_back({true, at, attributeBit(PortBreakpointDirection::output)});
+        }
+    }
+    if (removals.empty()) return;
+    document->modify([&](Machine& m) {
+        using namespace zxr::cpu;
+        Processor& cpu = m.processor();
+        for (const Removal& r : removals) {
+            std::uint16_t attributes = 0;
+            const std::uint8_t select = r.port ? kPaar : kMaar;
+            const std::uint8_t data = r.port ? kPadr : kMadr;
+            std::uint16_t saved = 0;
+            const bool haveSaved = cpu.readZxr(select, saved);
+            if (cpu.writeZxr(select, r.at) && cpu.readZxr(data, attributes))
+                cpu.writeZxr(data, static_cast<std::uint16_t>(attributes & ~r.bit));
+            if (haveSaved) cpu.writeZxr(select, saved);
+        }
+    });
+    document->UpdateViews(HINT_STATE_CHANGED);
+}
+
 void CQuarvoBreakpointView::OnCommand(int id) {
     switch (id) {
         case res::IDC_BREAKPOINT_ADD:
             OnAdd();
             break;
         case res::IDC_BREAKPOINT_REMOVE:
-            showMessage(QStringLiteral("Not supported.  Use \"Remove All\""));
+            OnRemove();
             break;
         case res::IDC_BREAKPOINT_REMOVE_ALL:
             OnRemoveAll();

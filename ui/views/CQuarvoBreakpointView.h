@@ -32,6 +32,8 @@ class CQuarvoBreakpointView : public QTreeView, public ViewBase {
     // false when the list was left as it was.
     bool rebuild(bool always);
     void OnAdd();
+    // Removes the selected breakpoints (there is no "Not supported" message any more).
+    void OnRemove();
     void OnRemoveAll();
 
     BreakpointListModel* model_;

@@ -2,12 +2,18 @@
 // expanded listing, scrolling and painting.
 #include "ui/views/CQuarvoInstructionView.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstring>
 
+#include "debug/Breakpoints.h"
 #include "debug/Disassembler.h"
+#include "machine/Machine.h"
 #include "machine/ZxrMap.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
@@ -19,6 +25,42 @@ namespace {
 constexpr std::uint8_t kProgramCounter = zxr::cpu::kPc;
 const QColor kPcLineFill(192, 192, 192);
 const QColor kNotStartColour(127, 127, 127);
+const QColor kSourceColour(128, 128, 128);
+const QColor kLabelColour(0, 0, 128);
+const QColor kSelectedOutline(0, 0, 255);
+const QColor kExecuteMark(200, 0, 0);
+const QColor kDataMark(230, 140, 0);
+
+// The address an instruction names: a branch target (JR and DJNZ by their displacement, RST by its
+// vector) or a "$XXXX" operand. `branch` says whether it is code.
+std::optional<std::uint16_t> operandAddress(const UnassembledLine& line, bool& branch) {
+    const std::string_view m = line.mnemonic;
+    branch = m == "JP" || m == "CALL" || m == "JR" || m == "DJNZ" || m == "RST";
+    if (m == "JR" || m == "DJNZ") {
+        const auto displacement = static_cast<std::int8_t>(line.bytes[1]);
+        return static_cast<std::uint16_t>(line.address + 2 + displacement);
+    }
+    if (m == "RST") return static_cast<std::uint16_t>(line.bytes[0] & 0x38);
+    for (const char* operand : {line.operand1, line.operand2}) {
+        const char* dollar = std::strchr(operand, '$');
+        if (!dollar || std::strlen(dollar) < 5) continue;
+        unsigned value = 0;
+        int used = 0;
+        if (std::sscanf(dollar + 1, "%4X%n", &value, &used) == 1 && used == 4)
+            return static_cast<std::uint16_t>(value);
+    }
+    return std::nullopt;
+}
+
+BankView bankViewOf(CQuarvoDocument& document) {
+    BankView view;
+    const std::uint8_t registers[3] = {zxr::slot::kPf0r, zxr::slot::kPf1r, zxr::slot::kPf2r};
+    for (int i = 0; i < 3; ++i) {
+        view.slot[i] = static_cast<std::uint8_t>(
+            document.peekRegister(ZxrDevice::cartridgeSlot, registers[i]));
+    }
+    return view;
+}
 }  // namespace
 
 CQuarvoInstructionView::CQuarvoInstructionView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -255,6 +297,11 @@ void CQuarvoInstructionView::resizeEvent(QResizeEvent* event) {
 }
 
 void CQuarvoInstructionView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F9 && event->modifiers() == Qt::NoModifier) {
+        ToggleBreakpoint(cursor_.value_or(pc_));
+        event->accept();
+        return;
+    }
     if (!scrollByKey(*verticalScrollBar(), event->key())) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -282,6 +329,25 @@ CQuarvoInstructionView::ListingRow CQuarvoInstructionView::composeRow(MachineRea
         line.operand1[0] != '\0'
             ? QString::asprintf("%s %s, %s", line.mnemonic, line.operand1, line.operand2)
             : QString::asprintf("%s %s", line.mnemonic, line.operand2);
+    row.selected = cursor_ && *cursor_ == address;
+    if (CQuarvoDocument* document = GetDocument()) {
+        // Attribute bytes are atomics: reading them is safe while the worker runs.
+        row.breakpoints =
+            document->machine().processor().memoryAttribute(address) & kAttributeBreakpointBits;
+        const SymbolTable& symbols = document->core().symbols();
+        bool branch = false;
+        const auto target = symbols.empty() ? std::nullopt : operandAddress(line, branch);
+        if (target) {
+            const BankView view = bankViewOf(*document);
+            std::string name;
+            if (branch) {
+                name = symbols.describe(*target, view);
+            } else if (const Label* label = symbols.labelAt(*target, view)) {
+                name = label->name;
+            }
+            if (!name.empty()) row.comment = QStringLiteral("; ") + QString::fromStdString(name);
+        }
+    }
     if (row.pcLine && line.accessSize == 1) {
         std::uint8_t value = 0;
         reader.readMemory(&value, line.effectiveAddress, 1);
@@ -301,14 +367,109 @@ std::vector<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::visibleR
     CQuarvoDocument* document = GetDocument();
     if (!document) return rows;
     MachineReader& reader = document->reader();
+    const SymbolTable& symbols = document->core().symbols();
+    const BankView view = symbols.empty() ? BankView{} : bankViewOf(*document);
+    const auto limit = static_cast<std::size_t>(std::max(0, visibleLines_));
     std::uint16_t address = topAddress_;
-    for (int row = 0; row < visibleLines_; ++row) {
+    while (rows.size() < limit) {
+        // Label and source lines go above the instruction they name, in the same page.
+        if (!symbols.empty() && starts_[address]) {
+            if (const Label* label = symbols.labelAt(address, view)) {
+                ListingRow row;
+                row.kind = RowKind::label;
+                row.address = address;
+                row.text = QString::fromStdString(label->name) + QLatin1Char(':');
+                row.colour = kLabelColour;
+                rows.push_back(row);
+            }
+            const SourceLine* source = showSource_ ? symbols.lineAt(address, view) : nullptr;
+            // Inside a C line, its assembler lines would only repeat the listing.
+            if (source && source->assembler) {
+                const SourceLine* covering = symbols.lineFor(address, view);
+                if (covering && !covering->assembler) source = nullptr;
+            }
+            if (source && rows.size() < limit) {
+                ListingRow row;
+                row.kind = RowKind::source;
+                row.address = address;
+                const std::string& file = symbols.files()[source->file];
+                const std::string* text = document->core().sources().line(file, source->line);
+                row.text = text ? QString::fromStdString(*text).trimmed()
+                                : QStringLiteral("%1:%2")
+                                      .arg(QString::fromStdString(file))
+                                      .arg(source->line);
+                row.colour = kSourceColour;
+                rows.push_back(row);
+            }
+            if (rows.size() >= limit) break;
+        }
         rows.push_back(composeRow(reader, address));
         const std::uint16_t next = nextLineAddress(address);
         if (next == address) break;
         address = next;
     }
     return rows;
+}
+
+std::optional<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::rowAt(int y) {
+    const std::vector<ListingRow> rows = visibleRows();
+    const int index = y / lineHeight_;
+    if (y < 0 || index >= static_cast<int>(rows.size())) return std::nullopt;
+    return rows[static_cast<std::size_t>(index)];
+}
+
+void CQuarvoInstructionView::SetShowSource(bool flag) {
+    showSource_ = flag;
+    viewport()->update();
+}
+
+void CQuarvoInstructionView::setCursor(std::uint16_t address) {
+    cursor_ = address;
+    viewport()->update();
+}
+
+void CQuarvoInstructionView::ToggleBreakpoint(std::uint16_t address) {
+    CQuarvoDocument* document = GetDocument();
+    if (!document) return;
+    // Through MAAR and MADR, as every breakpoint edit, so the breakpoint list sees the change.
+    document->modify([address](Machine& machine) {
+        auto& cpu = machine.processor();
+        std::uint16_t attributes = 0;
+        if (!cpu.writeZxr(zxr::cpu::kMaar, address) || !cpu.readZxr(zxr::cpu::kMadr, attributes))
+            return;
+        cpu.writeZxr(zxr::cpu::kMadr, static_cast<std::uint16_t>(attributes ^ kAttributeExecute));
+    });
+    document->UpdateViews(HINT_STATE_CHANGED);
+}
+
+void CQuarvoInstructionView::mousePressEvent(QMouseEvent* event) {
+    const auto row = rowAt(event->position().toPoint().y());
+    if (!row || event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    // The margin is the first character cell, left of the address.
+    if (event->position().x() < charWidth_) {
+        ToggleBreakpoint(row->address);
+    } else {
+        setCursor(row->address);
+    }
+    event->accept();
+}
+
+void CQuarvoInstructionView::contextMenuEvent(QContextMenuEvent* event) {
+    const auto row = rowAt(event->pos().y());
+    if (!row) return;
+    setCursor(row->address);
+    QMenu menu(this);
+    QAction* runTo = menu.addAction(QStringLiteral("Run to &Cursor"));
+    QAction* toggle = menu.addAction(QStringLiteral("Toggle &Breakpoint"));
+    CQuarvoDocument* document = GetDocument();
+    runTo->setEnabled(document && !document->IsRunning());
+    QAction* chosen = menu.exec(event->globalPos());
+    if (!document) return;
+    if (chosen == runTo && !document->IsRunning()) document->core().runToCursor(row->address);
+    if (chosen == toggle) ToggleBreakpoint(row->address);
 }
 
 void CQuarvoInstructionView::paintEvent(QPaintEvent*) {
@@ -324,13 +485,34 @@ void CQuarvoInstructionView::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ListingRow& row = rows[i];
         const int y = static_cast<int>(i) * h;
-        if (row.pcLine) painter.fillRect(QRect(0, y, client.width(), h), kPcLineFill);
-        painter.setPen(row.colour);
         const int baseline = y + ascent;
+        if (row.kind != RowKind::instruction) {
+            painter.setPen(row.colour);
+            painter.drawText(row.kind == RowKind::label ? 7 * c : 8 * c, baseline, row.text);
+            continue;
+        }
+        if (row.pcLine) painter.fillRect(QRect(0, y, client.width(), h), kPcLineFill);
+        if (row.selected) {
+            painter.setPen(kSelectedOutline);
+            painter.drawRect(QRect(0, y, client.width() - 1, h - 1));
+        }
+        if (row.breakpoints) {
+            // The margin: red for an execute breakpoint, orange for read or write only.
+            const int d = std::min(c, h) - 2;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(row.breakpoints & kAttributeExecute ? kExecuteMark : kDataMark);
+            painter.drawEllipse(QRect(1, y + (h - d) / 2, d, d));
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.setPen(row.colour);
         painter.drawText(0, baseline, row.addressText);
         for (int b = 0; b < 4; ++b) painter.drawText((8 + 2 * b) * c, baseline, row.bytesText[b]);
         painter.drawText(20 * c, baseline, row.instruction);
         if (!row.operandValue.isEmpty()) painter.drawText(40 * c, baseline, row.operandValue);
+        if (!row.comment.isEmpty()) {
+            // After the operand value's place, so the listing's own columns stay where they are.
+            painter.drawText((row.operandValue.isEmpty() ? 40 : 58) * c, baseline, row.comment);
+        }
     }
     painter.setPen(Qt::black);
     painter.drawLine(6 * c + 1, 0, 6 * c + 1, client.height());

@@ -9,6 +9,7 @@
 #include <QString>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ui/DocView.h"
@@ -22,8 +23,11 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
   public:
     static constexpr int kAddressCount = 0x10000;
 
-    // One line as it is drawn.
+    // One line as it is drawn: an instruction, or a label ("update_player:") or source line above
+    // the instruction it names.
+    enum class RowKind : std::uint8_t { instruction, label, source };
     struct ListingRow {
+        RowKind kind = RowKind::instruction;
         std::uint16_t address = 0;
         bool start = true;     // an instruction starts here (else drawn grey, expanded listing)
         bool pcLine = false;   // filled light grey
@@ -31,6 +35,10 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
         QString bytesText[4];  // "%02X" per byte of the instruction, "   " past its length
         QString instruction;   // mnemonic and operands
         QString operandValue;  // on the program counter's line: "($C000) = $12"
+        QString comment;       // "; update_player": the label of the target or operand address
+        QString text;          // a label or source row's text
+        std::uint8_t breakpoints = 0;  // execute, write and read bits of the address (the margin)
+        bool selected = false;
         QColor colour;
     };
 
@@ -44,6 +52,14 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     void GoTo(std::uint32_t address);
     void SetTrackPC(bool flag);
     void SetExpanded(bool flag);
+    // "Show Source": the C or assembler line above its first instruction.
+    void SetShowSource(bool flag);
+    bool showSource() const { return showSource_; }
+    // The selected line (a click on it): the target of Run to Cursor and F9.
+    std::optional<std::uint16_t> cursor() const { return cursor_; }
+    void setCursor(std::uint16_t address);
+    // F9 and a click in the margin: an execute breakpoint on or off.
+    void ToggleBreakpoint(std::uint16_t address);
 
     std::uint16_t topAddress() const { return topAddress_; }
     int topLine() const { return topLine_; }
@@ -64,6 +80,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
   private:
@@ -77,6 +95,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     void rescan(MachineReader& reader);
     void setScrollBar();
     ListingRow composeRow(MachineReader& reader, std::uint16_t address) const;
+    // The row under a point of the viewport, if any.
+    std::optional<ListingRow> rowAt(int y);
 
     QFont font_;
     int charWidth_ = 8;
@@ -91,6 +111,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     int topLine_ = 0;
     std::bitset<kAddressCount> starts_;
     bool settingScrollBar_ = false;
+    bool showSource_ = false;
+    std::optional<std::uint16_t> cursor_;
 };
 
 }  // namespace quarvo

@@ -188,6 +188,16 @@ int main() {
         document->stepInto();
         ++steps;
         waitStop();
+
+        // The run control's goals are handed to the worker with the running flag and back. A
+        // goal may run on (the counter never returns; a pause taken during a Step Over leads into
+        // NOPs), so one that has not stopped soon is suspended.
+        if (round % 3 == 0) document->stepOver();
+        if (round % 3 == 1) document->runToCursor(0x0004);
+        if (round % 3 == 2) document->stepOut();
+        if (!notices.waitForStops(stops + 1, 20ms)) document->suspend();
+        waitStop();
+        ++steps;
     }
     document->shutDown([] { std::fprintf(stderr, "worker late\n"); });
     document.reset();

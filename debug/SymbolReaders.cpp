@@ -1,0 +1,330 @@
+// One small reader per symbol format, the extension table and the loaders from disk.
+#include "debug/SymbolReaders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace quarvo {
+
+namespace {
+
+// A symbol file of more than this is not one we would make sense of; reading it whole would only
+// cost memory.
+constexpr std::uintmax_t kMaxSymbolFileSize = 64u << 20;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// Splits off the next whitespace-separated word.
+std::string_view nextWord(std::string_view& s) {
+    s = trim(s);
+    std::size_t end = 0;
+    while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end]))) ++end;
+    std::string_view word = s.substr(0, end);
+    s.remove_prefix(end);
+    return word;
+}
+
+std::optional<std::uint32_t> hexValue(std::string_view digits) {
+    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint32_t> decimalValue(std::string_view digits) {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+// "$1F", "0x1F", "1Fh" or plain decimal, as assemblers write values.
+std::optional<std::uint32_t> assemblerValue(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '$' || text.front() == '#') return hexValue(text.substr(1));
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return hexValue(text.substr(2));
+    if (text.back() == 'h' || text.back() == 'H') return hexValue(text.substr(0, text.size() - 1));
+    return decimalValue(text);
+}
+
+template <class PerLine>
+ReadCounts eachLine(std::string_view text, PerLine&& perLine) {
+    ReadCounts counts;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        line = trim(line);
+        if (line.empty()) continue;
+        const int added = perLine(line);
+        if (added < 0) {
+            ++counts.notUnderstood;
+        } else {
+            counts.added += static_cast<std::size_t>(added);
+        }
+    }
+    return counts;
+}
+
+// "name:\tequ $0069", the label file the project's assembler writes.
+int readLabelLine(std::string_view line, SymbolTable& table) {
+    std::string_view rest = line;
+    std::string_view name = nextWord(rest);
+    if (name.size() < 2 || name.back() != ':') return -1;
+    name.remove_suffix(1);
+    std::string_view equ = nextWord(rest);
+    if (equ != "equ" && equ != "EQU") return -1;
+    const auto value = assemblerValue(nextWord(rest));
+    if (!value || *value > 0xFFFF || !trim(rest).empty()) return -1;
+    table.addLabel(std::string(name), *value);
+    return 1;
+}
+
+// WLA-DX: "bank:address name" lines, alone or under [labels]; lines of [source files] and
+// [addr-to-line mapping] give source lines. Other sections hold nothing we show.
+class WlaReader {
+  public:
+    explicit WlaReader(SymbolTable& table) : table_(table) {}
+
+    int line(std::string_view line) {
+        if (line.front() == ';') return 0;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos) return -1;
+            section_ = std::string(line.substr(1, close - 1));
+            return 0;
+        }
+        if (section_.empty() || section_ == "labels") return label(line);
+        if (section_.rfind("source files", 0) == 0) return sourceFile(line);
+        if (section_ == "addr-to-line mapping") return lineMapping(line);
+        return 0;
+    }
+
+  private:
+    static std::optional<std::pair<std::uint32_t, std::uint32_t>> bankAddress(
+        std::string_view word) {
+        const std::size_t colon = word.find(':');
+        if (colon == std::string_view::npos) return std::nullopt;
+        const auto bank = hexValue(word.substr(0, colon));
+        const auto address = hexValue(word.substr(colon + 1));
+        if (!bank || !address || *bank > 0xFF || *address > 0xFFFF) return std::nullopt;
+        return std::pair{*bank, *address};
+    }
+
+    int label(std::string_view line) {
+        std::string_view rest = line;
+        const auto place = bankAddress(nextWord(rest));
+        const std::string_view name = nextWord(rest);
+        if (!place || name.empty() || !trim(rest).empty()) return -1;
+        table_.addLabel(std::string(name), place->second, static_cast<std::int16_t>(place->first));
+        return 1;
+    }
+
+    int sourceFile(std::string_view line) {
+        std::string_view rest = line;
+        const auto id = hexValue(nextWord(rest));
+        nextWord(rest);  // the file's checksum
+        const std::string_view name = trim(rest);
+        if (!id || name.empty()) return -1;
+        files_.emplace_back(*id, std::string(name));
+        return 0;
+    }
+
+    int lineMapping(std::string_view line) {
+        std::string_view rest = line;
+        const auto place = bankAddress(nextWord(rest));
+        // "ffff:llllllll": the line number may be wider than an address, so it is read here.
+        const std::string_view second = nextWord(rest);
+        const std::size_t colon = second.find(':');
+        if (!place || colon == std::string_view::npos || !trim(rest).empty()) return -1;
+        const auto file = hexValue(second.substr(0, colon));
+        const auto number = hexValue(second.substr(colon + 1));
+        if (!file || !number) return -1;
+        auto it = std::find_if(files_.begin(), files_.end(),
+                               [&](const auto& f) { return f.first == *file; });
+        if (it == files_.end()) return -1;
+        table_.addLine(it->second, *number, static_cast<std::uint16_t>(place->second),
+                       static_cast<std::int16_t>(place->first), true);
+        return 1;
+    }
+
+    SymbolTable& table_;
+    std::string section_;
+    std::vector<std::pair<std::uint32_t, std::string>> files_;
+};
+
+// The linker's names: "C$file$line$..." and "A$module$line" are source lines, "G$name$..." and
+// "F<module>$name$..." name functions and globals for the compiler's own records; area starts and
+// lengths ("s__CODE", "l__CODE") are not places.
+int addLinkerName(std::string_view name, std::uint32_t linkedAddress, SymbolTable& table) {
+    if (name.rfind("s__", 0) == 0 || name.rfind("l__", 0) == 0 || name.rfind(".__.", 0) == 0)
+        return 0;
+    const std::size_t dollar = name.find('$');
+    if (dollar == std::string_view::npos) {
+        table.addBankedLabel(std::string(name), linkedAddress);
+        return 1;
+    }
+    const std::string_view kind = name.substr(0, dollar);
+    std::string_view rest = name.substr(dollar + 1);
+    const std::size_t second = rest.find('$');
+    const std::string_view first = rest.substr(0, second);
+    const std::string_view after =
+        second == std::string_view::npos ? std::string_view{} : rest.substr(second + 1);
+    if (kind == "C") {
+        const auto line = decimalValue(after.substr(0, after.find('$')));
+        if (first.empty() || !line) return -1;
+        table.addBankedLine(first, *line, linkedAddress, false);
+        return 1;
+    }
+    if (kind == "A") {
+        const auto line = decimalValue(after.substr(0, after.find('$')));
+        if (first.empty() || !line) return -1;
+        table.addBankedLine(std::string(first) + ".asm", *line, linkedAddress, true);
+        return 1;
+    }
+    if (kind == "G" || (kind.size() > 1 && kind.front() == 'F')) {
+        if (first.empty()) return -1;
+        table.addBankedLabel(std::string(first), linkedAddress);
+        return 1;
+    }
+    // Function ends (XG, XF), static locals (L...) and whatever else the compiler adds.
+    return 0;
+}
+
+// "DEF name 0x1234"; NoICE's other commands carry nothing for us.
+int readNoiLine(std::string_view line, SymbolTable& table) {
+    std::string_view rest = line;
+    const std::string_view command = nextWord(rest);
+    if (command != "DEF" && command != "def") {
+        static constexpr std::string_view kOthers[] = {"LOAD",    "FILE", "LINE", "FUNC", "SFILE",
+                                                       "ENDFUNC", "SYM",  "load", "file"};
+        return std::find(std::begin(kOthers), std::end(kOthers), command) != std::end(kOthers) ? 0
+                                                                                               : -1;
+    }
+    const std::string_view name = nextWord(rest);
+    const auto value = assemblerValue(nextWord(rest));
+    if (name.empty() || !value || !trim(rest).empty()) return -1;
+    return addLinkerName(name, *value, table);
+}
+
+// The linker map's symbol lines: "     00000100  _main     module". Headers, area lines and the
+// rest of the listing are not symbols and are passed over.
+int readMapLine(std::string_view line, SymbolTable& table) {
+    std::string_view rest = line;
+    const std::string_view valueWord = nextWord(rest);
+    if (valueWord.size() != 8 && valueWord.size() != 4) return 0;
+    const auto value = hexValue(valueWord);
+    const std::string_view name = nextWord(rest);
+    if (!value || name.empty()) return 0;
+    nextWord(rest);  // the module
+    if (!trim(rest).empty()) return 0;
+    return addLinkerName(name, *value, table);
+}
+
+// The compiler's debug records; only the linker records ("L:") hold addresses.
+int readCdbLine(std::string_view line, SymbolTable& table) {
+    if (line.size() < 2 || line[1] != ':' || !std::isupper(static_cast<unsigned char>(line[0])))
+        return -1;
+    if (line[0] != 'L') return 0;
+    const std::string_view record = line.substr(2);
+    const std::size_t colon = record.rfind(':');
+    if (colon == std::string_view::npos) return -1;
+    const auto address = hexValue(record.substr(colon + 1));
+    if (!address) return -1;
+    return addLinkerName(record.substr(0, colon), *address, table);
+}
+
+}  // namespace
+
+std::optional<SymbolFormat> symbolFormatFor(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    std::string ext(path.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == "lbl") return SymbolFormat::labelFile;
+    if (ext == "sym") return SymbolFormat::wlaSym;
+    if (ext == "noi") return SymbolFormat::noi;
+    if (ext == "map") return SymbolFormat::map;
+    if (ext == "cdb") return SymbolFormat::cdb;
+    return std::nullopt;
+}
+
+ReadCounts readSymbols(std::string_view text, SymbolFormat format, SymbolTable& table) {
+    switch (format) {
+        case SymbolFormat::labelFile:
+            return eachLine(text, [&](std::string_view l) { return readLabelLine(l, table); });
+        case SymbolFormat::wlaSym: {
+            WlaReader reader(table);
+            return eachLine(text, [&](std::string_view l) { return reader.line(l); });
+        }
+        case SymbolFormat::noi:
+            return eachLine(text, [&](std::string_view l) { return readNoiLine(l, table); });
+        case SymbolFormat::map:
+            return eachLine(text, [&](std::string_view l) { return readMapLine(l, table); });
+        case SymbolFormat::cdb:
+            return eachLine(text, [&](std::string_view l) { return readCdbLine(l, table); });
+    }
+    return {};
+}
+
+SymbolLoad loadSymbolFile(const std::string& path, SymbolTable& table) {
+    namespace fs = std::filesystem;
+    SymbolLoad load;
+    load.path = path;
+    const std::string fileName = fs::path(path).filename().string();
+    const auto format = symbolFormatFor(path);
+    if (!format) {
+        load.message = fileName + " is not a symbol file (.lbl, .sym, .noi, .map or .cdb).";
+        return load;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxSymbolFileSize) {
+        load.message = "Unable to read " + fileName + ".";
+        return load;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+        load.message = "Unable to read " + fileName + ".";
+        return load;
+    }
+    load.counts = readSymbols(text.str(), *format, table);
+    load.ok = true;
+    if (load.counts.notUnderstood > 0) {
+        load.message =
+            std::to_string(load.counts.notUnderstood) +
+            (load.counts.notUnderstood == 1 ? " line of " : " lines of ") + fileName +
+            (load.counts.notUnderstood == 1 ? " was not understood" : " were not understood");
+    }
+    return load;
+}
+
+std::vector<SymbolLoad> loadSymbolsBeside(const std::string& imagePath, SymbolTable& table) {
+    namespace fs = std::filesystem;
+    std::vector<SymbolLoad> loads;
+    static constexpr const char* kExtensions[] = {".cdb", ".noi", ".map", ".sym", ".lbl"};
+    for (const char* extension : kExtensions) {
+        fs::path candidate(imagePath);
+        candidate.replace_extension(extension);
+        std::error_code error;
+        if (!fs::is_regular_file(candidate, error)) continue;
+        loads.push_back(loadSymbolFile(candidate.string(), table));
+    }
+    return loads;
+}
+
+}  // namespace quarvo

@@ -1,0 +1,205 @@
+// Step Over, Step Out and Run to Cursor through the real worker on the C test cartridge: nested
+// calls, recursion, an interrupt taken during a step, a breakpoint met on the way and a routine
+// that never returns.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "SessionFixture.h"
+#include "debug/Breakpoints.h"
+#include "debug/Disassembler.h"
+#include "debug/SymbolReaders.h"
+#include "machine/Machine.h"
+#include "machine/ZxrMap.h"
+
+namespace quarvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Stepping : public ::testing::Test {
+  protected:
+    Machine machine;
+    AutoResetEvent tick;
+    test::NoticeRecorder notices;
+    std::unique_ptr<EmulationDocument> document =
+        std::make_unique<EmulationDocument>(machine, tick, &notices, 2ms);
+    SymbolTable symbols;
+    int stops = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(document->open(QUARVO_CTEST_IMAGE).ok);
+        const auto loads = loadSymbolsBeside(QUARVO_CTEST_IMAGE, symbols);
+        ASSERT_EQ(loads.size(), 3u);  // .cdb, .noi and .map
+        for (const SymbolLoad& load : loads) EXPECT_EQ(load.message, "") << load.path;
+    }
+
+    std::uint16_t address(const char* name) {
+        const Label* label = symbols.find(name);
+        EXPECT_NE(label, nullptr) << name;
+        return label ? label->address : 0;
+    }
+    std::uint16_t pc() { return machine.processor().pair(Processor::kPC); }
+    std::uint16_t sp() { return machine.processor().pair(Processor::kSP); }
+    std::uint8_t ram(std::uint16_t at) {
+        std::uint8_t value = 0;
+        machine.hub().peekBlock(&value, at, 1);
+        return value;
+    }
+    std::uint16_t stackWord() {
+        std::uint8_t word[2] = {};
+        machine.hub().peekBlock(word, sp(), 2);
+        return static_cast<std::uint16_t>(word[0] | word[1] << 8);
+    }
+    UnassembledLine decode(std::uint16_t at) {
+        UnassembledLine line;
+        machine.processor().unassemble(at, line);
+        return line;
+    }
+    // The first CALL of `target` in the code from `from` on.
+    std::uint16_t callTo(std::uint16_t from, std::uint16_t target) {
+        char operand[8];
+        std::snprintf(operand, sizeof operand, "$%04X", target);
+        for (std::uint16_t at = from; at < from + 0x100;) {
+            const UnassembledLine line = decode(at);
+            if (std::string(line.mnemonic) == "CALL" && std::string(line.operand2) == operand)
+                return at;
+            at = line.nextAddress;
+        }
+        ADD_FAILURE() << "no CALL " << operand;
+        return from;
+    }
+    void waitForStop() {
+        ASSERT_TRUE(notices.waitForStops(++stops));
+        ASSERT_FALSE(document->IsRunning());
+        document->OnMachineStopped();
+    }
+    void runTo(std::uint16_t at) {
+        document->runToCursor(at);
+        waitForStop();
+        ASSERT_EQ(pc(), at);
+    }
+    bool executeBreakpointAt(std::uint16_t at) {
+        return (machine.processor().memoryAttribute(at) & kAttributeExecute) != 0;
+    }
+};
+
+TEST_F(Stepping, StepOverRunsANestedCallAndComesBackAtTheSameLevel) {
+    const std::uint16_t call = callTo(address("main"), address("twice_plus_one"));
+    runTo(call);
+    const std::uint16_t level = sp();
+    document->stepOver();
+    waitForStop();
+    EXPECT_EQ(pc(), decode(call).nextAddress);
+    EXPECT_EQ(sp(), level);
+    EXPECT_FALSE(executeBreakpointAt(pc()));  // the temporary breakpoint is gone
+}
+
+TEST_F(Stepping, StepOverARecursiveCallPassesItsDeeperReturns) {
+    const std::uint16_t factorial = address("factorial");
+    const std::uint16_t inner = callTo(factorial, factorial);
+    runTo(inner);  // n = 5: four deeper activations return through the same address first
+    const std::uint16_t level = sp();
+    document->stepOver();
+    waitForStop();
+    EXPECT_EQ(pc(), decode(inner).nextAddress);
+    EXPECT_EQ(sp(), level);
+}
+
+TEST_F(Stepping, StepOutReturnsToTheCallerAlsoFromARecursion) {
+    // From add_one, called by twice_plus_one.
+    runTo(address("add_one"));
+    const std::uint16_t returnAddress = stackWord();
+    const std::uint16_t entryLevel = sp();
+    document->stepOut();
+    waitForStop();
+    EXPECT_EQ(pc(), returnAddress);
+    EXPECT_EQ(sp(), entryLevel + 2);
+
+    // From the second activation of factorial: back into the first one, not into main.
+    const std::uint16_t factorial = address("factorial");
+    runTo(factorial);
+    runTo(factorial);
+    const std::uint16_t intoFirst = stackWord();
+    document->stepOut();
+    waitForStop();
+    EXPECT_EQ(pc(), intoFirst);
+    EXPECT_EQ(pc(), decode(callTo(factorial, factorial)).nextAddress);
+}
+
+TEST_F(Stepping, AnInterruptTakenDuringAStepIsSteppedOverToo) {
+    // Find, by single steps on this thread, the instruction after which the first frame
+    // interrupt is taken; then do it again from a reset and Step Over that instruction.
+    auto stepHere = [&] {
+        machine.setStopFlag(false);
+        machine.runLines(1);
+    };
+    long steps = 0;
+    while (pc() != 0x0038 && steps < 400000) {
+        stepHere();
+        ++steps;
+    }
+    ASSERT_EQ(pc(), 0x0038);
+    document->ResetMachine();
+    for (long i = 0; i + 1 < steps; ++i) stepHere();
+    const std::uint16_t before = pc();
+    const std::uint8_t frames = ram(address("frame_count"));
+    const std::uint16_t level = sp();
+    document->stepOver();
+    waitForStop();
+    EXPECT_NE(pc(), 0x0038);
+    EXPECT_NE(pc(), before);
+    EXPECT_EQ(ram(address("frame_count")), static_cast<std::uint8_t>(frames + 1));
+    // The instruction itself may have pushed or popped, but the interrupt's frame is gone.
+    EXPECT_LE(std::abs(static_cast<int>(sp()) - static_cast<int>(level)), 2);
+    EXPECT_EQ(machine.processor().eventControlByte(zxr::cpu::kEventInterrupt), 0);
+}
+
+TEST_F(Stepping, ABreakpointMetOnTheWayStopsAtOnce) {
+    const std::uint16_t call = callTo(address("main"), address("twice_plus_one"));
+    runTo(call);
+    ASSERT_TRUE(addMemoryBreakpoint(machine.processor(), MemoryBreakpointKind::execute,
+                                    address("add_one")));
+    document->stepOver();
+    waitForStop();
+    EXPECT_EQ(pc(), address("add_one"));
+    EXPECT_FALSE(executeBreakpointAt(decode(call).nextAddress));
+    EXPECT_TRUE(executeBreakpointAt(address("add_one")));  // the user's stays
+}
+
+TEST_F(Stepping, ARoutineThatNeverReturnsCanStillBeSuspended) {
+    runTo(address("main"));  // the start-up code has cleared RAM by now
+    machine.hub().writeByte(address("hang_requested"), 1);
+    const std::uint16_t call = callTo(address("main"), address("never_returns"));
+    runTo(call);
+    document->stepOver();
+    ASSERT_TRUE(notices.waitForFrames(5));
+    EXPECT_TRUE(document->IsRunning());
+    document->suspend();
+    waitForStop();
+    EXPECT_GE(pc(), address("never_returns"));
+    EXPECT_LT(pc(), address("main"));
+    EXPECT_FALSE(executeBreakpointAt(decode(call).nextAddress));
+
+    document->stepOut();
+    ASSERT_TRUE(notices.waitForFrames(10));
+    EXPECT_TRUE(document->IsRunning());
+    document->suspend();
+    waitForStop();
+    EXPECT_LT(pc(), address("main"));
+}
+
+TEST_F(Stepping, RunToCursorInABankedFunction) {
+    // banked_sum lives in bank 2 at 0x8000; main maps it before the call.
+    const Label* banked = symbols.find("banked_sum");
+    ASSERT_NE(banked, nullptr);
+    EXPECT_EQ(banked->bank, 2);
+    runTo(banked->address);
+    EXPECT_EQ(bankViewOf(machine).slot[2], 2);
+    EXPECT_EQ(symbols.describe(pc(), bankViewOf(machine)), "banked_sum");
+    EXPECT_EQ(symbols.describeLine(pc(), bankViewOf(machine)).rfind("bank2.c:", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quarvo
