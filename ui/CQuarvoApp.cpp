@@ -417,9 +417,7 @@ QStringList CQuarvoApp::recentFiles() const {
     return files;
 }
 
-void CQuarvoApp::removeFromRecentFiles(const QString& path) {
-    QStringList files = recentFiles();
-    if (files.removeAll(path) == 0) return;
+void CQuarvoApp::writeRecentFiles(const QStringList& files) {
     QSettings s = settings();
     s.beginGroup(kRecentGroup);
     for (int i = 1; i <= kRecentFiles; ++i) {
@@ -432,21 +430,18 @@ void CQuarvoApp::removeFromRecentFiles(const QString& path) {
     }
 }
 
+void CQuarvoApp::removeFromRecentFiles(const QString& path) {
+    QStringList files = recentFiles();
+    if (files.removeAll(path) == 0) return;
+    writeRecentFiles(files);
+}
+
 void CQuarvoApp::addToRecentFiles(const QString& path) {
     QStringList files = recentFiles();
     files.removeAll(path);
     files.prepend(path);
     while (files.size() > kRecentFiles) files.removeLast();
-    QSettings s = settings();
-    s.beginGroup(kRecentGroup);
-    for (int i = 1; i <= kRecentFiles; ++i) {
-        const QString key = QStringLiteral("File%1").arg(i);
-        if (i <= files.size()) {
-            s.setValue(key, files[i - 1]);
-        } else {
-            s.remove(key);
-        }
-    }
+    writeRecentFiles(files);
 }
 
 }  // namespace quarvo

@@ -90,6 +90,8 @@ class CQuarvoApp : public QObject {
     void onLastViewClosed(CQuarvoDocument* document);
     void saveLayout();
     void restoreLayout();
+    // The recent-file list in the settings, in order, at most kRecentFiles entries.
+    void writeRecentFiles(const QStringList& files);
 
     Machine& machine_;
     std::vector<CMultiDocTemplate> templates_;
