@@ -1,6 +1,8 @@
 // System RAM: self-test, reset and the extension registers (MAR).
 #include "machine/SystemRam.h"
 
+#include "machine/StateStream.h"
+
 namespace quarvo {
 
 bool SystemRam::powerOnSelfTest(std::uint16_t /*config*/) noexcept {
@@ -41,6 +43,17 @@ bool SystemRam::writeZxr(std::uint8_t index, std::uint16_t value) {
         mar_ = v;
         return ZxrWrite::accepted;
     });
+}
+
+void SystemRam::saveState(StateWriter& out) const {
+    out.common(zxr_);
+    out.bytes(ram_);
+}
+
+bool SystemRam::loadState(StateReader& in) {
+    in.common(zxr_);
+    in.bytes(ram_);
+    return in.ok();
 }
 
 }  // namespace quarvo

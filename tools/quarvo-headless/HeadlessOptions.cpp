@@ -47,7 +47,8 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool takesValue = arg == "--frames" || arg == "--png" || arg == "--press" ||
-                                arg == "--release" || arg == "--pause";
+                                arg == "--release" || arg == "--pause" ||
+                                arg == "--load-state" || arg == "--save-state" || arg == "--wav";
         if (takesValue && i + 1 >= args.size()) {
             error = arg + " needs a value";
             return std::nullopt;
@@ -84,6 +85,12 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
                 return std::nullopt;
             }
             options.events.push_back({*frame, PadEvent::Kind::pause, 0});
+        } else if (arg == "--load-state") {
+            options.loadState = args[++i];
+        } else if (arg == "--save-state") {
+            options.saveState = args[++i];
+        } else if (arg == "--wav") {
+            options.wav = args[++i];
         } else if (arg == "--bench") {
             options.bench = true;
         } else if (arg == "--hardware") {

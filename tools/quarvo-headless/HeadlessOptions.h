@@ -30,11 +30,15 @@ struct HeadlessOptions {
     std::vector<PadEvent> events;
     bool bench = false;
     bool hardware = false;  // the hardware machine profile instead of the default one
+    std::string loadState;  // restored before the first frame
+    std::string saveState;  // written after the last frame
+    std::string wav;        // the run's sound, 44.1 kHz 16-bit mono
 };
 
 inline constexpr std::string_view kHeadlessUsage =
     "usage: quarvo-headless IMAGE [--frames N] [--png FILE] [--press F:KEYS] [--release F:KEYS]\n"
-    "                       [--pause F] [--bench] [--hardware]\n"
+    "                       [--pause F] [--bench] [--hardware] [--load-state FILE]\n"
+    "                       [--save-state FILE] [--wav FILE]\n"
     "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
     "  --frames N        frames to run (default 60; 6000 with --bench)\n"
     "  --png FILE        write the last frame as a 256 x 192 PNG\n"
@@ -45,7 +49,11 @@ inline constexpr std::string_view kHeadlessUsage =
     "  --bench           print emulated frames per second and the ratio to real time (62.5/s)\n"
     "  --hardware        run the machine as the console does (228-cycle lines, the console's "
     "video\n"
-    "                    chip, ports 0x00-0x3F read 0xFF, every Z80 instruction)\n";
+    "                    chip, ports 0x00-0x3F read 0xFF, every Z80 instruction)\n"
+    "  --load-state FILE restore a saved state before the first frame; frames and keys then count\n"
+    "                    from this run's first frame\n"
+    "  --save-state FILE save the machine's state after the last frame\n"
+    "  --wav FILE        write the run's sound (44.1 kHz, 16-bit mono)\n";
 
 // The pad mask of a comma list of key names, or nothing for an unknown or empty list.
 std::optional<std::uint8_t> parsePadKeys(std::string_view keys);
