@@ -49,11 +49,25 @@ class CQuarvoApp : public QObject {
     bool matchHardware() const;
     void setMatchHardware(bool on);
 
+    // Sound output ("Sound", on by default) and its volume in percent, kept in the settings.
+    bool soundEnabled() const { return soundEnabled_; }
+    void setSoundEnabled(bool on);
+    int soundVolume() const { return soundVolume_; }
+    void setSoundVolume(int percent);
+
+    // Saved states: File > Save State... / Load State..., and the quick slots 1-4, kept per image
+    // in stateFolder (the application's data folder unless a test points it elsewhere).
+    void OnStateCommand(int id);
+    QString quickSlotPath(int slot) const;
+    QString stateFolder;
+
     QStringList recentFiles() const;
     void addToRecentFiles(const QString& path);
 
     // The Open dialog; tests replace it. Returns an empty string when cancelled.
     std::function<QString()> openFileDialog;
+    // The state file dialogs; `save` picks the Save dialog. Empty when cancelled.
+    std::function<QString(bool save)> stateFileDialog;
 
   private:
     void onLastViewClosed(CQuarvoDocument* document);
@@ -64,6 +78,8 @@ class CQuarvoApp : public QObject {
     CQuarvoDocument* document_ = nullptr;
     bool closing_ = false;
     bool matchHardware_ = false;
+    bool soundEnabled_ = true;
+    int soundVolume_ = 100;
 };
 
 }  // namespace quarvo

@@ -51,6 +51,10 @@ class CQuarvoMainFrame : public QMainWindow {
   private:
     QAction* makeAction(int id, const QString& text, const QString& prompt = {});
     void buildMenus();
+    // Saved states, frame advance and sound: their actions and the File menu's part.
+    void addStateAndSoundActions();
+    void addStateMenu(QMenu* file);
+    static bool isStateCommand(int id);
     void rebuildRecentFiles();
     void switchMenus();
     void onCommand(int id);

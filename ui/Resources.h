@@ -74,6 +74,16 @@ inline constexpr int ID_DEBUG_LAST = 40330;
 
 inline constexpr int ID_APP_ABOUT = 40500;
 
+// Beyond the original menus: saved states, frame advance, sound output.
+inline constexpr int ID_FILE_SAVE_STATE = 41600;
+inline constexpr int ID_FILE_LOAD_STATE = 41601;
+inline constexpr int ID_FILE_QUICK_SAVE_1 = 41610;  // slots 1-4: 41610-41613
+inline constexpr int ID_FILE_QUICK_LOAD_1 = 41620;  // slots 1-4: 41620-41623
+inline constexpr int kQuickSlots = 4;
+using quarvo::ID_DEBUG_FRAME_ADVANCE;
+inline constexpr int ID_SOUND_OUTPUT = 41640;
+inline constexpr int ID_SOUND_VOLUME_25 = 41641;  // 25, 50, 75, 100 %: 41641-41644
+
 // Status panes.
 inline constexpr int ID_INDICATOR_RUNSTATE = 1401;
 inline constexpr int ID_INDICATOR_MODE = 1403;

@@ -10,5 +10,7 @@ inline constexpr int ID_DEBUG_GO = 40300;
 inline constexpr int ID_DEBUG_SUSPEND = 40310;
 inline constexpr int ID_DEBUG_RESET = 40320;
 inline constexpr int ID_DEBUG_STEP_INTO = 40330;
+// Beyond the original commands: one frame from a suspended machine.
+inline constexpr int ID_DEBUG_FRAME_ADVANCE = 41630;
 
 }  // namespace quarvo

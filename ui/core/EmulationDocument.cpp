@@ -3,9 +3,11 @@
 #include "ui/core/EmulationDocument.h"
 
 #include <algorithm>
+#include <array>
 
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
+#include "machine/MachineState.h"
 #include "machine/ZxrCommon.h"
 #include "machine/ZxrMap.h"
 
@@ -137,6 +139,38 @@ void EmulationDocument::stepInto() {
     start();
 }
 
+void EmulationDocument::frameAdvance() {
+    if (IsRunning()) return;
+    // As Go, without the per-instruction event; the worker stops after the one frame.
+    auto& cpu = machine_.processor();
+    cpu.writeZxr(zxr::kDsur, 0);
+    cpu.writeZxr(zxr::kEair, kTraceEvent);
+    cpu.writeZxr(zxr::kEadr, 0);
+    frameAdvance_.store(true, std::memory_order_release);
+    start();
+    if (!IsRunning()) frameAdvance_.store(false, std::memory_order_release);
+}
+
+std::string EmulationDocument::saveState(std::vector<std::uint8_t>& bytes) {
+    if (!modify([&bytes](Machine& m) { bytes = saveMachineState(m); }))
+        return "The emulation did not answer; the state was not saved.";
+    return {};
+}
+
+std::string EmulationDocument::loadState(const std::vector<std::uint8_t>& bytes) {
+    std::string message;
+    if (!modify([&](Machine& m) { message = loadMachineState(m, bytes); }))
+        return "The emulation did not answer; the state was not loaded.";
+    // What was queued belongs to the machine before the load.
+    if (message.empty()) audio_.clear();
+    return message;
+}
+
+void EmulationDocument::setSoundEnabled(bool on) {
+    modify([on](Machine& m) { m.soundGenerator().setOutputEnabled(on); });
+    if (!on) audio_.clear();
+}
+
 void EmulationDocument::start() {
     m_bSuspendRequest.store(0, std::memory_order_release);
     machine_.setStopFlag(false);
@@ -225,6 +259,12 @@ void EmulationDocument::drainRequests() {
 }
 
 void EmulationDocument::afterFrame() {
+    SoundGenerator& sound = machine_.soundGenerator();
+    if (sound.pendingSamples() > 0) {
+        std::array<std::int16_t, SoundGenerator::kBufferSamples> samples;
+        const std::size_t n = sound.takeSamples(samples);
+        audio_.push(std::span<const std::int16_t>(samples.data(), n));
+    }
     workerSnapshot_->capture(machine_);
     {
         std::lock_guard lock(snapshotMutex_);
@@ -249,6 +289,8 @@ std::uint32_t EmulationThreadProc(EmulationThreadParams* params) {
             machine.setStopFlag(true);
         } else {
             machine.runFrames(1);
+            if (document.frameAdvance_.exchange(false, std::memory_order_acq_rel))
+                machine.setStopFlag(true);
         }
         document.screen_.present();
         document.afterFrame();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ui/core/AudioQueue.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/MachineReader.h"
 #include "ui/core/MachineSnapshot.h"
@@ -83,6 +84,8 @@ class EmulationDocument {
     void go();
     void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
     void stepInto();
+    // Runs exactly one frame from a suspended machine, then stops as a suspend does.
+    void frameAdvance();
     // On the user-interface thread after the stop notice: re-arms single stepping.
     void OnMachineStopped();
     bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire) != 0; }
@@ -105,6 +108,15 @@ class EmulationDocument {
     // frames (the caller waits). False if the worker did not take it within `timeout`.
     bool modify(const std::function<void(Machine&)>& change,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+    // Saved states. Both wait for the worker when it runs (between two frames); the load checks
+    // the whole state first and leaves the machine as it was when it refuses. Empty: done.
+    std::string saveState(std::vector<std::uint8_t>& bytes);
+    std::string loadState(const std::vector<std::uint8_t>& bytes);
+
+    // Sound: the worker mixes and queues samples only while this is on.
+    void setSoundEnabled(bool on);
+    AudioQueue& audio() { return audio_; }
 
     Machine& machine() { return machine_; }
     ScreenBuffer& screen() { return screen_; }
@@ -165,6 +177,10 @@ class EmulationDocument {
     std::deque<Request*> requests_;
 
     std::function<void()> frameHook_;
+
+    // Frame Advance asks the worker to stop after the frame it runs next.
+    std::atomic<bool> frameAdvance_{false};
+    AudioQueue audio_;
 };
 
 }  // namespace quarvo
