@@ -1,10 +1,12 @@
 // Thread test of the document protocol: the worker runs the machine on its ticks while this thread
 // acts as the window does, hundreds of times each: Go, Suspend, Step Into, stop notices, view
 // refreshes (reads and decoding while running), breakpoint edits, joypad and pause, and a change
-// of the frame surface. Built with ThreadSanitizer; any unsynchronised access fails the run.
+// of the frame surface, saved states taken and restored while running, Frame Advance, and the
+// sound samples drained as the audio output does. Built with ThreadSanitizer; any unsynchronised access fails the run.
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "../SessionFixture.h"
 #include "machine/Machine.h"
@@ -72,6 +74,7 @@ int main() {
     check(document->openBytes(quarvo::test::counterImage()).ok, "open");
     // The frame interrupt keeps the worker driving the processor's interrupt input as well.
     machine.videoDisplayProcessor().writeZxr(0xD1, 0x20);
+    document->setSoundEnabled(true);
 
     int stops = 0;
     auto waitStop = [&] {
@@ -81,7 +84,10 @@ int main() {
         document->OnMachineStopped();
     };
 
-    int goCycles = 0, steps = 0, edits = 0, refreshes = 0, surfaceChanges = 0;
+    int goCycles = 0, steps = 0, edits = 0, refreshes = 0, surfaceChanges = 0, loads = 0,
+        advances = 0;
+    std::size_t samples = 0;
+    std::vector<std::uint8_t> state;
     std::uint32_t sink = 0;
     for (int round = 0; round < 300; ++round) {
         // Go, let it run a little with the window busy, then Suspend.
@@ -112,6 +118,16 @@ int main() {
             machine.videoDisplayProcessor().setFrameSurface(&document->screen());
             surfaceChanges += 2;
         }
+        if (round % 10 == 3) {
+            if (state.empty()) {
+                check(document->saveState(state).empty(), "state saved while running");
+            } else {
+                check(document->loadState(state).empty(), "state loaded while running");
+                ++loads;
+            }
+        }
+        std::int16_t drained[1024];
+        samples += document->audio().pop(drained);
         notices.waitForFrames(framesBefore + 1, 5s);
         document->suspend();
         waitStop();
@@ -120,16 +136,21 @@ int main() {
         document->stepInto();
         ++steps;
         waitStop();
+
+        document->frameAdvance();
+        ++advances;
+        waitStop();
     }
     document->shutDown([] { std::fprintf(stderr, "worker late\n"); });
 
     std::fprintf(stderr,
-                 "go/suspend %d, steps %d, breakpoint edits %d, refreshes %d, surface changes %d, "
-                 "frames %d, spare lines %d (%u)\n",
-                 goCycles, steps, edits, refreshes, surfaceChanges, notices.frames(), spare.lines,
-                 sink);
+                 "go/suspend %d, steps %d, frame advances %d, breakpoint edits %d, refreshes %d, "
+                 "surface changes %d, state loads %d, samples %zu, frames %d, spare lines %d (%u)\n",
+                 goCycles, steps, advances, edits, refreshes, surfaceChanges, loads, samples,
+                 notices.frames(), spare.lines, sink);
     check(notices.frames() >= 300, "frames presented");
     check(spare.lines > 0, "the replacement surface was drawn into");
+    check(samples > 0, "sound samples reached the queue");
     if (quarvo::test::threadCheckFailures != 0) return 1;
     std::printf("document threads: ok\n");
     return 0;
