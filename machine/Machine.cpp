@@ -144,12 +144,24 @@ bool Machine::loadState(StateReader& in, MachineProfile profile) {
         seen[k] = true;
         bool loaded = false;
         switch (k) {
-            case 0: loaded = processor_.loadState(section); break;
-            case 1: loaded = hub_.loadState(section); break;
-            case 2: loaded = ram_.loadState(section); break;
-            case 3: loaded = slot_.loadState(section); break;
-            case 4: loaded = vdp_.loadState(section); break;
-            case 5: loaded = sound_.loadState(section); break;
+            case 0:
+                loaded = processor_.loadState(section);
+                break;
+            case 1:
+                loaded = hub_.loadState(section);
+                break;
+            case 2:
+                loaded = ram_.loadState(section);
+                break;
+            case 3:
+                loaded = slot_.loadState(section);
+                break;
+            case 4:
+                loaded = vdp_.loadState(section);
+                break;
+            case 5:
+                loaded = sound_.loadState(section);
+                break;
             default: {
                 const std::int64_t lines = section.i64();
                 const std::int32_t budget = section.i32();

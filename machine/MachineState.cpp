@@ -161,7 +161,8 @@ std::string writeFileReplacing(const std::string& path, std::span<const std::uin
     }
     if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
     if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
-    if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+    if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+        why = std::strerror(errno);
     if (!why.empty()) {
         ::unlink(temporary.c_str());
         return failure + why;

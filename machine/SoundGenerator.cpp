@@ -16,7 +16,8 @@ const std::array<int, 16>& levels() {
     static const std::array<int, 16> table = [] {
         std::array<int, 16> t{};
         for (int v = 0; v < 15; ++v)
-            t[v] = static_cast<int>(std::lround(SoundGenerator::kMaxLevel * std::pow(10.0, -0.1 * v)));
+            t[v] =
+                static_cast<int>(std::lround(SoundGenerator::kMaxLevel * std::pow(10.0, -0.1 * v)));
         t[15] = 0;
         return t;
     }();
@@ -36,9 +37,9 @@ int SoundGenerator::levelOf(int attenuation) noexcept {
 void SoundGenerator::setTiming(std::int32_t cyclesPerLine, std::int32_t cyclesPerFrame) noexcept {
     cyclesPerLine_ = std::max(1, cyclesPerLine);
     // A sample must span at least one step; frames shorter than that are not a machine we build.
-    phaseStep_ = std::max<std::uint32_t>(static_cast<std::uint32_t>(std::max(1, cyclesPerFrame)) *
-                                             kPhaseUnitsPerFrameCycle,
-                                         kPhaseUnitsPerStep);
+    phaseStep_ = std::max<std::uint32_t>(
+        static_cast<std::uint32_t>(std::max(1, cyclesPerFrame)) * kPhaseUnitsPerFrameCycle,
+        kPhaseUnitsPerStep);
 }
 
 void SoundGenerator::reset() noexcept {
@@ -69,8 +70,9 @@ std::uint32_t SoundGenerator::write(std::uint8_t value) noexcept {
     } else if (channel < 3) {
         std::uint16_t& period = tones_[channel].period;
         // A latch byte sets the low four bits, a data byte the high six.
-        period = (value & 0x80) ? static_cast<std::uint16_t>((period & 0x3F0) | (value & 0x0F))
-                                : static_cast<std::uint16_t>((period & 0x00F) | (value & 0x3F) << 4);
+        period = (value & 0x80)
+                     ? static_cast<std::uint16_t>((period & 0x3F0) | (value & 0x0F))
+                     : static_cast<std::uint16_t>((period & 0x00F) | (value & 0x3F) << 4);
     } else {
         noiseControl_ = value & 0x07;
         lfsr_ = kNoiseSeed;  // any write to the noise register restarts the sequence
@@ -86,8 +88,7 @@ std::uint16_t SoundGenerator::noisePeriod() const noexcept {
 
 void SoundGenerator::shiftNoise() noexcept {
     // White noise feeds back bits 0 and 3 (the console's taps), periodic noise bit 0 alone.
-    const unsigned feedback =
-        (noiseControl_ & 0x04) ? ((lfsr_ ^ (lfsr_ >> 3)) & 1u) : (lfsr_ & 1u);
+    const unsigned feedback = (noiseControl_ & 0x04) ? ((lfsr_ ^ (lfsr_ >> 3)) & 1u) : (lfsr_ & 1u);
     lfsr_ = static_cast<std::uint16_t>((lfsr_ >> 1) | (feedback << 15));
 }
 

@@ -524,7 +524,8 @@ bool VideoDisplayProcessor::loadState(StateReader& in) {
     if (!valid) return false;
     // Through the writers, so the palette and the table bases follow; the common block after, so
     // their change flags are the state's.
-    for (int n = 0; n < kRegisterCount; ++n) writeRegister(n, static_cast<std::uint8_t>(registers[n]));
+    for (int n = 0; n < kRegisterCount; ++n)
+        writeRegister(n, static_cast<std::uint8_t>(registers[n]));
     for (int e = 0; e < kCramSize; ++e) writeCram(e, static_cast<std::uint8_t>(cram[e]));
     rebuildRowWords();
     nameTableBase_ = nameTableBase;
@@ -536,10 +537,10 @@ bool VideoDisplayProcessor::loadState(StateReader& in) {
     csr_ = csr;
     lcr_ = lcr;
     vcr_ = vcr;
-    for (ZxrWord ZxrCommon::*w : {&ZxrCommon::avr, &ZxrCommon::pocr, &ZxrCommon::dsr,
-                                  &ZxrCommon::dsur, &ZxrCommon::eair, &ZxrCommon::ecr,
-                                  &ZxrCommon::edr, &ZxrCommon::dapsr, &ZxrCommon::dapcr,
-                                  &ZxrCommon::dapdr, &ZxrCommon::emvr})
+    for (ZxrWord ZxrCommon::*w :
+         {&ZxrCommon::avr, &ZxrCommon::pocr, &ZxrCommon::dsr, &ZxrCommon::dsur, &ZxrCommon::eair,
+          &ZxrCommon::ecr, &ZxrCommon::edr, &ZxrCommon::dapsr, &ZxrCommon::dapcr, &ZxrCommon::dapdr,
+          &ZxrCommon::emvr})
         (common_.*w) = (common.*w).get();
     // EADR shows the exception attribute at EAIR, a table the debugger owns.
     common_.eadr = exceptionAttributes_[common_.eair & 0xFF];

@@ -81,7 +81,7 @@ public:
     // Up to 255 VRAM bytes for the memory view; false when address is outside VRAM.
     bool readBlock(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count);
 
-    // Ports, counters, registers, CRAM and VRAM; the VRAM breakpoints stay as the debugger set them.
+    // Ports, counters, registers, CRAM and VRAM; VRAM breakpoints stay as the debugger set them.
     void saveState(StateWriter& out) const;
     bool loadState(StateReader& in);
 

@@ -1,16 +1,16 @@
 // The application object: templates in their order, opening documents, the recent-file list.
 #include "ui/CQuarvoApp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 #include "machine/Machine.h"
 #include "ui/CQuarvoChildFrame.h"

@@ -15,10 +15,11 @@
 namespace quarvo {
 
 namespace {
-// A frame is 705.6 samples every 16 ms; the sink holds about three frames so the worker's tick
-// and the timer below never leave it empty, and playback starts once two frames are queued.
+// A frame is 705.6 samples every 16 ms; playback starts once three frames are queued (48 ms), so
+// a late tick of the worker on a busy machine does not leave the output dry, and the sink holds
+// about as much again.
 constexpr int kSinkBufferBytes = 2 * 2200;
-constexpr std::size_t kStartSamples = 1412;
+constexpr std::size_t kStartSamples = 2117;
 constexpr int kFeedMilliseconds = 5;
 }  // namespace
 
@@ -41,13 +42,18 @@ CQuarvoAudioOutput::CQuarvoAudioOutput(AudioQueue& queue, QObject* parent)
 }
 
 CQuarvoAudioOutput::~CQuarvoAudioOutput() {
-    if (qEnvironmentVariableIsSet("QUARVO_AUDIO_LOG")) {
-        std::fprintf(stderr, "audio: %s, %llu samples written, %llu underruns, %llu dropped\n",
-                     sink_ ? "device" : "no device", static_cast<unsigned long long>(written_),
-                     static_cast<unsigned long long>(underruns_),
-                     static_cast<unsigned long long>(queue_.dropped()));
-    }
     if (sink_) sink_->stop();
+}
+
+void CQuarvoAudioOutput::logCounts() {
+    // QUARVO_AUDIO_LOG set: one line a second on standard error, for measuring underruns.
+    static const bool log = qEnvironmentVariableIsSet("QUARVO_AUDIO_LOG");
+    if (!log || written_ < nextLog_) return;
+    nextLog_ = written_ + SoundGenerator::kSampleRate;
+    std::fprintf(stderr, "audio: %s, %llu samples written, %llu underruns, %llu dropped\n",
+                 sink_ ? "device" : "no device (clock)", static_cast<unsigned long long>(written_),
+                 static_cast<unsigned long long>(underruns_),
+                 static_cast<unsigned long long>(queue_.dropped()));
 }
 
 void CQuarvoAudioOutput::setVolume(int percent) {
@@ -57,9 +63,27 @@ void CQuarvoAudioOutput::setVolume(int percent) {
 void CQuarvoAudioOutput::feed() {
     std::array<std::int16_t, 4096> samples;
     if (!sink_) {
-        // Silence: the queue is still drained so it never holds stale sound.
-        while (queue_.pop(samples) > 0) {
+        // Silence, taken as a device would take it: 44.1 kHz by the clock once two frames are
+        // queued, so the queue never holds stale sound and a worker falling behind shows.
+        if (!clock_.isValid()) {
+            if (queue_.size() < kStartSamples) return;
+            clock_.start();
         }
+        const auto due =
+            static_cast<std::uint64_t>(clock_.nsecsElapsed() * (SoundGenerator::kSampleRate / 1e9));
+        bool dry = false;
+        while (written_ < due && !dry) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(due - written_, samples.size()));
+            const std::size_t n = queue_.pop(std::span<std::int16_t>(samples.data(), want));
+            written_ += n;
+            dry = n < want;
+        }
+        if (dry) {
+            ++underruns_;
+            written_ = due;  // a device would have played silence meanwhile
+        }
+        logCounts();
         return;
     }
     if (!started_) {
@@ -72,13 +96,13 @@ void CQuarvoAudioOutput::feed() {
         }
     }
     const auto room = static_cast<std::size_t>(sink_->bytesFree() / 2);
-    const std::size_t n = queue_.pop(std::span<std::int16_t>(samples.data(),
-                                                             std::min(room, samples.size())));
+    const std::size_t n =
+        queue_.pop(std::span<std::int16_t>(samples.data(), std::min(room, samples.size())));
     if (n > 0) {
-        device_->write(reinterpret_cast<const char*>(samples.data()),
-                       static_cast<qint64>(n * 2));
+        device_->write(reinterpret_cast<const char*>(samples.data()), static_cast<qint64>(n * 2));
         written_ += n;
     }
+    logCounts();
 }
 
 }  // namespace quarvo

@@ -2,6 +2,7 @@
 // QAudioSink on a short timer. No output device means silence, not an error.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -24,20 +25,24 @@ class CQuarvoAudioOutput : public QObject {
     void setVolume(int percent);
     // Whether a device is playing (false: silence, the samples are drained and dropped).
     bool playing() const { return device_ != nullptr; }
-    // Times the device ran dry while playing, and samples written to it.
+    // Times the output ran dry while playing, and samples written to it. Without a device the
+    // samples are taken at 44.1 kHz by the clock, so a dry queue still counts.
     std::uint64_t underruns() const { return underruns_; }
     std::uint64_t samplesWritten() const { return written_; }
 
   private:
     void feed();
+    void logCounts();
 
     AudioQueue& queue_;
     std::unique_ptr<QAudioSink> sink_;
     QIODevice* device_ = nullptr;
     QTimer timer_;
     bool started_ = false;
+    QElapsedTimer clock_;  // no device: when the clock's consumption began
     std::uint64_t underruns_ = 0;
     std::uint64_t written_ = 0;
+    std::uint64_t nextLog_ = 0;
 };
 
 }  // namespace quarvo

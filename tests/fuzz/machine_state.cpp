@@ -2,9 +2,9 @@
 // small program of its own. Either the input is a whole state file, or it is a list of byte edits
 // applied to a valid state; the checksum can be re-sealed so the edits reach the sections. A state
 // that loads must leave a machine that runs and saves again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <memory>

@@ -28,7 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(QUARVO_DEMO_IMAGE) && defined(QUARVO_PROFILE_CARTRIDGE) && defined(QUARVO_SOUND_CARTRIDGE)
+#if defined(QUARVO_DEMO_IMAGE) && defined(QUARVO_PROFILE_CARTRIDGE) && \
+    defined(QUARVO_SOUND_CARTRIDGE)
 
 constexpr std::size_t kBodyOffset = 32;  // the header's size
 
@@ -66,7 +67,8 @@ TEST(SaveState, ARunContinuedFromAStateMatchesTheOriginalExactly) {
     // The profile cartridge stops the standard profile in frame 9, inside the second part, so
     // the stop itself is replayed too.
     constexpr int kFirst = 6, kSecond = 45;
-    for (const char* image : {QUARVO_DEMO_IMAGE, QUARVO_PROFILE_CARTRIDGE, QUARVO_SOUND_CARTRIDGE}) {
+    for (const char* image :
+         {QUARVO_DEMO_IMAGE, QUARVO_PROFILE_CARTRIDGE, QUARVO_SOUND_CARTRIDGE}) {
         for (MachineProfile profile : {MachineProfile::standard, MachineProfile::hardware}) {
             SCOPED_TRACE(std::string(image) +
                          (profile == MachineProfile::hardware ? " hardware" : " standard"));
@@ -176,14 +178,12 @@ TEST(SaveState, DamagedForeignAndNewerStatesAreRefusedAndTheMachineStaysAsItWas)
         {"another image", foreign, kStateOtherImageMessage},
         {"unknown profile", edited([](auto& f) { f[10] = 7; }, false), kStateDamagedMessage},
         // Well sealed but malformed: the last section is wrong, after the earlier ones loaded.
-        {"bad line budget",
-         edited([](auto& f) { f[sectionPayload(f, "MACH") + 11] = 0x7F; }, true),
+        {"bad line budget", edited([](auto& f) { f[sectionPayload(f, "MACH") + 11] = 0x7F; }, true),
          kStateDamagedMessage},
         {"video register out of range",
          edited([](auto& f) { f[sectionPayload(f, "VDP ") + 24 + 14 + 1] = 0x01; }, true),
          kStateDamagedMessage},
-        {"section missing",
-         edited([](auto& f) { f.resize(sectionPayload(f, "MACH") - 8); }, true),
+        {"section missing", edited([](auto& f) { f.resize(sectionPayload(f, "MACH") - 8); }, true),
          kStateDamagedMessage},
         {"unknown section", edited([](auto& f) { f[sectionPayload(f, "PSG ") - 8] = 'X'; }, true),
          kStateDamagedMessage},
@@ -306,9 +306,9 @@ TEST(HeadlessSound, TheTestCartridgesToneAndNoiseComeOutOfTheWavFile) {
     for (bool hardware : {false, true}) {
         SCOPED_TRACE(hardware ? "hardware" : "standard");
         const fs::path wav = dir.path / "sound.wav";
-        const RunResult run = runHeadless(std::string("'") + QUARVO_SOUND_CARTRIDGE +
-                                          "' --frames 160 --wav '" + wav.string() + "'" +
-                                          (hardware ? " --hardware" : ""));
+        const RunResult run =
+            runHeadless(std::string("'") + QUARVO_SOUND_CARTRIDGE + "' --frames 160 --wav '" +
+                        wav.string() + "'" + (hardware ? " --hardware" : ""));
         ASSERT_EQ(run.status, 0) << run.output;
         const auto sound = parseWav(fileBytes(wav));
         ASSERT_TRUE(sound.has_value());
@@ -319,8 +319,7 @@ TEST(HeadlessSound, TheTestCartridgesToneAndNoiseComeOutOfTheWavFile) {
         const double clock = (hardware ? 228 : 250) * 262 * 62.5;
         const double expected = clock / (32 * 254);
         const auto frame = [&](int f) { return static_cast<std::size_t>(f * perFrame); };
-        EXPECT_NEAR(strongestFrequency(sound->samples, frame(2), 44100), expected,
-                    expected * 0.01);
+        EXPECT_NEAR(strongestFrequency(sound->samples, frame(2), 44100), expected, expected * 0.01);
         // Full volume: a square wave of the loudest level; noise about as loud, then silence.
         const double loudest = SoundGenerator::levelOf(0);
         EXPECT_NEAR(rms(sound->samples, frame(2), frame(62)), loudest, loudest * 0.05);
@@ -333,16 +332,17 @@ TEST(HeadlessSound, StatesRoundTripThroughTheCommandLine) {
     TempDir dir;
     const std::string image = std::string("'") + QUARVO_DEMO_IMAGE + "'";
     const fs::path mid = dir.path / "mid.qst", a = dir.path / "a.qst", b = dir.path / "b.qst";
-    ASSERT_EQ(runHeadless(image + " --frames 30 --press 5:right --save-state '" + mid.string() + "'")
-                  .status,
-              0);
+    ASSERT_EQ(
+        runHeadless(image + " --frames 30 --press 5:right --save-state '" + mid.string() + "'")
+            .status,
+        0);
     ASSERT_EQ(runHeadless(image + " --frames 50 --press 5:right --press 40:1 --save-state '" +
                           a.string() + "'")
                   .status,
               0);
-    const RunResult replay = runHeadless(image + " --load-state '" + mid.string() +
-                                         "' --frames 20 --press 10:1 --save-state '" +
-                                         b.string() + "'");
+    const RunResult replay =
+        runHeadless(image + " --load-state '" + mid.string() +
+                    "' --frames 20 --press 10:1 --save-state '" + b.string() + "'");
     ASSERT_EQ(replay.status, 0) << replay.output;
     EXPECT_EQ(fileBytes(a), fileBytes(b));
 

@@ -61,7 +61,10 @@ double measuredFrequency(const std::vector<std::int16_t>& s) {
 }
 
 TEST(SoundGenerator, ToneFrequencyFollowsTheProfilesClock) {
-    struct Case { int cyclesPerLine; int period; };
+    struct Case {
+        int cyclesPerLine;
+        int period;
+    };
     for (const Case c : {Case{250, 254}, Case{228, 254}, Case{250, 100}, Case{228, 700}}) {
         SoundGenerator g;
         setUpGenerator(g, c.cyclesPerLine);
@@ -105,14 +108,14 @@ TEST(SoundGenerator, LatchAndDataBytesReachTheRegisters) {
         int attenuation;  // -1: not checked
     };
     const Case cases[] = {
-        {{0x8E, 0x0F}, 0, 0xFE, -1},              // latch low four bits, data high six
-        {{0xA5, 0x3F}, 1, 0x3F5, -1},             // the whole ten bits
-        {{0xCA, 0x3F, 0x01}, 2, 0x01A, -1},       // a second data byte replaces the high bits
-        {{0xC3, 0xC7}, 2, 0x007, -1},             // a latch alone replaces only the low bits
-        {{0xB4}, 1, -1, 4},                       // volume latch
-        {{0xD0, 0x0B}, 2, -1, 0x0B},              // data after a volume latch: the volume
-        {{0x8F, 0x12, 0xF2}, 0, 0x12F, -1},       // another channel's latch leaves channel 0
-        {{0xFF, 0x03}, 3, -1, 0x03},              // the noise channel's volume
+        {{0x8E, 0x0F}, 0, 0xFE, -1},         // latch low four bits, data high six
+        {{0xA5, 0x3F}, 1, 0x3F5, -1},        // the whole ten bits
+        {{0xCA, 0x3F, 0x01}, 2, 0x01A, -1},  // a second data byte replaces the high bits
+        {{0xC3, 0xC7}, 2, 0x007, -1},        // a latch alone replaces only the low bits
+        {{0xB4}, 1, -1, 4},                  // volume latch
+        {{0xD0, 0x0B}, 2, -1, 0x0B},         // data after a volume latch: the volume
+        {{0x8F, 0x12, 0xF2}, 0, 0x12F, -1},  // another channel's latch leaves channel 0
+        {{0xFF, 0x03}, 3, -1, 0x03},         // the noise channel's volume
     };
     for (const Case& c : cases) {
         SoundGenerator g;

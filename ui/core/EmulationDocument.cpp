@@ -159,8 +159,12 @@ std::string EmulationDocument::saveState(std::vector<std::uint8_t>& bytes) {
 
 std::string EmulationDocument::loadState(const std::vector<std::uint8_t>& bytes) {
     std::string message;
-    if (!modify([&](Machine& m) { message = loadMachineState(m, bytes); }))
-        return "The emulation did not answer; the state was not loaded.";
+    const auto load = [&](Machine& m) {
+        message = loadMachineState(m, bytes);
+        // The keys are what the user holds now, not what was held when the state was taken.
+        if (message.empty()) m.hub().releasePadBits(0xFF);
+    };
+    if (!modify(load)) return "The emulation did not answer; the state was not loaded.";
     // What was queued belongs to the machine before the load.
     if (message.empty()) audio_.clear();
     return message;

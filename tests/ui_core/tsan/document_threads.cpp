@@ -2,7 +2,8 @@
 // acts as the window does, hundreds of times each: Go, Suspend, Step Into, stop notices, view
 // refreshes (reads and decoding while running), breakpoint edits, joypad and pause, and a change
 // of the frame surface, saved states taken and restored while running, Frame Advance, and the
-// sound samples drained as the audio output does. Built with ThreadSanitizer; any unsynchronised access fails the run.
+// sound samples drained as the audio output does. Built with ThreadSanitizer; any unsynchronised
+// access fails the run.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -143,11 +144,12 @@ int main() {
     }
     document->shutDown([] { std::fprintf(stderr, "worker late\n"); });
 
-    std::fprintf(stderr,
-                 "go/suspend %d, steps %d, frame advances %d, breakpoint edits %d, refreshes %d, "
-                 "surface changes %d, state loads %d, samples %zu, frames %d, spare lines %d (%u)\n",
-                 goCycles, steps, advances, edits, refreshes, surfaceChanges, loads, samples,
-                 notices.frames(), spare.lines, sink);
+    std::fprintf(
+        stderr,
+        "go/suspend %d, steps %d, frame advances %d, breakpoint edits %d, refreshes %d, "
+        "surface changes %d, state loads %d, samples %zu, frames %d, spare lines %d (%u)\n",
+        goCycles, steps, advances, edits, refreshes, surfaceChanges, loads, samples,
+        notices.frames(), spare.lines, sink);
     check(notices.frames() >= 300, "frames presented");
     check(spare.lines > 0, "the replacement surface was drawn into");
     check(samples > 0, "sound samples reached the queue");
