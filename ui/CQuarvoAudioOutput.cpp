@@ -68,20 +68,23 @@ void CQuarvoAudioOutput::feed() {
         if (!clock_.isValid()) {
             if (queue_.size() < kStartSamples) return;
             clock_.start();
+            taken_ = 0;
         }
-        const auto due =
-            static_cast<std::uint64_t>(clock_.nsecsElapsed() * (SoundGenerator::kSampleRate / 1e9));
-        bool dry = false;
-        while (written_ < due && !dry) {
+        const auto due = static_cast<std::uint64_t>(clock_.nsecsElapsed() *
+                                                    (SoundGenerator::kSampleRate / 1e9));
+        while (taken_ < due) {
             const auto want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(due - written_, samples.size()));
+                static_cast<std::size_t>(std::min<std::uint64_t>(due - taken_, samples.size()));
             const std::size_t n = queue_.pop(std::span<std::int16_t>(samples.data(), want));
+            taken_ += n;
             written_ += n;
-            dry = n < want;
-        }
-        if (dry) {
-            ++underruns_;
-            written_ = due;  // a device would have played silence meanwhile
+            if (n < want) {
+                // Dry: one underrun, and the clock waits for the queue to fill again, as a device
+                // restarts after one.
+                ++underruns_;
+                clock_.invalidate();
+                break;
+            }
         }
         logCounts();
         return;

@@ -40,6 +40,7 @@ class CQuarvoAudioOutput : public QObject {
     QTimer timer_;
     bool started_ = false;
     QElapsedTimer clock_;  // no device: when the clock's consumption began
+    std::uint64_t taken_ = 0;  // no device: samples taken since then
     std::uint64_t underruns_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t nextLog_ = 0;

@@ -13,8 +13,9 @@ namespace quarvo {
 
 class AudioQueue {
   public:
-    // About six frames at 44.1 kHz: anything older than that is late enough to be dropped.
-    static constexpr std::size_t kCapacity = 4096;
+    // About a dozen frames at 44.1 kHz: a window busy for a moment (opening, painting the first
+    // frames) loses nothing; anything older than that is late enough to be dropped.
+    static constexpr std::size_t kCapacity = 8192;
 
     void push(std::span<const std::int16_t> samples) {
         std::lock_guard lock(mutex_);
