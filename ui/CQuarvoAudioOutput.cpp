@@ -70,8 +70,8 @@ void CQuarvoAudioOutput::feed() {
             clock_.start();
             taken_ = 0;
         }
-        const auto due = static_cast<std::uint64_t>(clock_.nsecsElapsed() *
-                                                    (SoundGenerator::kSampleRate / 1e9));
+        const auto due =
+            static_cast<std::uint64_t>(clock_.nsecsElapsed() * (SoundGenerator::kSampleRate / 1e9));
         while (taken_ < due) {
             const auto want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(due - taken_, samples.size()));
