@@ -39,8 +39,9 @@ run-headless: build
 	./build/release/tools/quarvo-headless/quarvo-headless build/release/demo/quarvo-demo.sms \
 		--frames 120 --press 30:right --release 70:right --png build/demo-screen.png
 
+# The build's Quarvo goes on the PATH, so Play in Quarvo finds it.
 run-editor: build
-	./build/release/editor/app/kubboedit
+	PATH="$(CURDIR)/build/release/ui:$$PATH" ./build/release/editor/app/kubboedit
 
 clean:
 	rm -rf build

@@ -209,11 +209,15 @@ template <class Bus>
 template <bool hw>
 QUARVO_HOT void BasicProcessor<Bus>::completeAt(std::uint16_t newPc, unsigned tstates) {
     if constexpr (hw) {
-        const std::uint8_t first = instructionBytes[0];
-        const unsigned fetches =
-            (first == 0xCB || first == 0xDD || first == 0xED || first == 0xFD) ? 2 : 1;
-        refreshStep(fetches);
-        q_ = flagsWritten_ ? registers_[kF] : 0;
+        // Opcode fetches by first byte: a prefixed instruction refreshes twice.
+        static constexpr auto kFetches = [] {
+            std::array<std::uint8_t, 256> fetches{};
+            fetches.fill(1);
+            for (unsigned prefix : {0xCBu, 0xDDu, 0xEDu, 0xFDu}) fetches[prefix] = 2;
+            return fetches;
+        }();
+        refreshStep(kFetches[instructionBytes[0]]);
+        q_ = static_cast<std::uint8_t>(registers_[kF] & -static_cast<unsigned>(flagsWritten_));
     } else {
         registers_[kR] = static_cast<std::uint8_t>(registers_[kR] + tstates);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "machine/MemoryIoHub.h"
 #include "machine/StateStream.h"
 
 namespace quarvo {
@@ -30,6 +31,7 @@ void CartridgeSlot::refreshReadPages(int frame) noexcept {
         readPages_[frame * kPagesPerFrame + k] = frames_[frame].memory + k * kFixedBytes;
     if (hardware_ && frame == 0)
         readPages_[0] = bankTable_[0] != nullptr ? bankTable_[0] : openBus_.data();
+    if (hub_ != nullptr) hub_->refreshPageTable(frame * kPagesPerFrame, kPagesPerFrame);
 }
 
 bool CartridgeSlot::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize,

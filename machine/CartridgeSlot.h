@@ -70,6 +70,15 @@ class CartridgeSlot {
         return kBusNone;
     }
 
+    // The bytes behind kilobyte page k (0-47) for the hub's page table: what reads see, and where
+    // writes land (null where writes are dropped or reach the mapper).
+    const std::uint8_t* readPage(int k) const noexcept { return readPages_[k]; }
+    std::uint8_t* writePage(int k) noexcept {
+        constexpr int kFrame2 = 0x8000 / kFixedBytes;
+        if (k < kFrame2 || frames_[2].memory == openBus_.data()) return nullptr;
+        return frames_[2].memory + (k - kFrame2) * kFixedBytes;
+    }
+
     bool readZxr(std::uint8_t index, std::uint16_t& value);
     bool peekZxr(std::uint8_t index, std::uint16_t& value) const;
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {

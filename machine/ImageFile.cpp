@@ -37,7 +37,7 @@ std::optional<LoadedImage> refusedBySize(const ImageLayout& layout) {
     if (!layout.wholeBanks) return refused(ImageStatus::invalid, kInvalidDataFileMessage);
     if (layout.size == 0) return refused(ImageStatus::empty, {});
     if (layout.size / kImageBankSize > kImageMaxBanks) {
-        return refused(ImageStatus::noMemory, kNoMemoryMessage);
+        return refused(ImageStatus::tooLarge, kImageTooLargeMessage);
     }
     return std::nullopt;
 }

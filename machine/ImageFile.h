@@ -15,8 +15,11 @@ namespace quarvo {
 inline constexpr std::size_t kImageBankSize = 16384;
 inline constexpr std::size_t kImageHeaderSize = 512;
 // The mapper selects a bank with one byte, so a larger image could never be run whole; it is
-// refused with the allocation message before a byte of it is read.
+// refused, saying so, before a byte of it is read.
 inline constexpr std::size_t kImageMaxBanks = 256;
+inline constexpr std::string_view kImageTooLargeMessage =
+    "This image is too large: the cartridge mapper can address at most 256 banks of 16 KB "
+    "(4 MB).";
 inline constexpr std::string_view kInvalidDataFileMessage = "Invalid data file.";
 inline constexpr std::string_view kSelfTestFailedMessage =
     "FATAL ERROR: Machine Power-On Self-Test Failed.";
@@ -30,7 +33,8 @@ enum class ImageStatus {
     empty,       // nothing left after the header (an empty file, or a header alone): no message
     invalid,     // not whole banks: kInvalidDataFileMessage
     unreadable,  // the file could not be opened or read: kUnreadableDataFileMessage
-    noMemory,    // no room for the banks, or more banks than the mapper reaches: kNoMemoryMessage
+    noMemory,    // no room for the banks: kNoMemoryMessage
+    tooLarge,    // more banks than the mapper reaches: kImageTooLargeMessage
 };
 
 struct LoadedImage {

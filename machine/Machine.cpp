@@ -177,6 +177,8 @@ bool Machine::loadState(StateReader& in, MachineProfile profile) {
     }
     for (bool s : seen)
         if (!s) return false;
+    // The processor reaches memory through the hub's page table: rebuilt from the restored mapping.
+    hub_.refreshPageTable();
     return true;
 }
 

@@ -1,4 +1,4 @@
-// Memory and I/O hub: self-test, reset, word accesses, port map, I/O control, block read and
+// Memory and I/O hub: self-test, reset, page table, port map, I/O control, block read and
 // MCR/PCR.
 #include "machine/MemoryIoHub.h"
 
@@ -34,25 +34,6 @@ void MemoryIoHub::reset() noexcept {
     zxr_.clearStored();
     portDc_.store(0xFF, std::memory_order_relaxed);
     portDd_ = 0xFF;  // the TH levels are not applied until the program writes I/O control
-}
-
-std::uint32_t MemoryIoHub::readWord(std::uint16_t address, std::uint16_t& value) noexcept {
-    std::uint8_t low = 0xFF;
-    std::uint8_t high = 0xFF;
-    // The first faulting byte ends the access, so ECR and EDR name that byte.
-    std::uint32_t result = readByte(address, low);
-    if (result == kBusAnswered) result = readByte(static_cast<std::uint16_t>(address + 1), high);
-    value = static_cast<std::uint16_t>(low | (high << 8));
-    return result;
-}
-
-std::uint32_t MemoryIoHub::writeWord(std::uint16_t address, std::uint16_t value) noexcept {
-    std::uint32_t result = writeByte(address, static_cast<std::uint8_t>(value));
-    if (result == kBusNone) {
-        result = writeByte(static_cast<std::uint16_t>(address + 1),
-                           static_cast<std::uint8_t>(value >> 8));
-    }
-    return result;
 }
 
 std::uint32_t MemoryIoHub::readPort(std::uint8_t port, std::uint8_t& value) noexcept {
@@ -121,6 +102,20 @@ std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noex
     accumulator_ = answer;
     if (answer == 0) return kBusNone;
     return fault(BusFaultRecord::Access::portWrite, port);
+}
+
+void MemoryIoHub::refreshPageTable(int first, int count) noexcept {
+    constexpr int kRamFirstPage = 0xC000 >> 10;
+    for (int k = first; k < first + count && k < kPages; ++k) {
+        if (k < kRamFirstPage) {
+            readPages_[k] = slot_ ? slot_->readPage(k) : nullptr;
+            writePages_[k] = slot_ ? slot_->writePage(k) : nullptr;
+        } else {
+            readPages_[k] = ram_ ? ram_->readPage(k) : nullptr;
+            // The last kilobyte holds the mapper's registers, which the slot must see written.
+            writePages_[k] = ram_ && k != kPages - 1 ? ram_->writePage(k) : nullptr;
+        }
+    }
 }
 
 void MemoryIoHub::ioControl(std::uint16_t value) noexcept {

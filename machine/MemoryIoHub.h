@@ -2,8 +2,10 @@
 // hub's own extension registers. The processor reaches every device through these operations.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/BusAnswer.h"
 #include "machine/CartridgeSlot.h"
@@ -46,6 +48,7 @@ class MemoryIoHub final : public InterruptLine {
     void attachMemories(SystemRam* ram, CartridgeSlot* slot) noexcept {
         ram_ = ram;
         slot_ = slot;
+        refreshPageTable();
     }
     // The sound chip listens to the port writes 0x40-0x7F; it never answers a read.
     void attachSound(SoundGenerator* sound) noexcept { sound_ = sound; }
@@ -91,26 +94,66 @@ class MemoryIoHub final : public InterruptLine {
     }
 
     // Bus operations of the processor (results: see BusAnswer.h and the table in each comment).
+    // Pages of plain memory are reached through the page table; the rest take the full path,
+    // which offers the access to every device and gives the same answers.
     std::uint32_t readByte(std::uint16_t address, std::uint8_t& value) noexcept {  // 1 / fault
-        value = 0xFF;
-        accumulator_ = offerRead(address, value);
-        if (accumulator_ < 2) [[likely]] return kBusAnswered;
-        return fault(BusFaultRecord::Access::memoryRead, address);
+        if (const std::uint8_t* page = readPages_[address >> 10]) [[likely]] {
+            value = page[address & 0x3FF];
+            accumulator_ = kBusAnswered;
+            return kBusAnswered;
+        }
+        return readByteOffered(address, value);
     }
     std::uint32_t writeByte(std::uint16_t address, std::uint8_t value) noexcept {  // 0 / fault
-        accumulator_ = offerWrite(address, value);
-        if (accumulator_ < 2) [[likely]] return kBusNone;
-        return fault(BusFaultRecord::Access::memoryWrite, address);
+        if (std::uint8_t* page = writePages_[address >> 10]) [[likely]] {
+            page[address & 0x3FF] = value;
+            accumulator_ = kBusNone;
+            return kBusNone;
+        }
+        return writeByteOffered(address, value);
     }
-    std::uint32_t readWord(std::uint16_t address, std::uint16_t& value) noexcept;
-    std::uint32_t writeWord(std::uint16_t address, std::uint16_t value) noexcept;
+    // The first faulting byte ends a word access, so ECR and EDR name that byte.
+    std::uint32_t readWord(std::uint16_t address, std::uint16_t& value) noexcept {  // 1 / fault
+        std::uint8_t low = 0xFF;
+        std::uint8_t high = 0xFF;
+        std::uint32_t result = readByte(address, low);
+        if (result == kBusAnswered)
+            result = readByte(static_cast<std::uint16_t>(address + 1), high);
+        value = static_cast<std::uint16_t>(low | (high << 8));
+        return result;
+    }
+    std::uint32_t writeWord(std::uint16_t address, std::uint16_t value) noexcept {  // 0 / fault
+        std::uint32_t result = writeByte(address, static_cast<std::uint8_t>(value));
+        if (result == kBusNone) {
+            result = writeByte(static_cast<std::uint16_t>(address + 1),
+                               static_cast<std::uint8_t>(value >> 8));
+        }
+        return result;
+    }
     // Never faults: a protected RAM byte still records its exception and reads 0xFF.
     void readFetchBytes(std::uint16_t address, std::uint8_t bytes[4]) noexcept {
+        const unsigned offset = address & 0x3FF;
+        const std::uint8_t* page = readPages_[address >> 10];
+        if (page != nullptr && offset <= 0x3FC) [[likely]] {
+            std::memcpy(bytes, page + offset, 4);
+            return;
+        }
         for (int i = 0; i < 4; ++i) {
-            bytes[i] = 0xFF;
-            offerRead(static_cast<std::uint16_t>(address + i), bytes[i]);
+            const auto a = static_cast<std::uint16_t>(address + i);
+            if (const std::uint8_t* p = readPages_[a >> 10]) {
+                bytes[i] = p[a & 0x3FF];
+            } else {
+                bytes[i] = 0xFF;
+                offerRead(a, bytes[i]);
+            }
         }
     }
+
+    // Rebuilds the page table from the memories' current mapping and protection, for pages
+    // [first, first + count). The memories call it on every change; after any other change of
+    // their state (a restored state) one call with no arguments brings the whole table in step.
+    void refreshPageTable(int first = 0, int count = kPages) noexcept;
+
     std::uint32_t readPort(std::uint8_t port, std::uint8_t& value) noexcept;  // 1, else a fault
     // Whether the last port read that answered wrote the value: the video chip's data port answers
     // without delivering in palette-write mode, and the processor then has nothing to store.
@@ -159,6 +202,8 @@ class MemoryIoHub final : public InterruptLine {
     const BusFaultRecord& lastBusFault() const noexcept { return lastFault_; }
 
   private:
+    static constexpr int kPages = 64;  // of 1 KB each
+
     struct ProcessorInputs {
         void* device = nullptr;
         void (*setInterruptLine)(void*, bool) = nullptr;
@@ -188,6 +233,19 @@ class MemoryIoHub final : public InterruptLine {
         if (slot_) sum += slot_->writeByte(address, value);
         return sum;
     }
+    std::uint32_t readByteOffered(std::uint16_t address, std::uint8_t& value) noexcept {
+        value = 0xFF;
+        accumulator_ = offerRead(address, value);
+        if (accumulator_ < 2) [[likely]]
+            return kBusAnswered;
+        return fault(BusFaultRecord::Access::memoryRead, address);
+    }
+    std::uint32_t writeByteOffered(std::uint16_t address, std::uint8_t value) noexcept {
+        accumulator_ = offerWrite(address, value);
+        if (accumulator_ < 2) [[likely]]
+            return kBusNone;
+        return fault(BusFaultRecord::Access::memoryWrite, address);
+    }
     void ioControl(std::uint16_t value) noexcept;
     bool deviceZxr(std::uint8_t index, std::uint16_t& value) const;
     std::uint32_t fault(BusFaultRecord::Access access, std::uint16_t address) noexcept {
@@ -195,6 +253,11 @@ class MemoryIoHub final : public InterruptLine {
         return kBusFault;
     }
 
+    // For each kilobyte of the address space, the bytes behind it when one memory alone answers
+    // there without a fault, else null (no memory, a protected RAM, the mapper's registers,
+    // writes the slot drops): those accesses take the full path.
+    std::array<const std::uint8_t*, kPages> readPages_{};
+    std::array<std::uint8_t*, kPages> writePages_{};
     ProcessorInputs cpu_;
     SystemRam* ram_ = nullptr;
     CartridgeSlot* slot_ = nullptr;

@@ -1,6 +1,7 @@
 // System RAM: self-test, reset and the extension registers (MAR).
 #include "machine/SystemRam.h"
 
+#include "machine/MemoryIoHub.h"
 #include "machine/StateStream.h"
 
 namespace quarvo {
@@ -18,6 +19,11 @@ void SystemRam::reset() noexcept {
     zxr_.dsr = zxr_.dsr & 0xF000;
     zxr_.clearStored();
     mar_ = 0;  // removes every protection; the RAM contents stay
+    pagesChanged();
+}
+
+void SystemRam::pagesChanged() noexcept {
+    if (hub_ != nullptr) hub_->refreshPageTable(0xC000 >> 10, 16);
 }
 
 bool SystemRam::readZxr(std::uint8_t index, std::uint16_t& value) {
@@ -41,6 +47,7 @@ bool SystemRam::writeZxr(std::uint8_t index, std::uint16_t value) {
         if (i != kMar) return ZxrWrite::noSuchIndex;
         if (v & ~0x0077u) return ZxrWrite::refused;
         mar_ = v;
+        pagesChanged();
         return ZxrWrite::accepted;
     });
 }

@@ -57,6 +57,15 @@ class SystemRam {
         return true;
     }
 
+    // The bytes behind kilobyte page k of the address space (48-63, mirrored every 8 KB) for the
+    // hub's page table; null where the protection makes every access fault.
+    const std::uint8_t* readPage(int k) const noexcept {
+        return (attributes(0) & kReadProtect) ? nullptr : ram_.data() + (k & 7) * 1024;
+    }
+    std::uint8_t* writePage(int k) noexcept {
+        return (attributes(0) & kWriteProtect) ? nullptr : ram_.data() + (k & 7) * 1024;
+    }
+
     bool readZxr(std::uint8_t index, std::uint16_t& value);
     bool peekZxr(std::uint8_t index, std::uint16_t& value) const;
     bool writeZxr(std::uint8_t index, std::uint16_t value);
@@ -84,6 +93,8 @@ class SystemRam {
     std::uint16_t attributes(std::uint16_t offset) const noexcept {
         return (mar_.get() >> ((offset / kSize) * 4)) & 0x7;
     }
+    // The protection decides which pages the hub may reach directly.
+    void pagesChanged() noexcept;
     std::uint32_t fault(std::uint8_t cause, std::uint16_t offset) noexcept {
         zxr_.ecr.setLowByte(cause);
         zxr_.edr = offset;

@@ -53,15 +53,6 @@ inline std::uint32_t mergePlanes(std::uint8_t p0, std::uint8_t p1, std::uint8_t 
            kTables.spread[p3] << 3;
 }
 
-// Four pixels, the first in the lowest 16 bits, to consecutive words of the row.
-inline void storePixels(std::uint16_t* out, std::uint64_t four) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &four, sizeof four);
-    } else {
-        for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint16_t>(four >> (16 * k));
-    }
-}
-
 }  // namespace
 
 VideoDisplayProcessor::VideoDisplayProcessor() {
@@ -309,10 +300,10 @@ void VideoDisplayProcessor::renderBackground(int line, std::uint16_t* row) {
         if (x <= kScreenWidth - 8) {
             // Two pixels per lookup, packed in registers and stored four at a time.
             const std::uint32_t* pairs = pixelPairs_[half].data();
-            storePixels(row + x,
-                        pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
-            storePixels(row + x + 4,
-                        pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
+            storeFourPixels(row + x,
+                            pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
+            storeFourPixels(row + x + 4,
+                            pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
         } else {
             const std::uint16_t* pal = &palette_[16 * half];
             for (int k = 0; k < 8; ++k) row[(x + k) & 0xFF] = pal[(word >> (4 * k)) & 0x0F];

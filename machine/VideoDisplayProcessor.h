@@ -1,9 +1,12 @@
-// The video display processor: ports, scan-line counter and interrupts, renderer, extension registers.
+// The video display processor: ports, scan-line counter and interrupts, renderer, extension
+// registers.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/FrameSurface.h"
 #include "machine/InterruptLine.h"
@@ -16,7 +19,7 @@ class StateReader;
 class StateWriter;
 
 class VideoDisplayProcessor {
-public:
+  public:
     static constexpr int kVramSize = 0x4000;
     static constexpr int kCramSize = 32;
     static constexpr int kRegisterCount = 16;
@@ -105,7 +108,15 @@ public:
 
     static std::uint16_t pixelFromCram(std::uint16_t value);
 
-private:
+  private:
+    // Four pixels, the first in the lowest 16 bits, to consecutive words of the row.
+    static void storeFourPixels(std::uint16_t* out, std::uint64_t four) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &four, sizeof four);
+        } else {
+            for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint16_t>(four >> (16 * k));
+        }
+    }
     void writeRegister(int n, std::uint8_t value);
     void writeCram(int entry, std::uint8_t value);
     void refreshRowWord(std::uint16_t address);
@@ -121,6 +132,9 @@ private:
     void hardwareLine(int line);
     void renderHardwareLine(int line, std::uint16_t* row);
     void renderHardwareBackground(int line, std::uint16_t* row);
+    // Background row bgRow, scrolled left by scroll, into the screen columns [from, to).
+    template <bool span>
+    void drawHardwareRow(int bgRow, int scroll, int from, int to, std::uint16_t* row);
     void renderHardwareSprites(int line, std::uint16_t* row);
 
     InterruptLine* hub_ = nullptr;

@@ -2,6 +2,8 @@
 // blank, scroll locks and the latched vertical scroll, and sprites with the console's limit,
 // order and status flags.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "machine/VideoDisplayProcessor.h"
 
@@ -13,6 +15,18 @@ constexpr int kBackgroundRows = 224;  // 28 tile rows; vertical scroll wraps ins
 constexpr int kSpritesPerLine = 8;
 constexpr int kLockedTopLines = 16;    // register 0 bit 6: not scrolled horizontally
 constexpr int kLockedRightX = 24 * 8;  // register 0 bit 7: columns 24-31 not scrolled vertically
+
+// For a byte of a merged pattern-row word (two pixels), one byte per pixel that is 1 where the
+// pixel is not colour 0: a priority tile's eight flags then take four lookups and one store.
+struct OpaqueTable {
+    std::array<std::uint16_t, 256> flags{};
+    constexpr OpaqueTable() {
+        for (unsigned b = 0; b < 256; ++b)
+            flags[b] =
+                static_cast<std::uint16_t>(((b & 0x0F) ? 0x0001 : 0) | ((b & 0xF0) ? 0x0100 : 0));
+    }
+};
+constexpr OpaqueTable kOpaque;
 
 }  // namespace
 
@@ -52,29 +66,72 @@ void VideoDisplayProcessor::renderHardwareBackground(int line, std::uint16_t* ro
         return;
     }
     const bool lockTop = (registers_[0] & 0x40) && line < kLockedTopLines;
-    const bool lockRight = (registers_[0] & 0x80) != 0;
     const int scroll = lockTop ? 0 : registers_[8].get();
     const int scrolledRow = (line + verticalScroll_) % kBackgroundRows;
-    // Runs of pixels that share a name-table entry: up to the next tile edge or the locked columns.
-    for (int x = 0; x < kScreenWidth;) {
-        const int bgRow = (lockRight && x >= kLockedRightX) ? line : scrolledRow;
-        const int sx = (x - scroll) & 0xFF;
-        int end = x + 8 - (sx & 7);
-        if (end > kScreenWidth) end = kScreenWidth;
-        if (lockRight && x < kLockedRightX && end > kLockedRightX) end = kLockedRightX;
-        const std::uint8_t* entryBytes = &vram_[nameTableBase_ + (bgRow >> 3) * 64 + 2 * (sx >> 3)];
-        const unsigned entry = entryBytes[0] | entryBytes[1] << 8;
-        const int fineY = bgRow & 7;
+    // The vertical lock only matters where the locked columns would show another row.
+    if ((registers_[0] & 0x80) && scrolledRow != line) {
+        drawHardwareRow<true>(scrolledRow, scroll, 0, kLockedRightX, row);
+        drawHardwareRow<true>(line, scroll, kLockedRightX, kScreenWidth, row);
+    } else {
+        drawHardwareRow<false>(scrolledRow, scroll, 0, kScreenWidth, row);
+    }
+}
+
+// Built twice: for the whole screen width, where only the tile that wraps at the right edge is cut,
+// and for a span of it (the vertical lock's two parts), where the tiles at its ends are cut too.
+template <bool span>
+void VideoDisplayProcessor::drawHardwareRow(int bgRow, int scroll, int from, int to,
+                                            std::uint16_t* row) {
+    const std::uint8_t* names = &vram_[nameTableBase_ + (bgRow >> 3) * 64];
+    const int fineY = bgRow & 7;
+    // A span starts at the name-table column under its first pixel and covers as many columns as
+    // it touches; the whole width takes each of the 32 columns once.
+    int first = 0, columns = 32;
+    if constexpr (span) {
+        const int sx = (from - scroll) & 0xFF;
+        first = sx >> 3;
+        columns = (to - from + (sx & 7) + 7) >> 3;
+    }
+    for (int n = 0; n < columns; ++n) {
+        const int j = (first + n) & 31;
+        // Name-table column j lands at x..x+7, wrapping at the right edge into the left column.
+        const int x = (8 * j + scroll) & 0xFF;
+        const bool whole = span ? x >= from && x + 8 <= to : x <= kScreenWidth - 8;
+        const unsigned entry = names[2 * j] | names[2 * j + 1] << 8;
         const int patternRow = (entry & 0x0400) ? 7 - fineY : fineY;
         const std::uint32_t* words = (entry & 0x0200) ? mirroredRowWords_.data() : rowWords_.data();
         const std::uint32_t word = words[(entry & 0x1FF) * 8 + patternRow];
-        const std::uint16_t* palette = &palette_[16 * ((entry >> 11) & 1)];
+        const int half = (entry >> 11) & 1;
         // A tile with priority covers sprites only where its own pixel is not colour 0.
         const bool priority = (entry & 0x1000) != 0;
-        for (int shift = 4 * (sx & 7); x < end; ++x, shift += 4) {
-            const unsigned colour = (word >> shift) & 0x0F;
-            row[x] = palette[colour];
-            priorityPixels_[x] = priority && colour != 0;
+        if (whole) [[likely]] {
+            // The common case: a whole tile inside the span, eight pixels in two stores.
+            const std::uint32_t* pairs = pixelPairs_[half].data();
+            storeFourPixels(row + x,
+                            pairs[word & 0xFF] | std::uint64_t{pairs[(word >> 8) & 0xFF]} << 32);
+            storeFourPixels(row + x + 4,
+                            pairs[(word >> 16) & 0xFF] | std::uint64_t{pairs[word >> 24]} << 32);
+            if (priority) {
+                const auto& opaque = kOpaque.flags;
+                const std::uint64_t flags = opaque[word & 0xFF] |
+                                            std::uint64_t{opaque[(word >> 8) & 0xFF]} << 16 |
+                                            std::uint64_t{opaque[(word >> 16) & 0xFF]} << 32 |
+                                            std::uint64_t{opaque[word >> 24]} << 48;
+                // Pixel k in byte k: the machine core assumes a little-endian host
+                // (cpu/Processor.h).
+                static_assert(sizeof(bool) == 1);
+                std::memcpy(&priorityPixels_[x], &flags, sizeof flags);
+            }
+            continue;
+        }
+        // A tile cut by the span's edges or by the screen's right edge, pixel by pixel.
+        const std::uint16_t* palette = &palette_[16 * half];
+        for (int k = 0; k < 8; ++k) {
+            const int px = (x + k) & 0xFF;
+            if (px < from || px >= to) continue;
+            const unsigned colour = (word >> (4 * k)) & 0x0F;
+            row[px] = palette[colour];
+            priorityPixels_[px] = priority && colour != 0;
         }
     }
 }
@@ -106,6 +163,7 @@ void VideoDisplayProcessor::renderHardwareSprites(int line, std::uint16_t* row) 
 
     // An earlier sprite covers a later one; two opaque sprite pixels on one spot set the
     // collision flag. Sprites do not wrap at the right edge.
+    if (count == 0) return;
     std::array<bool, kScreenWidth> taken{};
     for (int n = 0; n < count; ++n) {
         const int i = shown[n];

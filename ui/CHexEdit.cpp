@@ -2,9 +2,12 @@
 #include "ui/CHexEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPalette>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/Resources.h"
@@ -15,7 +18,28 @@ namespace {
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
+
+// Text that arrives some other way than a typed key (a middle-click paste, a drop) keeps its hex
+// digits and loses the rest, as typing does, instead of being refused as a whole.
+class HexDigitsValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        const QString before = CHexEdit::hexDigitsOf(input.left(pos));
+        input = before + CHexEdit::hexDigitsOf(input.mid(pos));
+        pos = static_cast<int>(before.size());
+        return Acceptable;
+    }
+};
 }  // namespace
+
+QString CHexEdit::hexDigitsOf(const QString& text) {
+    QString digits;
+    for (QChar c : text) {
+        if (isHexDigit(c)) digits += c;
+    }
+    return digits;
+}
 
 QColor CHexEdit::windowTextColour() {
     return QApplication::palette().color(QPalette::WindowText);
@@ -24,8 +48,9 @@ QColor CHexEdit::windowTextColour() {
 CHexEdit::CHexEdit(QWidget* parent, int id) : QLineEdit(parent), id_(id) {
     if (id_ != 0) setObjectName(QString::number(id_));
     colour_ = windowTextColour();
-    // Pasted text obeys the same rule as typed text.
-    setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]*"), this));
+    setValidator(new HexDigitsValidator(this));
+    // A file dropped on a field is meant for the main window, which opens it.
+    setAcceptDrops(false);
     // Outside an edit the platform edit is read-only, which also hides its caret.
     QLineEdit::setReadOnly(true);
     SetDigits(8);
@@ -177,13 +202,36 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    // Shortcuts (Ctrl+C, Ctrl+V...) keep working; every other character is dropped.
+    if (event->matches(QKeySequence::Paste)) {
+        pasteDigits();
+        event->accept();
+        return;
+    }
+    // Shortcuts (Ctrl+C, Ctrl+A...) keep working; every other character is dropped.
     if (event->modifiers() & Qt::ControlModifier) {
-        if (!readOnly_ && event->matches(QKeySequence::Paste)) startEditing();
         QLineEdit::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+void CHexEdit::pasteDigits() {
+    if (readOnly_) return;
+    startEditing();
+    // Filtered before the length limit applies, so "$C000" fills a 4-digit field with C000.
+    insert(hexDigitsOf(QApplication::clipboard()->text()));
+}
+
+void CHexEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() != QStringLiteral("edit-paste")) continue;
+        a->disconnect();
+        a->setEnabled(!readOnly_ && !hexDigitsOf(QApplication::clipboard()->text()).isEmpty());
+        connect(a, &QAction::triggered, this, &CHexEdit::pasteDigits);
+    }
+    menu->popup(event->globalPos());
 }
 
 CColorLabel::CColorLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {

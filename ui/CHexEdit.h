@@ -30,6 +30,11 @@ class CHexEdit : public QLineEdit {
 
     // The window-text colour of the platform, which owners restore after an edit.
     static QColor windowTextColour();
+    // The hex digits of a text, in order; everything else dropped.
+    static QString hexDigitsOf(const QString& text);
+
+    // Pastes the clipboard's hex digits at the caret (starting an edit), as typing them would.
+    void pasteDigits();
 
   signals:
     // Sent when editing starts and when it ends, and on every change of the text while editing.
@@ -41,6 +46,7 @@ class CHexEdit : public QLineEdit {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void startEditing();

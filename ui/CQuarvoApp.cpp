@@ -1,22 +1,30 @@
 // The application object: templates in their order, opening documents, the recent-file list.
 #include "ui/CQuarvoApp.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 
+#include "debug/Breakpoints.h"
+#include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/CQuarvoMainFrame.h"
+#include "ui/Gamepads.h"
+#include "ui/ImageWatcher.h"
 #include "ui/Resources.h"
+#include "ui/Settings.h"
 #include "ui/platform/AutoResetEvent.h"
 #include "ui/platform/MessageBox.h"
 #include "ui/views/CQuarvoBreakpointView.h"
@@ -39,12 +47,44 @@ AutoResetEvent g_tickEvent;
 namespace {
 const QString kRecentGroup = QStringLiteral("Recent File List");
 const QString kMatchHardwareKey = QStringLiteral("Configuration/MatchHardware");
+const QString kReloadWhenChangedKey = QStringLiteral("Configuration/ReloadWhenChanged");
+const QString kLastFolderKey = QStringLiteral("Open/LastFolder");
+const QString kLayoutKey = QStringLiteral("Layout/Windows");
 const QString kSoundEnabledKey = QStringLiteral("Configuration/Sound");
 const QString kSoundVolumeKey = QStringLiteral("Configuration/SoundVolume");
 
 QSettings settings() {
-    return QSettings(QStringLiteral("Quarvo"), QStringLiteral("Quarvo"));
+    return quarvoSettings();
 }
+
+// The breakpoints of the machine, to set again on the same image once it is reopened.
+struct BreakpointSet {
+    std::vector<std::pair<std::uint16_t, MemoryBreakpointKind>> memory;
+    std::vector<std::pair<std::uint16_t, PortBreakpointDirection>> ports;
+
+    void take(Processor& cpu) {
+        enumerateMemoryBreakpoints(cpu, [this](std::uint16_t address, MemoryBreakpointKind kind) {
+            memory.emplace_back(address, kind);
+        });
+        std::uint16_t selected = 0;
+        const bool haveSelected = cpu.readZxr(zxr::cpu::kPaar, selected);
+        for (std::uint16_t port = 0; port <= 0xFF; ++port) {
+            std::uint16_t attributes = 0;
+            if (!cpu.writeZxr(zxr::cpu::kPaar, port) || !cpu.readZxr(zxr::cpu::kPadr, attributes))
+                continue;
+            if (attributes & kAttributeRead)
+                ports.emplace_back(port, PortBreakpointDirection::input);
+            if (attributes & kAttributeWrite) {
+                ports.emplace_back(port, PortBreakpointDirection::output);
+            }
+        }
+        if (haveSelected) cpu.writeZxr(zxr::cpu::kPaar, selected);
+    }
+    void give(Processor& cpu) const {
+        for (const auto& [address, kind] : memory) addMemoryBreakpoint(cpu, kind, address);
+        for (const auto& [port, direction] : ports) addPortBreakpoint(cpu, direction, port);
+    }
+};
 
 QString canonical(const QString& path) {
     const QFileInfo info(path);
@@ -84,7 +124,7 @@ CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
             if (!t.filterName.isEmpty()) filters += t.filterName + QStringLiteral(";;");
         }
         filters += QStringLiteral("All Files (*)");
-        return QFileDialog::getOpenFileName(mainFrame_.get(), QStringLiteral("Open"), QString(),
+        return QFileDialog::getOpenFileName(mainFrame_.get(), QStringLiteral("Open"), lastFolder(),
                                             filters);
     };
     stateFileDialog = [this](bool save) {
@@ -111,7 +151,22 @@ const CMultiDocTemplate* CQuarvoApp::templateFor(int resourceId) const {
 }
 
 bool CQuarvoApp::InitInstance(const QStringList& arguments) {
+    // Our own icon on every window, not the toolkit's logo.
+    QIcon icon;
+    for (int size : {16, 32, 64, 256}) {
+        icon.addFile(QStringLiteral(":/icons/quarvo-%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(icon);
     matchHardware_ = settings().value(kMatchHardwareKey, false).toBool();
+    reloadWhenChanged_ = settings().value(kReloadWhenChangedKey, false).toBool();
+    watcher_ = new ImageWatcher(this);
+    gamepads_ = std::make_unique<Gamepads>();
+    gamepadTimer_ = new QTimer(this);
+    gamepadTimer_->setInterval(8);  // well under a frame: a press is never a frame late
+    connect(gamepadTimer_, &QTimer::timeout, this, &CQuarvoApp::pollGamepads);
+    connect(watcher_, &ImageWatcher::changed, this, [this](const QString& path) {
+        if (reloadWhenChanged_ && document_ && document_->GetPathName() == path) reloadDocument();
+    });
     soundEnabled_ = settings().value(kSoundEnabledKey, true).toBool();
     soundVolume_ = std::clamp(settings().value(kSoundVolumeKey, 100).toInt(), 0, 100);
     machine_.setProfile(matchHardware_ ? MachineProfile::hardware : MachineProfile::standard);
@@ -149,13 +204,23 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
     }
     closeDocument();
 
-    // What the framework checks before the document reads anything.
+    // What the framework checks before the document reads anything. Only a regular file is
+    // opened at all: a FIFO or a device could block the open for ever.
     QFile file(full);
-    if (!QFileInfo(full).isFile() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason =
-            QFileInfo::exists(full)
-                ? (QFileInfo(full).isDir() ? QStringLiteral("it is a folder") : file.errorString())
-                : QStringLiteral("the file does not exist");
+    const QFileInfo info(full);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        QString reason;
+        if (!info.exists()) {
+            reason = QStringLiteral("the file does not exist");
+            // A recent entry whose file is gone would fail every time.
+            removeFromRecentFiles(full);
+        } else if (info.isDir()) {
+            reason = QStringLiteral("it is a folder");
+        } else if (!info.isFile()) {
+            reason = QStringLiteral("it is not a regular file");
+        } else {
+            reason = file.errorString();
+        }
         showMessage(QStringLiteral("%1\nCannot open this file: %2.").arg(full, reason),
                     MessageIcon::Exclamation);
         return nullptr;
@@ -176,8 +241,126 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         return nullptr;
     }
     addToRecentFiles(full);
+    settings().setValue(kLastFolderKey, info.absolutePath());
+    restoreLayout();
+    watcher_->watch(full);
+    if (gamepads_->available()) gamepadTimer_->start();
     mainFrame_->refreshCommandUI();
     return document;
+}
+
+bool CQuarvoApp::reloadDocument() {
+    if (!document_) return false;
+    const QString path = document_->GetPathName();
+    // A rebuild that failed leaves the image that runs alone: only a file that reads whole
+    // replaces it.
+    const LoadedImage check = readImageFile(QFile::encodeName(path).toStdString());
+    if (!check.ok()) {
+        if (!check.message.empty()) {
+            showMessage(QString::fromUtf8(check.message.data(),
+                                          static_cast<qsizetype>(check.message.size())),
+                        MessageIcon::Exclamation);
+        }
+        return false;
+    }
+    const bool wasRunning = document_->IsRunning();
+    BreakpointSet breakpoints;
+    document_->modify([&breakpoints](Machine& machine) { breakpoints.take(machine.processor()); });
+    closeDocument();
+    CQuarvoDocument* document = OpenDocumentFile(path);
+    if (!document) return false;
+    breakpoints.give(document->machine().processor());
+    document->UpdateViews(HINT_STATE_CHANGED);
+    if (wasRunning) mainFrame_->runCommand(res::ID_DEBUG_GO);
+    return true;
+}
+
+void CQuarvoApp::pollGamepads() {
+    if (!gamepads_) return;
+    const Gamepads::State state = gamepads_->poll();
+    if (mainFrame_) {
+        for (const std::string& notice : state.notices) {
+            mainFrame_->statusBar()->showMessage(QString::fromStdString(notice), 3000);
+        }
+    }
+    if (!document_) return;
+    using Source = CQuarvoDocument::PadSource;
+    if (document_->padButtons(Source::gamepad) != state.pad) {
+        document_->setPadButtons(Source::gamepad, state.pad);
+    }
+    for (int i = 0; i < state.pausePresses; ++i) document_->machine().hub().raisePause();
+}
+
+bool CQuarvoApp::reloadWhenChanged() const {
+    return reloadWhenChanged_;
+}
+
+void CQuarvoApp::setReloadWhenChanged(bool on) {
+    reloadWhenChanged_ = on;
+    settings().setValue(kReloadWhenChangedKey, on);
+}
+
+QString CQuarvoApp::lastFolder() const {
+    return settings().value(kLastFolderKey).toString();
+}
+
+QList<CQuarvoApp::WindowPlace> CQuarvoApp::savedLayout() const {
+    QList<WindowPlace> places;
+    for (const QString& entry : settings().value(kLayoutKey).toStringList()) {
+        const QStringList f = entry.split(u' ');
+        if (f.size() != 5) continue;
+        WindowPlace place;
+        place.templateId = f[0].toInt();
+        place.geometry = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+        if (templateFor(place.templateId) && place.geometry.isValid()) places << place;
+    }
+    return places;
+}
+
+void CQuarvoApp::saveLayout() {
+    if (!mainFrame_ || !document_) return;
+    QStringList entries;
+    for (QMdiSubWindow* frame : mainFrame_->mdiArea()->subWindowList()) {
+        auto* child = dynamic_cast<CQuarvoChildFrame*>(frame);
+        if (!child || child->GetActiveDocument() != document_) continue;
+        for (const CMultiDocTemplate& t : templates_) {
+            if (!t.isKind(child->GetActiveView())) continue;
+            const QRect g = frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
+            entries << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(t.resourceId)
+                           .arg(g.x())
+                           .arg(g.y())
+                           .arg(g.width())
+                           .arg(g.height());
+            break;
+        }
+    }
+    settings().setValue(kLayoutKey, entries);
+}
+
+void CQuarvoApp::restoreLayout() {
+    if (!document_) return;
+    QMdiSubWindow* screen = mainFrame_->mdiArea()->currentSubWindow();
+    for (const WindowPlace& place : savedLayout()) {
+        const CMultiDocTemplate* t = templateFor(place.templateId);
+        if (place.templateId == res::IDR_SCREEN) {
+            // The screen keeps the size its zoom gives it; only its place is restored.
+            if (screen) screen->move(place.geometry.topLeft());
+            continue;
+        }
+        bool open = false;
+        for (ViewBase* view : document_->views()) open = open || t->isKind(view);
+        if (open) continue;
+        if (CQuarvoChildFrame* frame = mainFrame_->createFrame(*t, *document_)) {
+            frame->setGeometry(place.geometry);
+        }
+    }
+    // The game keeps the keyboard.
+    if (screen) {
+        mainFrame_->mdiArea()->setActiveSubWindow(screen);
+        if (auto* child = dynamic_cast<CQuarvoChildFrame*>(screen); child && child->GetActiveView())
+            child->GetActiveView()->widget()->setFocus();
+    }
 }
 
 void CQuarvoApp::OnFileOpen() {
@@ -189,6 +372,13 @@ void CQuarvoApp::closeDocument() {
     if (!document_ || closing_) return;
     closing_ = true;
     CQuarvoDocument* document = document_;
+    saveLayout();
+    // The picture comes back from the whole screen before its window goes.
+    for (ViewBase* view : document->views()) {
+        if (auto* screen = dynamic_cast<CQuarvoScreenView*>(view)) screen->setFullScreenView(false);
+    }
+    if (watcher_) watcher_->watch(QString());
+    if (gamepadTimer_) gamepadTimer_->stop();
     if (mainFrame_) {
         for (QMdiSubWindow* frame : mainFrame_->mdiArea()->subWindowList()) {
             auto* child = dynamic_cast<CQuarvoChildFrame*>(frame);
@@ -270,6 +460,21 @@ QStringList CQuarvoApp::recentFiles() const {
         if (!file.isEmpty()) files << file;
     }
     return files;
+}
+
+void CQuarvoApp::removeFromRecentFiles(const QString& path) {
+    QStringList files = recentFiles();
+    if (files.removeAll(path) == 0) return;
+    QSettings s = settings();
+    s.beginGroup(kRecentGroup);
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString key = QStringLiteral("File%1").arg(i);
+        if (i <= files.size()) {
+            s.setValue(key, files[i - 1]);
+        } else {
+            s.remove(key);
+        }
+    }
 }
 
 void CQuarvoApp::addToRecentFiles(const QString& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,9 +12,13 @@
 
 #include "ui/DocView.h"
 
+class QTimer;
+
 namespace quarvo {
 
 class AutoResetEvent;
+class Gamepads;
+class ImageWatcher;
 class CQuarvoDocument;
 class CQuarvoMainFrame;
 class Machine;
@@ -60,9 +65,32 @@ class CQuarvoApp : public QObject {
     void OnStateCommand(int id);
     QString quickSlotPath(int slot) const;
     QString stateFolder;
+    // Reopens the open image from disk, keeping its breakpoints and its windows, and runs it again
+    // if it was running. False when the image could not be opened again (it was said why).
+    bool reloadDocument();
+    // "Reload When Changed": a rebuilt image is reopened by itself. Remembered in the settings.
+    bool reloadWhenChanged() const;
+    void setReloadWhenChanged(bool on);
+    ImageWatcher* imageWatcher() const { return watcher_; }
+
+    // Reads the gamepads into the open image's joypad (the window's timer calls it every few
+    // milliseconds while an image is open).
+    void pollGamepads();
+    Gamepads* gamepads() const { return gamepads_.get(); }
 
     QStringList recentFiles() const;
     void addToRecentFiles(const QString& path);
+    void removeFromRecentFiles(const QString& path);
+    // The folder the Open dialog starts in: the last one an image was opened from.
+    QString lastFolder() const;
+
+    // The open windows of the image and their places, kept when it closes and restored when the
+    // next image opens.
+    struct WindowPlace {
+        int templateId = 0;
+        QRect geometry;
+    };
+    QList<WindowPlace> savedLayout() const;
 
     // The Open dialog; tests replace it. Returns an empty string when cancelled.
     std::function<QString()> openFileDialog;
@@ -71,6 +99,8 @@ class CQuarvoApp : public QObject {
 
   private:
     void onLastViewClosed(CQuarvoDocument* document);
+    void saveLayout();
+    void restoreLayout();
 
     Machine& machine_;
     std::vector<CMultiDocTemplate> templates_;
@@ -80,6 +110,10 @@ class CQuarvoApp : public QObject {
     bool matchHardware_ = false;
     bool soundEnabled_ = true;
     int soundVolume_ = 100;
+    bool reloadWhenChanged_ = false;
+    ImageWatcher* watcher_ = nullptr;
+    std::unique_ptr<Gamepads> gamepads_;
+    QTimer* gamepadTimer_ = nullptr;
 };
 
 }  // namespace quarvo

@@ -105,11 +105,35 @@ bool CQuarvoScreenFrame::OnCreate() {
     return true;
 }
 
+CQuarvoScreenFrame::~CQuarvoScreenFrame() {
+    // A view out on the whole screen is no child of the frame: taken back, it goes with it.
+    if (view_ && !body_->isAncestorOf(view_->widget())) {
+        view_->widget()->hide();
+        view_->widget()->setParent(body_);
+    }
+}
+
+void CQuarvoScreenFrame::detachView() {
+    // The frame must not keep pointing its focus at a widget that is now a window of its own.
+    body_->setFocusProxy(nullptr);
+}
+
 void CQuarvoScreenFrame::fitToView() {
+    // Free first, so a smaller zoom can shrink the frame again.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    body_->setMinimumSize(0, 0);
+    body_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     body_->adjustSize();
     body_->setFixedSize(body_->sizeHint());
     adjustSize();
     setFixedSize(sizeHint());
+}
+
+void CQuarvoScreenFrame::reattachView() {
+    if (!view_) return;
+    layout_->insertWidget(0, view_->widget(), 1);
+    body_->setFocusProxy(view_->widget());
 }
 
 // ---- Register ----------------------------------------------------------------------------------

@@ -63,8 +63,12 @@ class CQuarvoScreenFrame : public CQuarvoChildFrame {
     Q_OBJECT
   public:
     bool OnCreate() override;
-    // Fixes the frame so the view's client area is exactly 256 x 192.
+    ~CQuarvoScreenFrame() override;
+    // Fixes the frame around the view, whose client area is 256 x 192 times the zoom.
     void fitToView();
+    // Lets the view go to the whole screen, and takes it back afterwards.
+    void detachView();
+    void reattachView();
 };
 
 class CQuarvoRegisterFrame : public CQuarvoChildFrame {

@@ -159,6 +159,14 @@ std::uint16_t CQuarvoDocument::peekRegister(ZxrDevice device, std::uint8_t index
     return value;
 }
 
+void CQuarvoDocument::setPadButtons(PadSource source, std::uint8_t mask) {
+    padHeld_[int(source)] = mask & 0x3F;
+    const std::uint8_t held = padHeld_[0] | padHeld_[1];
+    MemoryIoHub& hub = machine().hub();
+    hub.releasePadBits(static_cast<std::uint8_t>(0x3F & ~held));
+    if (held) hub.pressPadBits(held);
+}
+
 void CQuarvoDocument::AddView(ViewBase* view) {
     view->document_ = this;
     views_.push_back(view);

@@ -63,6 +63,12 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     void RemoveView(ViewBase* view);
     const std::vector<ViewBase*>& views() const { return views_; }
 
+    // The joypad as the keyboard and the gamepads hold it: the machine sees a button down while
+    // any source holds it, so letting go of a key does not release a gamepad's button.
+    enum class PadSource { keyboard, gamepad };
+    void setPadButtons(PadSource source, std::uint8_t mask);
+    std::uint8_t padButtons(PadSource source) const { return padHeld_[int(source)]; }
+
     // Views that paint the picture register here; the worker's frame notice repaints them.
     void addScreenView(ViewBase* view);
     void removeScreenView(ViewBase* view);
@@ -85,6 +91,7 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     std::vector<ViewBase*> screens_;
     std::atomic<bool> repaintPending_{false};
     std::unique_ptr<CQuarvoAudioOutput> audio_;
+    std::uint8_t padHeld_[2] = {};
 };
 
 }  // namespace quarvo

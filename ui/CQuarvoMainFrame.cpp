@@ -2,9 +2,12 @@
 #include "ui/CQuarvoMainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,9 +15,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "machine/Machine.h"
 #include "machine/StopReport.h"
@@ -23,6 +31,8 @@
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/Resources.h"
+#include "ui/views/CJoypadKeysDialog.h"
+#include "ui/views/CQuarvoScreenView.h"
 
 namespace quarvo {
 
@@ -69,6 +79,15 @@ CQuarvoMainFrame::CQuarvoMainFrame(CQuarvoApp& app) : app_(app) {
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
+    // An image file dropped anywhere on the window opens.
+    setAcceptDrops(true);
+    joypadKeysDialog = [this] {
+        CJoypadKeysDialog dialog(JoypadKeys::current(), this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        JoypadKeys::current() = dialog.keys();
+        JoypadKeys::current().save();
+        return true;
+    };
     buildMenus();
 
     // Message pane first (menu prompts), then the run state, the mode and the monitor mode.
@@ -190,6 +209,28 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_WINDOW_CASCADE, "&Cascade");
     add(ID_WINDOW_TILE_HORZ, "&Tile");
     add(ID_WINDOW_ARRANGE, "&Arrange Icons");
+    add(ID_FILE_RELOAD, "&Reload", "Open the image again from disk, keeping the breakpoints")
+        ->setShortcut(Qt::CTRL | Qt::Key_R);
+    add(ID_CONFIG_RELOAD_WHEN_CHANGED, "Reload When Changed",
+        "Open the image again by itself when it changes on disk")
+        ->setCheckable(true);
+    add(ID_CONFIG_JOYPAD_KEYS, "Joypad Keys\u2026", "Choose the keys of the joypad");
+    auto* zoomGroup = new QActionGroup(this);
+    for (int zoom = 1; zoom <= CQuarvoScreenView::kMaxZoom; ++zoom) {
+        QAction* a =
+            makeAction(ID_VIEW_ZOOM_1 + zoom - 1, QStringLiteral("Zoom &%1\u00D7").arg(zoom),
+                       QStringLiteral("Show the game screen %1 times as large").arg(zoom));
+        a->setCheckable(true);
+        a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom)));
+        zoomGroup->addAction(a);
+    }
+    add(ID_VIEW_FULL_SCREEN, "&Full Screen", "Show the game screen alone on the whole screen")
+        ->setShortcuts(
+            {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    add(ID_WINDOW_CLOSE, "Cl&ose Window", "Close the active window")
+        ->setShortcut(Qt::CTRL | Qt::Key_F4);
+    add(ID_WINDOW_NEXT, "&Next Window", "Activate the next window")
+        ->setShortcut(Qt::CTRL | Qt::Key_F6);
     for (int id : {ID_MODE_GAME_GEAR, ID_MODE_MASTER_SYSTEM, ID_REGION_JAPAN, ID_REGION_EXPORT,
                    ID_SOUND_ENABLE_FM, ID_PORT0_JOYPAD, ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,
                    ID_CONFIG_MATCH_HARDWARE}) {
@@ -204,20 +245,26 @@ void CQuarvoMainFrame::buildMenus() {
     mainFileMenu_ = new QMenu(QStringLiteral("&File"), this);
     mainFileMenu_->addAction(actions_[ID_FILE_OPEN]);
     mainFileMenu_->addSeparator();
-    recentSeparator_ = mainFileMenu_->addSeparator();
+    recent_[mainFileMenu_].first = mainFileMenu_->addSeparator();
     mainFileMenu_->addAction(actions_[ID_APP_EXIT]);
-    connect(mainFileMenu_, &QMenu::aboutToShow, this, &CQuarvoMainFrame::rebuildRecentFiles);
     auto* mainHelp = new QMenu(QStringLiteral("&Help"), this);
     mainHelp->addAction(actions_[ID_APP_ABOUT]);
     mainMenus_ = {mainFileMenu_, mainHelp};
 
     // Menus 1111-1124: a child window is active.
     auto* file = new QMenu(QStringLiteral("&File"), this);
+    childFileMenu_ = file;
+    file->addAction(actions_[ID_FILE_OPEN]);
     file->addAction(actions_[ID_FILE_CLOSE]);
+    file->addAction(actions_[ID_FILE_RELOAD]);
     file->addSeparator();
     addStateMenu(file);
     file->addSeparator();
+    recent_[file].first = file->addSeparator();
     file->addAction(actions_[ID_APP_EXIT]);
+    for (QMenu* menu : {mainFileMenu_, file}) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { rebuildRecentFiles(menu); });
+    }
     auto* view = new QMenu(QStringLiteral("&View"), this);
     view->addAction(actions_[ID_VIEW_INSTRUCTION]);
     view->addSeparator();
@@ -236,6 +283,11 @@ void CQuarvoMainFrame::buildMenus() {
     view->addAction(actions_[ID_VIEW_IO_PORTS]);
     view->addSeparator();
     view->addAction(actions_[ID_VIEW_SCREEN]);
+    view->addSeparator();
+    for (int zoom = 0; zoom < CQuarvoScreenView::kMaxZoom; ++zoom) {
+        view->addAction(actions_[ID_VIEW_ZOOM_1 + zoom]);
+    }
+    view->addAction(actions_[ID_VIEW_FULL_SCREEN]);
     auto* configuration = new QMenu(QStringLiteral("&Configuration"), this);
     QMenu* mode = configuration->addMenu(QStringLiteral("&Mode"));
     mode->addAction(actions_[ID_MODE_GAME_GEAR]);
@@ -257,6 +309,8 @@ void CQuarvoMainFrame::buildMenus() {
     port->addAction(actions_[ID_PORT0_ENABLE]);
     configuration->addSeparator();
     configuration->addAction(actions_[ID_CONFIG_MATCH_HARDWARE]);
+    configuration->addAction(actions_[ID_CONFIG_RELOAD_WHEN_CHANGED]);
+    configuration->addAction(actions_[ID_CONFIG_JOYPAD_KEYS]);
     auto* debug = new QMenu(QStringLiteral("&Debug"), this);
     debug->addAction(actions_[ID_DEBUG_GO]);
     debug->addAction(actions_[ID_DEBUG_SUSPEND]);
@@ -272,6 +326,12 @@ void CQuarvoMainFrame::buildMenus() {
     window->addAction(actions_[ID_WINDOW_CASCADE]);
     window->addAction(actions_[ID_WINDOW_TILE_HORZ]);
     window->addAction(actions_[ID_WINDOW_ARRANGE]);
+    window->addSeparator();
+    window->addAction(actions_[ID_WINDOW_CLOSE]);
+    window->addAction(actions_[ID_WINDOW_NEXT]);
+    window->addSeparator();
+    windowMenu_ = window;
+    connect(window, &QMenu::aboutToShow, this, &CQuarvoMainFrame::rebuildWindowList);
     auto* help = new QMenu(QStringLiteral("&Help"), this);
     help->addAction(actions_[ID_APP_ABOUT]);
     childMenus_ = {file, view, configuration, debug, window, help};
@@ -280,29 +340,33 @@ void CQuarvoMainFrame::buildMenus() {
     }
 }
 
-void CQuarvoMainFrame::rebuildRecentFiles() {
-    for (QAction* a : recentActions_) {
-        mainFileMenu_->removeAction(a);
+QList<QAction*> CQuarvoMainFrame::rebuildRecentFiles(QMenu* menu) {
+    auto& [separator, entries] = recent_[menu];
+    for (QAction* a : entries) {
+        menu->removeAction(a);
         a->deleteLater();
     }
-    recentActions_.clear();
+    entries.clear();
     const QStringList files = app_.recentFiles();
     if (files.isEmpty()) {
         auto* none = new QAction(QStringLiteral("Recent File"), this);
         none->setObjectName(QString::number(ID_FILE_MRU_FILE1));
         none->setEnabled(false);
-        mainFileMenu_->insertAction(recentSeparator_, none);
-        recentActions_.push_back(none);
-        return;
+        menu->insertAction(separator, none);
+        entries.push_back(none);
     }
     for (int i = 0; i < files.size(); ++i) {
         auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), this);
         a->setObjectName(QString::number(ID_FILE_MRU_FILE1 + i));
         const QString path = files[i];
-        connect(a, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); });
-        mainFileMenu_->insertAction(recentSeparator_, a);
-        recentActions_.push_back(a);
+        // Queued: opening closes the open image, whose windows may own the menu bar's state.
+        connect(
+            a, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); },
+            Qt::QueuedConnection);
+        menu->insertAction(separator, a);
+        entries.push_back(a);
     }
+    return QList<QAction*>(entries.begin(), entries.end());
 }
 
 QList<QMenu*> CQuarvoMainFrame::currentMenus() const {
@@ -334,6 +398,7 @@ CQuarvoChildFrame* CQuarvoMainFrame::createFrame(const CMultiDocTemplate& tmpl,
     mdi_->addSubWindow(frame);
     view->OnInitialUpdate();
     frame->show();
+    placeNewFrame(frame);
     mdi_->setActiveSubWindow(frame);
     view->widget()->setFocus();
     return frame;
@@ -416,13 +481,36 @@ void CQuarvoMainFrame::onCommand(int id) {
             mdi_->cascadeSubWindows();
             break;
         case ID_WINDOW_TILE_HORZ:
-            mdi_->tileSubWindows();
+            tileWindows();
+            break;
+        case ID_WINDOW_CLOSE:
+            if (QMdiSubWindow* active = mdi_->currentSubWindow()) active->close();
+            break;
+        case ID_WINDOW_NEXT:
+            mdi_->activateNextSubWindow();
+            break;
+        case ID_FILE_RELOAD:
+            app_.reloadDocument();
+            break;
+        case ID_CONFIG_RELOAD_WHEN_CHANGED:
+            app_.setReloadWhenChanged(actions_[ID_CONFIG_RELOAD_WHEN_CHANGED]->isChecked());
+            break;
+        case ID_CONFIG_JOYPAD_KEYS:
+            releaseKeyboardPad();
+            if (joypadKeysDialog) joypadKeysDialog();
+            break;
+        case ID_VIEW_FULL_SCREEN:
+            setFullScreen(true);
             break;
         case ID_WINDOW_ARRANGE:
             arrangeIcons();
             break;
         default:
-            if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
+            if (id >= ID_VIEW_ZOOM_1 && id < ID_VIEW_ZOOM_1 + CQuarvoScreenView::kMaxZoom) {
+                setZoom(id - ID_VIEW_ZOOM_1 + 1);
+            } else if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
+                // A new run or a reset: why the machine stopped last time no longer holds.
+                if (id == ID_DEBUG_GO || id == ID_DEBUG_RESET) statusBar()->clearMessage();
                 if (CQuarvoDocument* document = app_.document()) document->OnDebugCommand(id);
             } else if (id >= ID_SOUND_VOLUME_25 && id < ID_SOUND_VOLUME_25 + 4) {
                 app_.setSoundVolume(25 * (id - ID_SOUND_VOLUME_25 + 1));
@@ -466,8 +554,11 @@ void CQuarvoMainFrame::refreshCommandUI() {
         } else if (isStateCommand(id)) {
             enabled = document != nullptr;
         } else if (id == ID_FILE_CLOSE || id == ID_REGION_JAPAN || id == ID_REGION_EXPORT ||
-                   id == ID_DEBUG_BREAKPOINTS) {
+                   id == ID_DEBUG_BREAKPOINTS || id == ID_FILE_RELOAD ||
+                   id == ID_VIEW_FULL_SCREEN) {
             enabled = document != nullptr;
+        } else if (id == ID_WINDOW_CLOSE || id == ID_WINDOW_NEXT) {
+            enabled = mdi_->currentSubWindow() != nullptr;
         } else {
             for (const ViewCommand& v : kViewCommands) {
                 if (v.id == id) enabled = document != nullptr;
@@ -480,6 +571,8 @@ void CQuarvoMainFrame::refreshCommandUI() {
     }
 
     actions_[ID_CONFIG_MATCH_HARDWARE]->setChecked(app_.matchHardware());
+    actions_[ID_CONFIG_RELOAD_WHEN_CHANGED]->setChecked(app_.reloadWhenChanged());
+    actions_[ID_VIEW_ZOOM_1 + CQuarvoScreenView::zoomSetting() - 1]->setChecked(true);
     actions_[ID_SOUND_OUTPUT]->setChecked(app_.soundEnabled());
     for (int k = 0; k < 4; ++k)
         actions_[ID_SOUND_VOLUME_25 + k]->setChecked(app_.soundVolume() == 25 * (k + 1));

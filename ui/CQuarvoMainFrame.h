@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -45,8 +46,22 @@ class CQuarvoMainFrame : public QMainWindow {
     // The command-update pass: enabling, check marks, status panes, the child frames' bars.
     void refreshCommandUI();
 
+    // Tile: every window inside the client area when they fit, the fixed Game Screen first.
+    void tileWindows();
+    // The Window menu's numbered list of open windows (the active one checked), built afresh.
+    QList<QAction*> rebuildWindowList();
+    // The recent files as the given File menu lists them, built afresh.
+    QList<QAction*> rebuildRecentFiles(QMenu* menu);
+    QMenu* fileMenu(bool childSet) const { return childSet ? childFileMenu_ : mainFileMenu_; }
+
+    // The Joypad Keys dialog; tests replace it (it returns the map chosen, or nothing).
+    std::function<bool()> joypadKeysDialog;
+
   protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     QAction* makeAction(int id, const QString& text, const QString& prompt = {});
@@ -55,7 +70,12 @@ class CQuarvoMainFrame : public QMainWindow {
     void addStateAndSoundActions();
     void addStateMenu(QMenu* file);
     static bool isStateCommand(int id);
-    void rebuildRecentFiles();
+    // Moves a new window off the Game Screen when there is room beside or below it.
+    void placeNewFrame(QMdiSubWindow* frame);
+    void setZoom(int zoom);
+    void setFullScreen(bool on);
+    // Lets go of the joypad buttons the keyboard holds (the key-ups would go elsewhere).
+    void releaseKeyboardPad();
     void switchMenus();
     void onCommand(int id);
     void showAbout();
@@ -66,8 +86,10 @@ class CQuarvoMainFrame : public QMainWindow {
     std::map<int, QAction*> actions_;
     QList<QMenu*> mainMenus_, childMenus_;
     QMenu* mainFileMenu_ = nullptr;
-    std::vector<QAction*> recentActions_;
-    QAction* recentSeparator_ = nullptr;
+    QMenu* childFileMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    std::map<QMenu*, std::pair<QAction*, std::vector<QAction*>>> recent_;  // separator, entries
+    std::vector<QAction*> windowList_;
     std::map<int, QLabel*> panes_;
     QTimer* uiTimer_ = nullptr;
     bool childMenusShown_ = false;

@@ -83,6 +83,15 @@ inline constexpr int kQuickSlots = 4;
 using quarvo::ID_DEBUG_FRAME_ADVANCE;
 inline constexpr int ID_SOUND_OUTPUT = 41640;
 inline constexpr int ID_SOUND_VOLUME_25 = 41641;  // 25, 50, 75, 100 %: 41641-41644
+// Everyday commands beyond the original menus.
+inline constexpr int ID_VIEW_ZOOM_1 = 41400;  // 41400-41403: zoom 1x to 4x
+inline constexpr int ID_VIEW_FULL_SCREEN = 41404;
+inline constexpr int ID_FILE_RELOAD = 41410;
+inline constexpr int ID_CONFIG_RELOAD_WHEN_CHANGED = 41411;
+inline constexpr int ID_CONFIG_JOYPAD_KEYS = 41412;
+inline constexpr int ID_WINDOW_CLOSE = 41420;
+inline constexpr int ID_WINDOW_NEXT = 41421;
+inline constexpr int ID_WINDOW_LIST_FIRST = 41430;  // the Window menu's numbered list
 
 // Status panes.
 inline constexpr int ID_INDICATOR_RUNSTATE = 1401;

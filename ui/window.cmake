@@ -8,8 +8,14 @@ file(GLOB QUARVO_WINDOW_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/MessageBox.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/MessageBox.h)
 list(REMOVE_ITEM QUARVO_WINDOW_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 add_library(quarvo_window STATIC ${QUARVO_WINDOW_SOURCES})
-target_link_libraries(quarvo_window PUBLIC quarvo_session Qt6::Widgets Qt6::Multimedia)
+# Gamepads through SDL's game-controller API.
+find_package(SDL2 REQUIRED)
+target_link_libraries(quarvo_window PUBLIC quarvo_session Qt6::Widgets Qt6::Multimedia SDL2::SDL2)
 target_include_directories(quarvo_window PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(Quarvo ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(Quarvo PRIVATE quarvo_window)
+# The program's own icon for its windows (instead of the toolkit's logo).
+qt_add_resources(quarvo_window quarvo_icons PREFIX /icons BASE ${CMAKE_SOURCE_DIR}/data/icons
+  FILES ${CMAKE_SOURCE_DIR}/data/icons/quarvo-16.png ${CMAKE_SOURCE_DIR}/data/icons/quarvo-32.png
+        ${CMAKE_SOURCE_DIR}/data/icons/quarvo-64.png ${CMAKE_SOURCE_DIR}/data/icons/quarvo-256.png)

@@ -9,11 +9,16 @@ namespace kubbo {
 
 QColor cellColour(CellLook look) {
     switch (look) {
-        case CellLook::White: return Qt::white;
-        case CellLook::Red: return Qt::red;
-        case CellLook::Green: return QColor(0, 128, 0);
-        case CellLook::Blue: return Qt::blue;
-        case CellLook::Black: return Qt::black;
+        case CellLook::White:
+            return Qt::white;
+        case CellLook::Red:
+            return Qt::red;
+        case CellLook::Green:
+            return QColor(0, 128, 0);
+        case CellLook::Blue:
+            return Qt::blue;
+        case CellLook::Black:
+            return Qt::black;
     }
     return Qt::white;
 }
@@ -62,11 +67,33 @@ void LevelGrid::paintEvent(QPaintEvent* event) {
 }
 
 void LevelGrid::mousePressEvent(QMouseEvent* event) {
-    pressedCell_ = event->button() == Qt::LeftButton ? cellAt(event->position().toPoint()) : -1;
+    if (event->button() != Qt::LeftButton) return;
+    pressedCell_ = cellAt(event->position().toPoint());
+    lastCell_ = pressedCell_;
+}
+
+void LevelGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || pressedCell_ < 0) return;
+    const int index = cellAt(event->position().toPoint());
+    if (index < 0 || index == lastCell_) return;
+    // Only leaving the pressed cell makes a drag; until then it may still be a plain click.
+    if (!stroking_) {
+        stroking_ = true;
+        emit strokeStarted();
+        emit cellClicked(pressedCell_);
+    }
+    lastCell_ = index;
+    emit cellClicked(index);
 }
 
 void LevelGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    if (stroking_) {
+        stroking_ = false;
+        pressedCell_ = -1;
+        emit strokeEnded();
+        return;
+    }
     const int index = cellAt(event->position().toPoint());
     const bool sameCell = index >= 0 && index == pressedCell_;
     pressedCell_ = -1;

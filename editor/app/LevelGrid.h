@@ -14,7 +14,7 @@ enum class CellLook { White, Red, Green, Blue, Black };
 
 class LevelGrid : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPitchX = 25;
     static constexpr int kPitchY = 15;
     static constexpr int kCellWidth = 24;
@@ -35,16 +35,22 @@ public:
 
     QSize sizeHint() const override { return {801, 420}; }
 
-signals:
+  signals:
     void cellClicked(int index);
+    // A drag over cells: the pressed cell and each cell entered are clicked between the two.
+    void strokeStarted();
+    void strokeEnded();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     int pressedCell_ = -1;  // a click is a press and a release on the same cell
+    int lastCell_ = -1;     // during a drag, the cell clicked last
+    bool stroking_ = false;
     std::array<CellLook, kCellCount> looks_;
     std::array<QString, kCellCount> captions_;
 };

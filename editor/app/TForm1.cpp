@@ -1,6 +1,7 @@
 // TForm1: builds the main window's controls at their fixed places and connects their handlers.
 #include "editor/app/TForm1.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include "editor/app/FileDialogs.h"
 #include "editor/app/LevelGrid.h"
@@ -44,7 +46,8 @@ QFrame* panel(QWidget* parent, const char* name, int left, int top, int width, i
 template <class W>
 W* control(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
            int height) {
-    auto* widget = place(new W(QString::fromLatin1(caption), parent), name, left, top, width, height);
+    auto* widget =
+        place(new W(QString::fromLatin1(caption), parent), name, left, top, width, height);
     widget->setFont(sansSerif(8, true));
     return widget;
 }
@@ -85,6 +88,7 @@ TForm1::TForm1(QWidget* parent)
     setFixedSize(801, 567);
     setFont(sansSerif(8, false));
     buildControls();
+    buildActions();
     connectHandlers();
     model_->setProgressObserver([this] { showProgress(); });
     showState();
@@ -92,7 +96,9 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
 
 void TForm1::buildControls() {
     Panel1 = place(new LevelGrid(this), "Panel1", 0, 0, 801, 420);
@@ -177,8 +183,32 @@ void TForm1::buildControls() {
     BtnExchange->setEnabled(false);
 }
 
+void TForm1::buildActions() {
+    auto action = [this](const char* name, const char* text, QList<QKeySequence> keys) {
+        auto* act = new QAction(QString::fromLatin1(text), this);
+        act->setObjectName(QString::fromLatin1(name));
+        act->setShortcuts(keys);
+        addAction(act);
+        return act;
+    };
+    ActUndo = action("ActUndo", "&Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    ActRedo = action(
+        "ActRedo", "&Redo",
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    ActPlay = action("ActPlay", "Play in Quarvo", {QKeySequence(Qt::Key_F5)});
+    ActPlay->setToolTip(QStringLiteral("Play the levels in Quarvo, the drawn level first (F5)"));
+}
+
 void TForm1::connectHandlers() {
     connect(Panel1, &LevelGrid::cellClicked, this, &TForm1::CellClick);
+    connect(Panel1, &LevelGrid::strokeStarted, this, [this] { model_->beginStroke(); });
+    connect(Panel1, &LevelGrid::strokeEnded, this, [this] {
+        model_->endStroke();
+        showHistory();
+    });
+    connect(ActUndo, &QAction::triggered, this, &TForm1::EditUndo);
+    connect(ActRedo, &QAction::triggered, this, &TForm1::EditRedo);
+    connect(ActPlay, &QAction::triggered, this, &TForm1::PlayClick);
     for (QRadioButton* mode : {Empty, Wall, Block})
         connect(mode, &QRadioButton::clicked, this, &TForm1::EmptyClick);
     for (QRadioButton* enemy : {Denden, Croc, Glove, Swab, Jumper, Musti, Hopper, Beetle})

@@ -5,7 +5,9 @@
 #include <array>
 #include <memory>
 
+class QAction;
 class QButtonGroup;
+class QTemporaryDir;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -25,7 +27,7 @@ class UpDown;
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -33,6 +35,15 @@ public:
     void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
     // The level model behind the window, for reading what the controls do not show.
     const EditorModel& model() const { return *model_; }
+    // When the levels are unsaved, asks whether to save them first; false when the user cancels
+    // (or the save did not happen), and nothing may then be thrown away.
+    bool maySaveChanges();
+
+    // Edit > Undo (Ctrl+Z), Edit > Redo (Ctrl+Y, Ctrl+Shift+Z) and Play in Quarvo (F5); the
+    // window's menu shows them, and their shortcuts work on the form alone as well.
+    QAction* ActUndo;
+    QAction* ActRedo;
+    QAction* ActPlay;
 
     // The controls, named as the user-facing design names them (each is also its objectName).
     LevelGrid* Panel1;
@@ -76,7 +87,7 @@ public:
     QPushButton* BtnMem;
     QPushButton* BtnExchange;
 
-public slots:
+  public slots:
     void FormActivate();
     void CellClick(int index);
     void EmptyClick();
@@ -98,11 +109,15 @@ public slots:
     void BtnSaveClick();
     void BtnSaveSmsClick();
     void BtnExitClick();
+    void EditUndo();
+    void EditRedo();
+    void PlayClick();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void connectHandlers();
     // Shows the model's current level on the grid, then everything else (showState).
@@ -113,12 +128,19 @@ private:
     // Tells the model which list item the user has selected.
     void pushSelection();
     QString askFile(const FileDialogSettings& settings);
+    void buildActions();
+    // Undo and Redo texts and states, and the title's mark of unsaved levels.
+    void showHistory();
+    // Where Play finds Quarvo: beside this program, else on the PATH; empty when not found.
+    static QString findQuarvo();
 
     std::unique_ptr<EditorModel> model_;
     QButtonGroup* modeGroup_;
     std::array<QRadioButton*, 8> enemyButtons_;  // in the order of the model's enemy kinds
     std::unique_ptr<FileDialogs> dialogs_;
     bool activated_ = false;
+    std::unique_ptr<QTemporaryDir> playDir_;  // the images given to Quarvo, removed at exit
+    int plays_ = 0;
 };
 
 }  // namespace kubbo

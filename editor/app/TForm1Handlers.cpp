@@ -1,13 +1,20 @@
 // TForm1 handlers: each one hands the user's input to the level model, runs the model's handler of
 // the same name and then shows the model's state again.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "editor/app/FileDialogs.h"
 #include "editor/app/LevelGrid.h"
@@ -22,11 +29,16 @@ namespace {
 
 CellLook lookOf(CellState state) {
     switch (state) {
-        case CellState::Empty: return CellLook::White;
-        case CellState::Wall: return CellLook::Red;
-        case CellState::Block: return CellLook::Green;
-        case CellState::Die: return CellLook::Blue;
-        case CellState::Reserved: return CellLook::Black;
+        case CellState::Empty:
+            return CellLook::White;
+        case CellState::Wall:
+            return CellLook::Red;
+        case CellState::Block:
+            return CellLook::Green;
+        case CellState::Die:
+            return CellLook::Blue;
+        case CellState::Reserved:
+            return CellLook::Black;
     }
     return CellLook::White;
 }
@@ -86,10 +98,17 @@ void TForm1::showState() {
         // setChecked runs no click handler, so mirroring the mode cannot loop back.
         QRadioButton* selectedMode = Empty;
         switch (model_->drawMode()) {
-            case DrawMode::Empty: selectedMode = Empty; break;
-            case DrawMode::Wall: selectedMode = Wall; break;
-            case DrawMode::Block: selectedMode = Block; break;
-            case DrawMode::Enemy: selectedMode = enemyButtons_[static_cast<int>(model_->enemyKind())];
+            case DrawMode::Empty:
+                selectedMode = Empty;
+                break;
+            case DrawMode::Wall:
+                selectedMode = Wall;
+                break;
+            case DrawMode::Block:
+                selectedMode = Block;
+                break;
+            case DrawMode::Enemy:
+                selectedMode = enemyButtons_[static_cast<int>(model_->enemyKind())];
         }
         selectedMode->setChecked(true);
     }
@@ -99,6 +118,21 @@ void TForm1::showState() {
     ChDiceRandSms->setChecked(model_->diceRandSms());
     CbLevRandSms->setChecked(model_->levRandSms());
     ChkRandLevLib->setChecked(model_->randLevLib());
+    showHistory();
+}
+
+void TForm1::showHistory() {
+    auto name = [](const char* verb, const std::string& command) {
+        QString text = QString::fromLatin1(verb);
+        if (!command.empty()) text += QLatin1Char(' ') + QString::fromStdString(command);
+        return text;
+    };
+    ActUndo->setEnabled(model_->canUndo());
+    ActUndo->setText(name("&Undo", model_->undoName()));
+    ActRedo->setEnabled(model_->canRedo());
+    ActRedo->setText(name("&Redo", model_->redoName()));
+    setWindowTitle(model_->modified() ? QStringLiteral("The Kubbo Editor *")
+                                      : QStringLiteral("The Kubbo Editor"));
 }
 
 void TForm1::showProgress() {
@@ -215,6 +249,7 @@ QString TForm1::askFile(const FileDialogSettings& settings) {
 }
 
 void TForm1::BtnLoadClick() {
+    if (!maySaveChanges()) return;
     const QString path = askFile(kOpenDialog1);
     if (path.isEmpty()) return;
     const FileResult result = model_->BtnLoadClick(QFile::encodeName(path).toStdString());
@@ -241,6 +276,83 @@ void TForm1::BtnSaveSmsClick() {
         showMessage(this, QString::fromStdString(model_->errorText() + "\n" + reason));
 }
 
-void TForm1::BtnExitClick() { close(); }
+void TForm1::BtnExitClick() {
+    // The form may sit inside the window with the menu; closing that ends the program.
+    window()->close();
+}
+
+bool TForm1::maySaveChanges() {
+    if (!model_->modified()) return true;
+    switch (askToSave(this, QStringLiteral("Save changes to the levels?"))) {
+        case SaveAnswer::Discard:
+            return true;
+        case SaveAnswer::Cancel:
+            return false;
+        case SaveAnswer::Save:
+            break;
+    }
+    BtnSaveClick();
+    // A cancelled dialog or a failed save leaves the levels unsaved, so nothing is thrown away.
+    return !model_->modified();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Inside the window with the menu, that window asks before it closes.
+    if (isWindow() && !maySaveChanges()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TForm1::EditUndo() {
+    model_->undo();
+    DrawLevel();
+}
+
+void TForm1::EditRedo() {
+    model_->redo();
+    DrawLevel();
+}
+
+QString TForm1::findQuarvo() {
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Quarvo"));
+    const QFileInfo info(beside);
+    if (info.isFile() && info.isExecutable()) return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("Quarvo"));
+}
+
+void TForm1::PlayClick() {
+    pushSelection();
+    const QString quarvo = findQuarvo();
+    if (quarvo.isEmpty()) {
+        showMessage(this,
+                    QStringLiteral("Quarvo was not found, neither beside kubboedit (%1) nor "
+                                   "on the PATH.")
+                        .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+        return;
+    }
+    if (!playDir_)
+        playDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                   QStringLiteral("/kubboedit-play-XXXXXX"));
+    if (!playDir_->isValid()) {
+        showMessage(this, QStringLiteral("Cannot make a folder for the image to play: %1")
+                              .arg(playDir_->errorString()));
+        playDir_.reset();
+        return;
+    }
+    // A new name each time: a Quarvo still running keeps the image it was given.
+    const QString image = playDir_->filePath(QStringLiteral("levels-%1.sms").arg(++plays_));
+    const SmsResult result = model_->writePlayImage(QFile::encodeName(image).toStdString());
+    showState();
+    if (result != SmsResult::Saved) {
+        if (const std::string& reason = model_->smsFailureReason(); !reason.empty())
+            showMessage(this, QString::fromStdString(model_->errorText() + "\n" + reason));
+        return;
+    }
+    if (!QProcess::startDetached(quarvo, {QStringLiteral("--go"), image}))
+        showMessage(this, QStringLiteral("Cannot start %1.").arg(quarvo));
+}
 
 }  // namespace kubbo

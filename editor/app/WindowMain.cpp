@@ -2,8 +2,9 @@
 #include "editor/app/WindowMain.h"
 
 #include <QApplication>
+#include <QIcon>
 
-#include "editor/app/TForm1.h"
+#include "editor/app/EditorWindow.h"
 
 namespace kubbo {
 
@@ -11,8 +12,12 @@ int runWindow(int argc, char** argv) {
     QApplication application(argc, argv);
     // The application's own title; the window keeps its caption "The Kubbo Editor".
     QApplication::setApplicationName(QStringLiteral("Kubbo Editer"));
-    TForm1 form;
-    form.show();
+    QIcon icon;
+    for (int size : {16, 32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/kubboedit-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    EditorWindow window;
+    window.show();
     return QApplication::exec();
 }
 

@@ -3,6 +3,7 @@
 
 #include "editor/core/CartridgeImage.h"
 #include "editor/core/EditorModel.h"
+#include "editor/core/FileBackup.h"
 #include "editor/core/FileIo.h"
 #include "editor/core/LibraryReader.h"
 
@@ -56,11 +57,14 @@ FileResult EditorModel::BtnLoadClick(const std::string& path) {
 }
 
 void EditorModel::loadLibraryBytes(std::span<const std::uint8_t> file) {
+    endStroke();
     ClearAllLevels();
     levelCount_ = parseLibrary(file, *store_);
     curLevel_ = 1;
     setSelectedItem(0);
     DrawLevel();
+    // The loaded levels are a new start: nothing before them can be undone.
+    history_.clear();
 }
 
 FileResult EditorModel::BtnSaveClick(const std::string& path) {
@@ -68,12 +72,23 @@ FileResult EditorModel::BtnSaveClick(const std::string& path) {
     setProgress(true, 0);
     const std::vector<int> order = shuffledOrder(randLevLib_ && levelCount_ > 1);
     FileResult result;
-    result.ok = replaceFile(path, libraryBytes(order), result.error);
+    result.ok =
+        keepBackup(path, result.error) && replaceFile(path, libraryBytes(order), result.error);
+    if (result.ok) history_.markClean();
     setProgress(false, 0);
     return result;
 }
 
 SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::string& originalPath) {
+    return writeSms(path, originalPath, false, true);
+}
+
+SmsResult EditorModel::writePlayImage(const std::string& path, const std::string& originalPath) {
+    return writeSms(path, originalPath, true, false);
+}
+
+SmsResult EditorModel::writeSms(const std::string& path, const std::string& originalPath,
+                                bool drawnFirst, bool keepOld) {
     error_.clear();
     smsReason_.clear();
     SmsResult result = SmsResult::Failed;
@@ -84,7 +99,7 @@ SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::strin
         // A missing game image is what the message line already says.
         if (readError != ENOENT) smsReason_ = reason;
     } else if (original.size() == kOriginalSize) {
-        int start = selected_ < 0 ? 1 : selectedLevel();
+        int start = drawnFirst ? curLevel_ : selected_ < 0 ? 1 : selectedLevel();
         setProgress(true, 0);
         std::vector<int> order;
         if (levRandSms_ && levelCount_ != 1) {
@@ -102,6 +117,8 @@ SmsResult EditorModel::BtnSaveSmsClick(const std::string& path, const std::strin
         } else if (built.result == ImageResult::TooLarge) {
             error_ = msg::kTooLarge;
             result = SmsResult::TooLarge;
+        } else if (keepOld && !keepBackup(path, reason)) {
+            smsReason_ = reason;
         } else if (replaceFile(path, built.image, reason)) {
             result = SmsResult::Saved;
         } else {

@@ -54,6 +54,8 @@ void EditorModel::BtnDrawClick() {
         error_ = msg::kSelectDraw;
         return;
     }
+    // Drawing alone changes no level; only the random dice make this a command to undo.
+    const CommandScope command(*this, "Random Dice");
     curLevel_ = selectedLevel();
     TDiceList& dice = curDice();
     if (drawLevRand_ && dice.Count > 1) {
@@ -76,6 +78,7 @@ void EditorModel::BtnNewLevClick() {
         error_ = msg::kMaxLevels;
         return;
     }
+    const CommandScope command(*this, "New Level");
     ++levelCount_;
     // After loading an empty library the drawn level is level 1 while the list is empty; the
     // new item then takes what the user has drawn instead of wiping it.
@@ -84,6 +87,7 @@ void EditorModel::BtnNewLevClick() {
 
 void EditorModel::BtnClearClick() {
     error_.clear();
+    const CommandScope command(*this, "Clear Level");
     clearLevel(curMap(), curDice());
     DrawLevel();
 }
@@ -103,6 +107,7 @@ void EditorModel::BtnPasteClick() {
         error_ = msg::kSelectPaste;
         return;
     }
+    const CommandScope command(*this, "Paste Level");
     const int target = selectedLevel();
     copyLevel(copyBuffer_.Map, copyBuffer_.Dices, store_->map(target), store_->dice(target));
     DrawLevel();
@@ -115,6 +120,7 @@ void EditorModel::BtnExchangeClick() {
         error_ = msg::kSelectExchange;
         return;
     }
+    const CommandScope command(*this, "Exchange Level");
     const int target = selectedLevel();
     const int source = copyBuffer_.Level;
     if (source != target)

@@ -16,14 +16,19 @@
 //   the game image could not be read or the output not written, smsFailureReason() adds why.
 // - Progress: the observer set with setProgressObserver() is called whenever progressVisible()
 //   or progressPosition() change during a save, so the window can repaint its bar meanwhile.
+// - Undo: every handler that changes the levels records one command (nothing is recorded when
+//   it changed none); undo()/redo() put back the levels and the position they were in. A drag
+//   over the grid goes between beginStroke() and endStroke() so its clicks are one command.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "editor/core/EditHistory.h"
 #include "editor/core/LevelPainter.h"
 #include "editor/core/LevelRecord.h"
 #include "editor/core/LevelStore.h"
@@ -143,6 +148,23 @@ class EditorModel {
     Bytes libraryBytes(const std::vector<int>& order) const;
     Bytes WriteLibLevel(int level) const;
 
+    // --- undo and redo ---
+    void beginStroke();  // the cell clicks until endStroke() are one command
+    void endStroke();
+    bool undo();  // false when there was nothing to undo
+    bool redo();
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    const std::string& undoName() const { return history_.undoName(); }
+    const std::string& redoName() const { return history_.redoName(); }
+    // The levels differ from those of the last library saved or loaded.
+    bool modified() const { return !history_.isClean(); }
+
+    // Writes the cartridge image Save sms would write, with the drawn level first, to a file to
+    // play; it is a scratch file, so no backup is kept. Reports like BtnSaveSmsClick.
+    SmsResult writePlayImage(const std::string& path,
+                             const std::string& originalPath = "kubbo.ori");
+
     // --- readable state ---
     const std::string& errorText() const { return error_; }
     // Why the last Save sms could not read the game image or write its output ("Cannot write
@@ -174,6 +196,27 @@ class EditorModel {
     }
     void setProgress(bool visible, int position);
     std::vector<int> shuffledOrder(bool shuffle);
+    SmsResult writeSms(const std::string& path, const std::string& originalPath, bool drawnFirst,
+                       bool keepOld);
+
+    // Brackets a handler; the outermost bracket compares the levels and records a command.
+    class CommandScope {
+      public:
+        CommandScope(EditorModel& model, std::string name) : model_(model) {
+            model_.beginCommand(std::move(name));
+        }
+        ~CommandScope() { model_.endCommand(); }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+      private:
+        EditorModel& model_;
+    };
+    void beginCommand(std::string name);
+    void endCommand();
+    std::string cellCommandName() const;
+    EditorPosition position() const;
+    void moveTo(const EditorPosition& position, bool withMemorized);
 
     std::unique_ptr<RandomSource> random_;
     std::unique_ptr<LevelStore> store_;
@@ -195,6 +238,13 @@ class EditorModel {
     bool progressVisible_ = false;
     int progressPosition_ = 0;
     std::function<void()> progressObserver_;
+
+    EditHistory history_;
+    int commandDepth_ = 0;
+    bool strokeOpen_ = false;
+    std::string commandName_;
+    EditorPosition commandStart_;
+    std::unique_ptr<LevelStore> storeAtStart_;  // kept for reuse: one copy per command, no alloc
 };
 
 }  // namespace kubbo

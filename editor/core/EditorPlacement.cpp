@@ -32,6 +32,7 @@ void EditorModel::setErank(int value) {
 
 void EditorModel::CellClick(int index) {
     if (index < 0 || index >= kCellCount) return;
+    const CommandScope command(*this, cellCommandName());
     const int col = cellCol(index), row = cellRow(index);
     const CellState s = picture_[index].state;
     error_.clear();

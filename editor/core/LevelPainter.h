@@ -15,6 +15,7 @@ struct PaintedCell {
     CellState state = CellState::Empty;
     std::string caption;   // white bold text written into the cell
     char dieLetter = ' ';  // for a Die cell: the Enemy of the die painted last over it
+    bool operator==(const PaintedCell&) const = default;
 };
 
 using LevelPicture = std::array<PaintedCell, kCellCount>;

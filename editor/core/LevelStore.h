@@ -46,6 +46,7 @@ class TMap {
 
     std::int32_t& at(int index) { return Cells[cellCol(index)][cellRow(index)]; }
     std::int32_t at(int index) const { return Cells[cellCol(index)][cellRow(index)]; }
+    bool operator==(const TMap&) const = default;
 };
 
 class TDice {
@@ -55,6 +56,7 @@ class TDice {
     std::int32_t Col = 0;
     std::int32_t Row = 0;
     char Enemy = ' ';
+    bool operator==(const TDice&) const = default;
 };
 
 class TDiceList {
@@ -64,6 +66,7 @@ class TDiceList {
 
     TDice& slot(int s) { return Dices[s - 1]; }
     const TDice& slot(int s) const { return Dices[s - 1]; }
+    bool operator==(const TDiceList&) const = default;
 };
 
 class TCopyBuffer {
@@ -71,6 +74,7 @@ class TCopyBuffer {
     std::int32_t Level = 0;
     TMap Map;
     TDiceList Dices;
+    bool operator==(const TCopyBuffer&) const = default;
 };
 
 // The 100 level slots; level k (1 ... 100) is map k with dice list k.
@@ -83,6 +87,7 @@ class LevelStore {
     const TMap& map(int level) const { return Maps[level - 1]; }
     TDiceList& dice(int level) { return DiceLists[level - 1]; }
     const TDiceList& dice(int level) const { return DiceLists[level - 1]; }
+    bool operator==(const LevelStore&) const = default;
 };
 
 // Reserved cells keep 1000, everything else becomes empty, no dice.

@@ -263,8 +263,9 @@ TEST(LibrarySave, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(readBytes(target), kDendenRecord);
-    // Nothing but the old file is left in the directory.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir()), {}), 1);
+    // Nothing but the old file and its backup, a copy of it, is left in the directory.
+    EXPECT_EQ(readBytes(target + ".bak"), kDendenRecord);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.dir()), {}), 2);
 
     // And a save that works replaces it, through a symbolic link as well, keeping the link.
     ASSERT_TRUE(m->BtnSaveClick(target).ok);

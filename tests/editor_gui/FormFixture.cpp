@@ -18,8 +18,14 @@ QString ScriptedDialogs::choose(QWidget*, const FileDialogSettings& settings) {
 }
 
 void FormFixture::SetUp() {
-    previousSink_ = installMessageSink(
-        [this](const QString& text) { boxes.push_back(text); });
+    previousSink_ = installMessageSink([this](const QString& text) { boxes.push_back(text); });
+    previousQuestionSink_ = installQuestionSink([this](const QString& text) {
+        questions << text;
+        if (saveAnswers.empty()) return SaveAnswer::Discard;
+        const SaveAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    });
     form = std::make_unique<TForm1>();
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();
@@ -31,6 +37,7 @@ void FormFixture::SetUp() {
 void FormFixture::TearDown() {
     form.reset();
     installMessageSink(previousSink_);
+    installQuestionSink(previousQuestionSink_);
 }
 
 void FormFixture::click(QAbstractButton* button) {
@@ -43,6 +50,8 @@ void FormFixture::clickCell(int col, int row) {
     QTest::mouseClick(form->Panel1, Qt::LeftButton, {}, cell.center());
 }
 
-QString FormFixture::message() const { return form->PnlError->text(); }
+QString FormFixture::message() const {
+    return form->PnlError->text();
+}
 
 }  // namespace kubbo::test

@@ -1,4 +1,4 @@
-// FormFixture: a shown TForm1 with recorded message boxes and scripted file dialogs.
+// FormFixture: a shown TForm1 with recorded message boxes and questions and scripted file dialogs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace kubbo::test {
 
 // Answers each dialog with the next queued path ("" = cancel) and records which dialogs were asked.
 class ScriptedDialogs final : public FileDialogs {
-public:
+  public:
     QString choose(QWidget* parent, const FileDialogSettings& settings) override;
 
     std::deque<QString> answers;
@@ -27,7 +27,7 @@ public:
 };
 
 class FormFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -39,9 +39,12 @@ protected:
     std::unique_ptr<TForm1> form;
     ScriptedDialogs* dialogs = nullptr;  // owned by the form
     std::vector<QString> boxes;          // texts of message boxes shown
+    QStringList questions;               // texts of save questions asked
+    std::deque<SaveAnswer> saveAnswers;  // their answers in order; Discard when none is queued
 
-private:
+  private:
     MessageSink previousSink_;
+    QuestionSink previousQuestionSink_;
 };
 
 }  // namespace kubbo::test

@@ -159,11 +159,18 @@ TEST_F(WindowLayout, LevelListItemsAreThirteenPixelsHigh) {
     EXPECT_EQ(form->Levels->visualItemRect(form->Levels->item(1)).height(), 13);
 }
 
-TEST_F(WindowLayout, ExitClosesTheWindowWithoutAsking) {
-    click(form->Wall);
-    clickCell(1, 1);  // unsaved work
+TEST_F(WindowLayout, ExitAsksOnlyAboutUnsavedWork) {
     click(form->BtnExit);
     EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(questions.isEmpty());
+
+    form->show();
+    click(form->Wall);
+    clickCell(1, 1);  // unsaved work
+    saveAnswers = {SaveAnswer::Discard};
+    click(form->BtnExit);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Save changes to the levels?")});
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "editor/app/EditorWindow.h"
 #include "editor/app/FileDialogs.h"
 #include "editor/app/TForm1.h"
 #include "editor/app/UpDown.h"
@@ -16,11 +17,11 @@
 namespace {
 
 class FixedAnswer final : public kubbo::FileDialogs {
-public:
+  public:
     explicit FixedAnswer(QString path) : path_(std::move(path)) {}
     QString choose(QWidget*, const kubbo::FileDialogSettings&) override { return path_; }
 
-private:
+  private:
     QString path_;
 };
 
@@ -64,13 +65,15 @@ int main(int argc, char** argv) {
         maker.show();
         drawSample(maker);
     }
-    kubbo::TForm1 form;
+    // The whole window, with its menu bar, as the user sees it.
+    kubbo::EditorWindow window;
+    kubbo::TForm1& form = *window.form();
     form.setFileDialogs(std::make_unique<FixedAnswer>(library));
-    form.show();
+    window.show();
     form.BtnLoadClick();
     int result = 1;
     QTimer::singleShot(200, &application, [&] {
-        result = form.grab().save(picture) ? 0 : 1;
+        result = window.grab().save(picture) ? 0 : 1;
         QApplication::quit();
     });
     QApplication::exec();

@@ -124,8 +124,9 @@ TEST(ImageFile, UnreadableFilesNameThePathAndTheReason) {
     std::filesystem::remove_all(dir);
 }
 
-// The mapper reaches 256 banks: a larger image is refused by its size with the allocation message,
-// before anything is read (the sparse 1 GB file would otherwise take seconds and a gigabyte).
+// The mapper reaches 256 banks: a larger image is refused by its size, saying so in plain words
+// (not with the allocation message, which stays for a real allocation failure), before anything is
+// read (the sparse 1 GB file would otherwise take seconds and a gigabyte).
 TEST(ImageFile, MoreBanksThanTheMapperReachesAreRefusedUnread) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("quarvo_image_large_" + std::to_string(::getpid()));
@@ -137,17 +138,17 @@ TEST(ImageFile, MoreBanksThanTheMapperReachesAreRefusedUnread) {
     };
     const Case cases[] = {{256u * 16384, ImageStatus::loaded},
                           {256u * 16384 + 512, ImageStatus::loaded},
-                          {257u * 16384, ImageStatus::noMemory},
-                          {257u * 16384 + 512, ImageStatus::noMemory},
-                          {std::uintmax_t{1} << 30, ImageStatus::noMemory}};
+                          {257u * 16384, ImageStatus::tooLarge},
+                          {257u * 16384 + 512, ImageStatus::tooLarge},
+                          {std::uintmax_t{1} << 30, ImageStatus::tooLarge}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         { std::ofstream(path, std::ios::binary | std::ios::trunc); }
         std::filesystem::resize_file(path, c.size);
         const LoadedImage image = readImageFile(path);
         EXPECT_EQ(image.status, c.status);
-        if (c.status == ImageStatus::noMemory) {
-            EXPECT_EQ(image.message, kNoMemoryMessage);
+        if (c.status == ImageStatus::tooLarge) {
+            EXPECT_EQ(image.message, kImageTooLargeMessage);
             EXPECT_TRUE(image.bytes.empty());
         } else {
             EXPECT_EQ(image.bytes.size(), 256u * 16384);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,86 @@ TEST_F(HardwareVdpTest, PriorityTilesCoverSpritesOnlyWithOpaquePixels) {
     render(0);
     EXPECT_EQ(entryOf(surface.pixel(0, 0)), 19);  // colour 0 of the tile: the sprite shows
     EXPECT_EQ(entryOf(surface.pixel(1, 0)), 4);   // an opaque pixel of the tile covers it
+}
+
+// Whole screens of random video memory, palette and scroll settings against the rules drawn one
+// pixel at a time: catches any tile drawn whole where a lock, the right edge or a sprite over a
+// priority tile needs it cut.
+TEST_F(HardwareVdpTest, BackgroundMatchesThePixelRulesUnderEveryScrollAndLock) {
+    struct Case {
+        std::uint8_t reg0, scrollX, scrollY, nameTable;
+    };
+    const std::array<Case, 9> cases{{{0x00, 0, 0, 0xFF},
+                                     {0x00, 3, 0, 0xFF},
+                                     {0xC0, 0x85, 37, 0xFF},
+                                     {0x80, 13, 200, 0xF7},
+                                     {0x40, 250, 5, 0xFF},
+                                     {0xE0, 7, 100, 0xF9},
+                                     {0x20, 1, 223, 0xFF},
+                                     {0x88, 255, 17, 0xFF},
+                                     {0x80, 8, 8, 0xFF}}};
+    std::mt19937 random(24);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes(VideoDisplayProcessor::kVramSize);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+        // Eight sprites of solid colour 1 (tile 255), on separate lines, across tile edges.
+        for (int k = 0; k < 32; ++k) bytes[255 * 32 + k] = (k % 4 == 0) ? 0xFF : 0x00;
+        for (int i = 0; i < 8; ++i) {
+            bytes[0x3F00 + i] = static_cast<std::uint8_t>(20 * i + 3);
+            bytes[0x3F80 + 2 * i] = static_cast<std::uint8_t>(29 * i + 5);
+            bytes[0x3F81 + 2 * i] = 255;
+        }
+        bytes[0x3F08] = 0xD0;
+        writeVram(0, bytes);
+        for (int e = 0; e < 32; ++e) writeCram(e, static_cast<std::uint8_t>(random() & 0x3F));
+        setRegister(0, c.reg0);
+        setRegister(1, 0x40);
+        setRegister(2, c.nameTable);
+        setRegister(5, 0x7F);
+        setRegister(6, 0xFB);
+        setRegister(7, 0x03);
+        setRegister(8, c.scrollX);
+        setRegister(9, c.scrollY);
+        stepTo(0);
+        for (int n = 0; n < VideoDisplayProcessor::kLinesPerFrame; ++n) vdp.lineStep();
+
+        const std::uint32_t names = vdp.nameTableBase();
+        int wrong = 0;
+        for (int y = 0; y < 192; ++y) {
+            render(y);
+            const int scroll = ((c.reg0 & 0x40) && y < 16) ? 0 : c.scrollX;
+            for (int x = 0; x < 256; ++x) {
+                const int row = ((c.reg0 & 0x80) && x >= 192) ? y : (y + c.scrollY) % 224;
+                const int sx = (x - scroll) & 0xFF;
+                const std::uint16_t at =
+                    static_cast<std::uint16_t>(names + (row >> 3) * 64 + 2 * (sx >> 3));
+                const unsigned entry = vdp.vram(at) | vdp.vram(at + 1) << 8;
+                const int patternRow = (entry & 0x400) ? 7 - (row & 7) : row & 7;
+                const int bit = (entry & 0x200) ? sx & 7 : 7 - (sx & 7);
+                int colour = 0;
+                for (int p = 0; p < 4; ++p) {
+                    const auto plane = vdp.vram(
+                        static_cast<std::uint16_t>((entry & 0x1FF) * 32 + patternRow * 4 + p));
+                    colour |= ((plane >> bit) & 1) << p;
+                }
+                int expected = colour + 16 * ((entry >> 11) & 1);
+                const bool priority = (entry & 0x1000) && colour != 0;
+                const int spriteX = x + ((c.reg0 & 0x08) ? 8 : 0);
+                for (int i = 0; i < 8; ++i) {
+                    const int top = 20 * i + 4, left = 29 * i + 5;
+                    if (y >= top && y < top + 8 && spriteX >= left && spriteX < left + 8 &&
+                        !priority)
+                        expected = 17;
+                }
+                if ((c.reg0 & 0x20) && x < 8) expected = 16 + 3;
+                if (surface.pixel(x, y) != vdp.pixelOf(expected) && ++wrong <= 3) {
+                    ADD_FAILURE() << "reg0 " << int{c.reg0} << " scroll " << int{c.scrollX} << ","
+                                  << int{c.scrollY} << ": pixel " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "reg0 " << int{c.reg0} << " scroll " << int{c.scrollX};
+    }
 }
 
 }  // namespace

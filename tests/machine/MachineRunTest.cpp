@@ -2,7 +2,9 @@
 // the line budget carried across a stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "tests/machine/MachineRig.h"
 
@@ -97,6 +99,46 @@ TEST_F(MachineRunning, TheInterruptedLineIsContinued) {
     const std::uint16_t line = twice.currentLine();
     EXPECT_EQ(twice.machine->runFrames(1), 262);
     EXPECT_EQ(twice.currentLine(), line);
+}
+
+// The processor reaches memory through the hub's page table: code runs from a bank the program
+// maps in and from RAM it wrote, and a protection set while the machine is stopped faults at the
+// very next access, with the same record, on both profiles.
+TEST(MachinePageTable, CodeFollowsTheMapperAndProtectionStopsAtTheAccess) {
+    for (MachineProfile profile : {MachineProfile::standard, MachineProfile::hardware}) {
+        SCOPED_TRACE(profile == MachineProfile::hardware ? "hardware" : "standard");
+        MachineRig rig;
+        rig.machine->setProfile(profile);
+        rig.machine->reset();
+        // Bank 0: LD A,2; LD (0xFFFF),A; JP 0x8000.
+        const std::vector<std::uint8_t> start{0x3E, 0x02, 0x32, 0xFF, 0xFF, 0xC3, 0x00, 0x80};
+        // Bank 2: LD A,0x77; LD (0xC100),A; LD HL,0xC200; write LD (0xC100),A there; LD A,0x55;
+        // JP 0xC200.
+        const std::vector<std::uint8_t> banked{0x3E, 0x77, 0x32, 0x00, 0xC1, 0x21, 0x00,
+                                               0xC2, 0x36, 0x32, 0x23, 0x36, 0x00, 0x23,
+                                               0x36, 0xC1, 0x3E, 0x55, 0xC3, 0x00, 0xC2};
+        std::copy(start.begin(), start.end(), rig.image.begin());
+        std::copy(banked.begin(), banked.end(), rig.image.begin() + 2 * 16384);
+        rig.armExecuteBreakpoints();
+        rig.breakAt(0xC200);
+        rig.go();
+        rig.machine->runFrames(1);
+        ASSERT_EQ(rig.pc(), 0xC200);
+        const auto& ram = rig.machine->systemRam().contents();
+        EXPECT_EQ(ram[0x100], 0x77);
+        EXPECT_EQ(ram[0x200], 0x32);
+
+        ASSERT_TRUE(rig.machine->systemRam().writeZxr(SystemRam::kMar, 0x0002));  // write-protect
+        rig.breakAt(0xC200, false);
+        rig.go();
+        rig.machine->runFrames(1);
+        EXPECT_EQ(rig.machine->processor().stopCause(), Processor::StopCause::busFault);
+        EXPECT_EQ(rig.pc(), 0xC200) << "the faulting store is not completed";
+        EXPECT_EQ(rig.machine->hub().lastBusFault().access, BusFaultRecord::Access::memoryWrite);
+        EXPECT_EQ(rig.machine->hub().lastBusFault().address, 0xC100);
+        EXPECT_EQ(rig.machine->systemRam().exceptionData(), 0x0100);
+        EXPECT_EQ(ram[0x100], 0x77) << "a faulting write must not change the RAM";
+    }
 }
 
 }  // namespace

@@ -117,6 +117,94 @@ TEST(HubMemoryMap, ProtectedRamFaultsThroughTheHub) {
     EXPECT_EQ(rig.read(0xC010), 0x99) << "a faulting write must not change the RAM";
 }
 
+// The page table against the full path it stands in for: one rig goes through the hub, its twin
+// offers every access to the RAM and the slot directly. After each change of mapping, protection
+// or profile, a write to two bytes of every kilobyte and then every read and fetch must agree.
+TEST(HubPageTable, EveryAccessAnswersAsTheDevicesDo) {
+    HubRig viaHub(5), viaDevices(5);
+    auto offeredRead = [](HubRig& r, std::uint16_t a, std::uint8_t& v) {
+        v = 0xFF;
+        const std::uint32_t sum = r.ram.readByte(a, v) + r.slot.readByte(a, v);
+        return sum < 2 ? kBusAnswered : kBusFault;
+    };
+    auto offeredWrite = [](HubRig& r, std::uint16_t a, std::uint8_t v) {
+        const std::uint32_t sum = r.ram.writeByte(a, v) + r.slot.writeByte(a, v);
+        return sum < 2 ? kBusNone : kBusFault;
+    };
+    struct Step {
+        const char* what;
+        int mar;  // -1: unchanged
+        bool hardwareReset;
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+    };
+    const std::vector<Step> steps{
+        {"after reset", -1, false, {}},
+        {"frames 1 and 2 switched", -1, false, {{0xFFFE, 2}, {0xFFFF, 4}}},
+        {"cartridge RAM bank 0 in frame 2", -1, false, {{0xFFFC, 0x08}}},
+        {"RAM read-protected", 0x04, false, {}},
+        {"RAM write-protected", 0x02, false, {}},
+        {"protection off, RAM bank 1, frame 0 on bank 3",
+         0x00,
+         false,
+         {{0xFFFC, 0x0C}, {0xFFFD, 3}}},
+        {"hardware profile, frame 0 on bank 1", -1, true, {{0xFFFD, 1}}},
+        {"image bank back in frame 2", -1, false, {{0xFFFC, 0x00}, {0xFFFF, 2}}},
+    };
+    int marker = 0;
+    for (const Step& step : steps) {
+        for (HubRig* r : {&viaHub, &viaDevices}) {
+            if (step.hardwareReset) {
+                r->slot.setProfile(MachineProfile::hardware);
+                r->hub.setProfile(MachineProfile::hardware);
+                r->reset();
+            }
+            if (step.mar >= 0) {
+                ASSERT_TRUE(r->ram.writeZxr(SystemRam::kMar, static_cast<std::uint16_t>(step.mar)));
+            }
+        }
+        for (const auto& [address, value] : step.writes) {
+            viaHub.hub.writeByte(address, value);
+            offeredWrite(viaDevices, address, value);
+        }
+        for (std::uint32_t page = 0; page < 64; ++page) {
+            for (std::uint32_t offset : {0x155u, page == 63 ? 0x3F0u : 0x3FFu}) {
+                const auto address = static_cast<std::uint16_t>(page * 1024 + offset);
+                const auto value = static_cast<std::uint8_t>(++marker);
+                ASSERT_EQ(viaHub.hub.writeByte(address, value),
+                          offeredWrite(viaDevices, address, value))
+                    << step.what << ": write at " << address;
+            }
+        }
+        for (std::uint32_t a = 0; a < 0x10000; ++a) {
+            const auto address = static_cast<std::uint16_t>(a);
+            std::uint8_t got = 0, expected = 0;
+            const std::uint32_t result = viaHub.hub.readByte(address, got);
+            ASSERT_EQ(result, offeredRead(viaDevices, address, expected))
+                << step.what << ": read at " << a;
+            ASSERT_EQ(got, expected) << step.what << ": read at " << a;
+            ASSERT_EQ(viaHub.hub.accumulator() >= 2, result == kBusFault);
+        }
+        // Fetches inside a page, across each page edge and across the top of memory.
+        for (std::uint32_t page = 0; page < 64; ++page) {
+            for (std::uint32_t offset : {0x000u, 0x3FEu}) {
+                const auto address = static_cast<std::uint16_t>(page * 1024 + offset);
+                std::uint8_t bytes[4] = {};
+                viaHub.hub.readFetchBytes(address, bytes);
+                for (int k = 0; k < 4; ++k) {
+                    std::uint8_t expected = 0;
+                    if (offeredRead(viaDevices, static_cast<std::uint16_t>(address + k),
+                                    expected) != kBusAnswered)
+                        expected = 0xFF;
+                    ASSERT_EQ(bytes[k], expected)
+                        << step.what << ": fetch at " << address << " + " << k;
+                }
+            }
+        }
+        EXPECT_EQ(viaHub.ramZxr(zxr::kEcr), viaDevices.ramZxr(zxr::kEcr)) << step.what;
+        EXPECT_EQ(viaHub.ramZxr(zxr::kEdr), viaDevices.ramZxr(zxr::kEdr)) << step.what;
+    }
+}
+
 struct PortCase {
     std::uint8_t port;
     std::uint32_t answer;

@@ -1,5 +1,6 @@
 // The hex entry control: digits, normalisation, commit and cancel, read-only, and the owner's
 // protocol as the go-to box of a frame shows it.
+#include <QClipboard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -106,6 +107,46 @@ TEST_F(HexEditTest, ReadOnlyNeverEdits) {
     EXPECT_FALSE(edit->IsEditing());
     EXPECT_FALSE(edit->hasSelectedText());
     EXPECT_EQ(edit->text(), QStringLiteral("00FF"));
+}
+
+TEST_F(HexEditTest, PastedTextKeepsItsDigitsAndDropsTheRest) {
+    struct Case {
+        QString pasted;
+        QString typedBefore;
+        QString shownAfterCommit;
+    };
+    const Case cases[] = {
+        {"$C000", "", "C000"},
+        {"0x12zz", "", "0012"},  // 0, 1, 2 kept, then padded
+        {" 0100 ", "", "0100"},
+        {"12345", "", "1234"},  // no more digits than the field holds, as when typed
+        {"-", "7", "0007"},     // nothing to paste: the typed text stays
+    };
+    edit->SetDigits(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        edit->SetValue(0);
+        type(QString());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, c.typedBefore);
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(edit->IsEditing());
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), c.shownAfterCommit);
+    }
+    // A read-only field takes nothing, and text arriving by any other path is filtered too.
+    edit->SetValue(0x00FF);
+    edit->SetReadOnly(true);
+    QApplication::clipboard()->setText(QStringLiteral("AB"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("00FF"));
+    edit->SetReadOnly(false);
+    type(QString());
+    edit->selectAll();
+    edit->insert(QStringLiteral("$1.2"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
 }
 
 using GoToBox = QuarvoFixture;

@@ -7,7 +7,9 @@
 #include <QTest>
 
 #include "machine/Machine.h"
+#include "ui/JoypadKeys.h"
 #include "ui/Resources.h"
+#include "ui/Settings.h"
 
 namespace quarvo::test {
 
@@ -24,6 +26,9 @@ std::vector<std::uint8_t> counterImage() {
 }
 
 void QuarvoFixture::SetUp() {
+    // Each test starts from no settings: no recent files, window layout, zoom or keys of another.
+    quarvoSettings().clear();
+    JoypadKeys::current() = JoypadKeys();
     dir = std::make_unique<QTemporaryDir>();
     previousSink = installMessageSink([this](const QString& text, MessageIcon icon) {
         messages << text;

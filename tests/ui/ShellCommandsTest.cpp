@@ -247,6 +247,14 @@ TEST_F(StopMessage, TheMessagePaneSaysWhyTheMachineStopped) {
         << frame().statusBar()->currentMessage().toStdString();
     stepAndWait();
     EXPECT_TRUE(frame().statusBar()->currentMessage().contains(QStringLiteral("trace")));
+    // Go and Reset start afresh: the old reason goes.
+    for (int id : {ID_DEBUG_GO, ID_DEBUG_RESET}) {
+        stepAndWait();
+        ASSERT_TRUE(frame().statusBar()->currentMessage().startsWith("Stopped:"));
+        command(id);
+        EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty()) << id;
+        if (document()->IsRunning()) suspendAndWait();
+    }
 }
 
 }  // namespace

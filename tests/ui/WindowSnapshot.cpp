@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             QTimer::singleShot(100, [&] {
                 for (int i = 4; i < args.size(); ++i) runStep(app, args[i]);
-                app.mainFrame()->mdiArea()->tileSubWindows();
+                app.mainFrame()->tileWindows();
                 QTimer::singleShot(300, [&] {
                     app.mainFrame()->grab().save(out);
                     QApplication::quit();

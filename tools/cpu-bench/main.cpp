@@ -1,4 +1,5 @@
-// cpu-bench: emulated T-states per second of the processor on a fixed instruction mix, flat bus and hub.
+// cpu-bench: emulated T-states per second of the processor on a fixed instruction mix, flat bus and
+// hub (both machine profiles).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,8 +14,8 @@ namespace {
 using namespace quarvo;
 
 // A loop shaped like a game's main loop: table reads and writes through HL and IX, arithmetic and
-// logic, a subroutine call with stack traffic, a counted inner loop, a port write to the video chip,
-// a short block copy and a bit test. It runs from 0x0000 and uses RAM at 0xC000-0xDFFF only.
+// logic, a subroutine call with stack traffic, a counted inner loop, a port write to the video
+// chip, a short block copy and a bit test. It runs from 0x0000 and uses RAM at 0xC000-0xDFFF only.
 std::vector<std::uint8_t> instructionMix() {
     std::vector<std::uint8_t> p;
     auto emit = [&p](std::initializer_list<std::uint8_t> bytes) { p.insert(p.end(), bytes); };
@@ -28,15 +29,16 @@ std::vector<std::uint8_t> instructionMix() {
     emit({0xDD, 0x5E, 0x02, 0xAB, 0xE6, 0x3F});  // LD E,(IX+2); XOR E; AND 0x3F
     emit({0xDD, 0x77, 0x03});                    // LD (IX+3),A
     const std::size_t call = p.size();
-    emit({0xCD, 0x00, 0x00});  // CALL sub (patched below)
+    emit({0xCD, 0x00, 0x00});                                         // CALL sub (patched below)
     emit({0x10, static_cast<std::uint8_t>(inner - (p.size() + 2))});  // DJNZ inner
-    emit({0xD3, 0xBE, 0x7C, 0xFE, 0xC8});                          // OUT (0xBE),A; LD A,H; CP 0xC8
-    emit({0x38, 0x03, 0x21, 0x00, 0xC0});                          // JR C,+3; LD HL,0xC000
-    emit({0xE5, 0x01, 0x08, 0x00, 0x11, 0x00, 0xC8});              // PUSH HL; LD BC,8; LD DE,0xC800
-    emit({0xED, 0xB0, 0xE1, 0xCB, 0x46});                          // LDIR; POP HL; BIT 0,(HL)
-    emit({0xC3, static_cast<std::uint8_t>(loop), 0x00});           // JP loop
+    emit({0xD3, 0xBE, 0x7C, 0xFE, 0xC8});                 // OUT (0xBE),A; LD A,H; CP 0xC8
+    emit({0x38, 0x03, 0x21, 0x00, 0xC0});                 // JR C,+3; LD HL,0xC000
+    emit({0xE5, 0x01, 0x08, 0x00, 0x11, 0x00, 0xC8});     // PUSH HL; LD BC,8; LD DE,0xC800
+    emit({0xED, 0xB0, 0xE1, 0xCB, 0x46});                 // LDIR; POP HL; BIT 0,(HL)
+    emit({0xC3, static_cast<std::uint8_t>(loop), 0x00});  // JP loop
     const std::size_t sub = p.size();
-    emit({0xC5, 0x4F, 0xCB, 0x01, 0xCB, 0x3F, 0x0D, 0xC1, 0xC9});  // PUSH BC; LD C,A; RLC C; SRL A; DEC C; POP BC; RET
+    // PUSH BC; LD C,A; RLC C; SRL A; DEC C; POP BC; RET
+    emit({0xC5, 0x4F, 0xCB, 0x01, 0xCB, 0x3F, 0x0D, 0xC1, 0xC9});
     p[call + 1] = static_cast<std::uint8_t>(sub);
     p[call + 2] = static_cast<std::uint8_t>(sub >> 8);
     return p;
@@ -76,9 +78,11 @@ void runFrames(benchmark::State& state, Cpu& cpu, double perInstruction) {
             break;
         }
     }
-    state.counters["Tstates/s"] = benchmark::Counter(static_cast<double>(tstates), benchmark::Counter::kIsRate);
-    state.counters["s/instruction"] = benchmark::Counter(static_cast<double>(tstates) / perInstruction,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["Tstates/s"] =
+        benchmark::Counter(static_cast<double>(tstates), benchmark::Counter::kIsRate);
+    state.counters["s/instruction"] =
+        benchmark::Counter(static_cast<double>(tstates) / perInstruction,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["T/instruction"] = perInstruction;
 }
 
@@ -104,7 +108,9 @@ void throughHub(benchmark::State& state) {
     std::vector<std::uint8_t> image(32768, 0x00);
     const auto program = instructionMix();
     std::copy(program.begin(), program.end(), image.begin());
-    if (!machine->powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig)) {
+    const MachineProfile profile =
+        state.range(1) != 0 ? MachineProfile::hardware : MachineProfile::standard;
+    if (!machine->powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig, profile)) {
         state.SkipWithError("machine self-test failed");
         return;
     }
@@ -117,7 +123,11 @@ void throughHub(benchmark::State& state) {
 }
 
 BENCHMARK(flatBus)->ArgName("armed")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(throughHub)->ArgName("armed")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// Both machine profiles: the hardware one runs the Z80's refresh, MEMPTR and Q rules as well.
+BENCHMARK(throughHub)
+    ->ArgNames({"armed", "hardware"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,18 +1,27 @@
-// The screen view: painting the presented picture, the frame-time log, and the joypad keys.
+// The screen view: painting the presented picture, zoom and full screen, the frame-time log, and
+// the joypad keys.
 #include "ui/views/CQuarvoScreenView.h"
 
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "machine/Machine.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
+#include "ui/JoypadKeys.h"
+#include "ui/Settings.h"
 
 namespace quarvo {
 
 namespace {
+
+const QString kZoomKey = QStringLiteral("Screen/Zoom");
 
 // QUARVO_FRAME_LOG=path: one steady-clock time (ns) per presented picture painted, for measuring
 // the pacing from outside (scripts/measure-pacing).
@@ -24,33 +33,32 @@ std::FILE* frameLog() {
     return log;
 }
 
-std::uint8_t padBit(int key) {
-    switch (key) {
-        case Qt::Key_Up:
-            return 0x01;
-        case Qt::Key_Down:
-            return 0x02;
-        case Qt::Key_Left:
-            return 0x04;
-        case Qt::Key_Right:
-            return 0x08;
-        case Qt::Key_Z:
-            return 0x10;
-        case Qt::Key_X:
-            return 0x20;
-        default:
-            return 0;
-    }
+int clampZoom(int zoom) {
+    return std::clamp(zoom, 1, CQuarvoScreenView::kMaxZoom);
+}
+
+bool isFullScreenToggle(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           (event->modifiers() & Qt::AltModifier);
 }
 
 }  // namespace
 
+int CQuarvoScreenView::zoomSetting() {
+    return clampZoom(quarvoSettings().value(kZoomKey, 1).toInt());
+}
+
+void CQuarvoScreenView::setZoomSetting(int zoom) {
+    quarvoSettings().setValue(kZoomKey, clampZoom(zoom));
+}
+
 CQuarvoScreenView::CQuarvoScreenView(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kEdge);
-    setFixedSize(256 + 2 * kEdge, 192 + 2 * kEdge);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    zoom_ = zoomSetting();
+    setFixedSize(256 * zoom_ + 2 * kEdge, 192 * zoom_ + 2 * kEdge);
 }
 
 CQuarvoScreenView::~CQuarvoScreenView() = default;
@@ -62,20 +70,83 @@ void CQuarvoScreenView::OnInitialUpdate() {
     if (auto* frame = dynamic_cast<CQuarvoScreenFrame*>(GetParentFrame())) frame->fitToView();
 }
 
+void CQuarvoScreenView::setZoom(int zoom) {
+    zoom_ = clampZoom(zoom);
+    if (fullScreen_) return;  // applied when the view goes back into its frame
+    setFixedSize(256 * zoom_ + 2 * kEdge, 192 * zoom_ + 2 * kEdge);
+    if (auto* frame = dynamic_cast<CQuarvoScreenFrame*>(GetParentFrame())) frame->fitToView();
+    update();
+}
+
+void CQuarvoScreenView::setFullScreenView(bool on) {
+    if (on == fullScreen_) return;
+    releaseKeyboardPad();
+    fullScreen_ = on;
+    if (on) {
+        windowedParent_ = parentWidget();
+        if (auto* frame = dynamic_cast<CQuarvoScreenFrame*>(GetParentFrame())) frame->detachView();
+        setFrameStyle(QFrame::NoFrame);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QScreen* display = screen();
+        setParent(nullptr, Qt::Window);
+        setWindowTitle(QStringLiteral("Game Screen"));
+        // Covering the display ourselves as well: without a window manager, asking for full
+        // screen alone leaves the window at its old size.
+        if (display) setGeometry(display->geometry());
+        showFullScreen();
+        activateWindow();
+        setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    hide();
+    setWindowState(Qt::WindowNoState);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(kEdge);
+    if (auto* frame = dynamic_cast<CQuarvoScreenFrame*>(GetParentFrame())) {
+        frame->reattachView();
+    } else if (windowedParent_) {
+        setParent(windowedParent_);
+    }
+    setZoom(zoom_);
+    show();
+    setFocus(Qt::OtherFocusReason);
+}
+
+QRect CQuarvoScreenView::pictureRect() const {
+    if (!fullScreen_) {
+        return QRect(contentsRect().topLeft(), QSize(256 * zoom_, 192 * zoom_));
+    }
+    // The largest 4:3 rectangle, centred; the rest stays black.
+    const QSize fitted = QSize(256, 192).scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
 void CQuarvoScreenView::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
+    const QRect target = pictureRect();
+    if (fullScreen_) {
+        const QRegion around = QRegion(rect()).subtracted(target);
+        for (const QRect& r : around) painter.fillRect(r, Qt::black);
+    }
     CQuarvoDocument* document = GetDocument();
     if (!document) {
-        painter.fillRect(contentsRect(), Qt::black);
+        painter.fillRect(target, Qt::black);
         return;
     }
+    // Nearest neighbour: each machine pixel becomes a sharp square, never a blur.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     std::uint64_t frame = 0;
     document->core().screen().withPresented([&](const ScreenBuffer::Pixels& pixels,
                                                 std::uint64_t n) {
         const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), ScreenBuffer::kWidth,
                              ScreenBuffer::kHeight, ScreenBuffer::kPitch, QImage::Format_RGB16);
-        painter.drawImage(contentsRect().topLeft(), picture);
+        if (target.size() == picture.size()) {
+            painter.drawImage(target.topLeft(), picture);
+        } else {
+            painter.drawImage(target, picture);
+        }
         frame = n;
     });
     if (frame != paintedFrame_) {
@@ -91,26 +162,55 @@ void CQuarvoScreenView::paintEvent(QPaintEvent* event) {
 }
 
 void CQuarvoScreenView::keyPressEvent(QKeyEvent* event) {
+    if (fullScreen_ && (event->key() == Qt::Key_Escape || isFullScreenToggle(event))) {
+        setFullScreenView(false);
+        return;
+    }
     CQuarvoDocument* document = GetDocument();
-    if (!document) return QFrame::keyPressEvent(event);
-    if (event->key() == Qt::Key_Space) {
+    const int button = JoypadKeys::current().buttonFor(event->key());
+    if (!document || button < 0 || (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+        return QFrame::keyPressEvent(event);
+    }
+    if (button == JoypadKeys::pause) {
         // Every press, repeats included, is another press of the pause button.
         document->machine().hub().raisePause();
         return;
     }
-    if (const std::uint8_t bit = padBit(event->key())) {
-        document->machine().hub().pressPadBits(bit);
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    using Source = CQuarvoDocument::PadSource;
+    document->setPadButtons(Source::keyboard,
+                            document->padButtons(Source::keyboard) | JoypadKeys::padBit(button));
 }
 
 void CQuarvoScreenView::keyReleaseEvent(QKeyEvent* event) {
     CQuarvoDocument* document = GetDocument();
-    const std::uint8_t bit = padBit(event->key());
+    const std::uint8_t bit = JoypadKeys::padBit(JoypadKeys::current().buttonFor(event->key()));
     // A held key repeats as release/press pairs: only the real release lets go of the button.
     if (!document || !bit || event->isAutoRepeat()) return QFrame::keyReleaseEvent(event);
-    document->machine().hub().releasePadBits(bit);
+    using Source = CQuarvoDocument::PadSource;
+    document->setPadButtons(
+        Source::keyboard, static_cast<std::uint8_t>(document->padButtons(Source::keyboard) & ~bit));
+}
+
+void CQuarvoScreenView::releaseKeyboardPad() {
+    if (CQuarvoDocument* document = GetDocument()) {
+        document->setPadButtons(CQuarvoDocument::PadSource::keyboard, 0);
+    }
+}
+
+void CQuarvoScreenView::focusOutEvent(QFocusEvent* event) {
+    // The key-up of a key let go elsewhere never arrives here: the button would stay down.
+    releaseKeyboardPad();
+    QFrame::focusOutEvent(event);
+}
+
+void CQuarvoScreenView::closeEvent(QCloseEvent* event) {
+    // Closing the full-screen window (the window manager's close) only leaves full screen.
+    if (fullScreen_) {
+        event->ignore();
+        setFullScreenView(false);
+        return;
+    }
+    QFrame::closeEvent(event);
 }
 
 }  // namespace quarvo

@@ -1,8 +1,10 @@
-// The game screen: presents the worker's last finished picture 1:1 in a 256 x 192 client area with
-// a two-pixel sunken edge, and turns the keyboard into the joypad while it has the focus.
+// The game screen: presents the worker's last finished picture in a client area of 256 x 192
+// times the zoom, with a two-pixel sunken edge, or alone on the whole screen; and turns the
+// keyboard into the joypad while it has the focus.
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,6 +16,7 @@ class CQuarvoScreenView : public QFrame, public ViewBase {
     Q_OBJECT
   public:
     static constexpr int kEdge = 2;
+    static constexpr int kMaxZoom = 4;
 
     explicit CQuarvoScreenView(QWidget* parent = nullptr);
     ~CQuarvoScreenView() override;
@@ -26,13 +29,34 @@ class CQuarvoScreenView : public QFrame, public ViewBase {
     // The number of the last picture painted (0 before the first).
     std::uint64_t paintedFrame() const { return paintedFrame_; }
 
+    // The zoom of every screen view (1 to 4), remembered in the settings.
+    static int zoomSetting();
+    static void setZoomSetting(int zoom);
+    int zoom() const { return zoom_; }
+    void setZoom(int zoom);
+
+    // The picture alone on the whole screen; Escape or Alt+Enter comes back.
+    bool isFullScreenView() const { return fullScreen_; }
+    void setFullScreenView(bool on);
+
+    // Lets go of every joypad button the keyboard holds.
+    void releaseKeyboardPad();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Where the picture goes: zoomed inside the edge, or the largest 4:3 rectangle when alone.
+    QRect pictureRect() const;
+
     std::uint64_t paintedFrame_ = 0;
+    int zoom_ = 1;
+    bool fullScreen_ = false;
+    QPointer<QWidget> windowedParent_;
 };
 
 }  // namespace quarvo

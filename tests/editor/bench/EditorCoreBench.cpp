@@ -1,5 +1,5 @@
 // Benchmarks of the editor core's heavier commands: the level order shuffle, a library round trip
-// of 100 levels and building a cartridge image from them.
+// of 100 levels, building a cartridge image from them, and recording and undoing a click.
 #include <benchmark/benchmark.h>
 
 #include "editor/core/CartridgeImage.h"
@@ -75,6 +75,34 @@ void dumpAllLevels(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(dumpLevels(*m).size());
 }
 BENCHMARK(dumpAllLevels)->Unit(benchmark::kMicrosecond);
+
+// One recorded cell click on a full store: the click, the store's copy and the comparison that
+// find the changed level. A click must stay far below what a user could notice (1 ms).
+void recordedCellClick(benchmark::State& state) {
+    auto m = fullStore();
+    m->EmptyClick(DrawMode::Wall);
+    const int cell = cellIndex(1, 20);
+    for (auto _ : state) {
+        m->CellClick(cell);
+        // Undone untimed, so the history does not grow with the number of rounds.
+        state.PauseTiming();
+        m->undo();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(m->canRedo());
+}
+BENCHMARK(recordedCellClick)->Unit(benchmark::kMicrosecond);
+
+void undoAndRedo(benchmark::State& state) {
+    auto m = fullStore();
+    m->EmptyClick(DrawMode::Wall);
+    m->CellClick(cellIndex(1, 20));
+    for (auto _ : state) {
+        m->undo();
+        m->redo();
+    }
+}
+BENCHMARK(undoAndRedo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
