@@ -15,6 +15,9 @@
 
 namespace quarvo {
 
+class StateReader;
+class StateWriter;
+
 static_assert(std::endian::native == std::endian::little,
               "the register pairs are read as 16-bit words over their two byte halves");
 
@@ -89,6 +92,9 @@ public:
         return hardware_ ? MachineProfile::hardware : MachineProfile::standard;
     }
     StopCause stopCause() const { return stopCause_.load(std::memory_order_acquire); }
+    // The execution state as a tagged section's payload (cpu/ProcessorSaveState.h).
+    void saveState(StateWriter& out) const;
+    bool loadState(StateReader& in);
 
     // --- access by index (the debugger's path) ---------------------------------------------------
     bool readZxr(std::uint8_t index, std::uint16_t& value);
@@ -307,6 +313,7 @@ using Processor = BasicProcessor<MemoryIoHub>;
 #include "cpu/ProcessorRegisters.h"
 #include "cpu/ProcessorFrame.h"
 #include "cpu/RunLoop.h"
+#include "cpu/ProcessorSaveState.h"
 #include "cpu/PageBase.h"
 #include "cpu/PageCb.h"
 #include "cpu/PageEd.h"

@@ -2,9 +2,11 @@
 // registers.
 #include "machine/CartridgeSlot.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "machine/MemoryIoHub.h"
+#include "machine/StateStream.h"
 
 namespace quarvo {
 
@@ -43,6 +45,8 @@ bool CartridgeSlot::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize,
     // its owner may free it as soon as this binding replaces it.
     bankCount_ = 0;
     image_ = nullptr;
+    pristine_.clear();
+    imageHash_ = 0;
     bankTable_.fill(nullptr);
     unmapAll();
     // An empty image would leave the mapper nothing to reduce bank numbers by, so it is refused
@@ -55,6 +59,8 @@ bool CartridgeSlot::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize,
     }
     bankCount_ = static_cast<std::int32_t>(banks);
     image_ = image;
+    pristine_.assign(image, image + imageSize);
+    imageHash_ = imageHashOf(pristine_);
     for (std::size_t i = 0; i < banks && i < kReachableBanks; ++i) {
         bankTable_[i] = image + i * kBankSize;
     }
@@ -164,6 +170,81 @@ bool CartridgeSlot::deviceZxr(std::uint8_t i, std::uint16_t& v) const {
         default:
             return false;
     }
+}
+
+std::uint64_t imageHashOf(std::span<const std::uint8_t> image) noexcept {
+    // 64-bit FNV-1a: enough to tell one cartridge from another, not meant against forgery.
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (std::uint8_t b : image) h = (h ^ b) * 0x100000001B3ull;
+    return h;
+}
+
+void CartridgeSlot::rebuildMapping() noexcept {
+    mapImageBank(0, static_cast<std::uint8_t>(pf0r_.get()));
+    mapImageBank(1, static_cast<std::uint8_t>(pf1r_.get()));
+    if (pfcr_.get() & 0x08) {
+        mapCartridgeRam((pfcr_.get() >> 2) & 1);
+    } else {
+        mapImageBank(2, static_cast<std::uint8_t>(pf2r_.get()));
+    }
+}
+
+void CartridgeSlot::saveState(StateWriter& out) const {
+    out.common(zxr_);
+    for (const ZxrWord* r : {&pfer_, &pfcr_, &pf0r_, &pf1r_, &pf2r_}) out.u16(r->get());
+    for (const auto& bank : cartridgeRam_) out.bytes(bank);
+    // Runs of image bytes that differ from the image as bound: offset, length, bytes.
+    const std::span<const std::uint8_t> now = imageBytes();
+    StateWriter runs;
+    std::uint32_t count = 0;
+    for (std::size_t i = 0; i < now.size();) {
+        if (now[i] == pristine_[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < now.size() && now[end] != pristine_[end]) ++end;
+        runs.u32(static_cast<std::uint32_t>(i));
+        runs.u32(static_cast<std::uint32_t>(end - i));
+        runs.bytes(now.subspan(i, end - i));
+        ++count;
+        i = end;
+    }
+    out.u32(count);
+    out.bytes(runs.data());
+}
+
+bool CartridgeSlot::loadState(StateReader& in) {
+    in.common(zxr_);
+    std::uint16_t regs[5];
+    for (auto& r : regs) r = in.u16();
+    for (auto& bank : cartridgeRam_) in.bytes(bank);
+    const std::uint32_t count = in.u32();
+    if (!in.ok()) return false;
+    const std::uint16_t maxBank = static_cast<std::uint16_t>(std::max(bankCount_ - 1, 0));
+    if (regs[0] > 0x0F || regs[1] > 0xFF || regs[2] > maxBank || regs[3] > maxBank ||
+        regs[4] > maxBank)
+        return false;
+    // The image returns to its bound contents, then takes the state's changes.
+    if (image_ != nullptr) std::copy(pristine_.begin(), pristine_.end(), image_);
+    std::size_t previousEnd = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t offset = in.u32(), length = in.u32();
+        if (!in.ok() || length == 0 || offset < previousEnd || offset > pristine_.size() ||
+            length > pristine_.size() - offset)
+            return false;
+        const auto bytes = in.view(length);
+        if (!in.ok()) return false;
+        std::copy(bytes.begin(), bytes.end(), image_ + offset);
+        previousEnd = std::size_t{offset} + length;
+    }
+    pfer_ = regs[0];
+    pfcr_ = regs[1];
+    pf0r_ = regs[2];
+    pf1r_ = regs[3];
+    pf2r_ = regs[4];
+    rebuildMapping();
+    return true;
 }
 
 }  // namespace quarvo

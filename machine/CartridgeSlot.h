@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "machine/BusAnswer.h"
 #include "machine/MachineProfile.h"
@@ -13,6 +15,11 @@
 namespace quarvo {
 
 class MemoryIoHub;
+class StateReader;
+class StateWriter;
+
+// The hash a saved state names its image by.
+std::uint64_t imageHashOf(std::span<const std::uint8_t> image) noexcept;
 
 class CartridgeSlot {
   public:
@@ -79,6 +86,16 @@ class CartridgeSlot {
     }
 
     std::int32_t bankCount() const noexcept { return bankCount_; }
+    // The bound image as it is now (program writes through frame 2 change it), and a hash of it
+    // as it was bound, which names the image a saved state belongs to.
+    std::span<const std::uint8_t> imageBytes() const noexcept {
+        return {image_, image_ != nullptr ? pristine_.size() : 0};
+    }
+    std::uint64_t imageHash() const noexcept { return imageHash_; }
+
+    // The mapper, the cartridge RAM and the bytes of the image the program changed.
+    void saveState(StateWriter& out) const;
+    bool loadState(StateReader& in);
 
   private:
     struct PageFrame {
@@ -95,10 +112,15 @@ class CartridgeSlot {
     void mapImageBank(int frame, std::uint8_t bank) noexcept;
     void mapCartridgeRam(std::uint8_t bank) noexcept;
     void unmapAll() noexcept;
+    // The page frames and read pages again from PFCR and PF0R-PF2R, after a state is restored.
+    void rebuildMapping() noexcept;
 
     MemoryIoHub* hub_ = nullptr;
     std::int32_t bankCount_ = 0;
     std::uint8_t* image_ = nullptr;
+    // A copy of the image as bound: a state records only the bytes the program has changed since.
+    std::vector<std::uint8_t> pristine_;
+    std::uint64_t imageHash_ = 0;
     std::array<std::uint8_t*, kReachableBanks> bankTable_{};
     std::array<std::array<std::uint8_t, kBankSize>, 2> cartridgeRam_{};  // never cleared
     // What a frame shows while no image is bound: reads 0xFF, writes are dropped.

@@ -2,6 +2,9 @@
 #include "machine/Machine.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "machine/StateStream.h"
 
 namespace quarvo {
 
@@ -11,6 +14,8 @@ Machine::Machine() {
     hub_.attachMemories(&ram_, &slot_);
     hub_.attachProcessor(&processor_);
     hub_.attachVideo(&vdp_);
+    hub_.attachSound(&sound_);
+    sound_.attachClock(&processor_.cycleCounter);
     processor_.attachHub(&hub_);
     ram_.attachHub(&hub_);
     slot_.attachHub(&hub_);
@@ -33,8 +38,7 @@ bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::u
     return powerOnSelfTest(image, imageSize, config);
 }
 
-bool Machine::reset() {
-    const MachineProfile profile = pendingProfile();
+void Machine::applyProfile(MachineProfile profile) {
     profile_.store(profile, std::memory_order_relaxed);
     hardwareTiming_ = profile == MachineProfile::hardware;
     cyclesPerLine_ = hardwareTiming_ ? kHardwareCyclesPerLine : kCyclesPerLine;
@@ -42,12 +46,19 @@ bool Machine::reset() {
     slot_.setProfile(profile);
     processor_.setProfile(profile);
     hub_.setProfile(profile);
+    sound_.setTiming(cyclesPerLine_, cyclesPerLine_ * kLinesPerFrame);
+}
+
+bool Machine::reset() {
+    applyProfile(pendingProfile());
     vdp_.reset();
     ram_.reset();
     slot_.reset();
     processor_.reset();
     hub_.reset();
+    sound_.reset();
     lineBudget_ = cyclesPerLine_;
+    lineCount_ = 0;
     return true;
 }
 
@@ -77,9 +88,13 @@ std::int32_t Machine::runLines(std::int32_t limit) {
         if (lineBudget_ > 0) break;
         lineBudget_ += cyclesPerLine_;  // the last instruction's overshoot is carried
         vdp_.lineStep();
+        sound_.endLine();
         ++lines;
     }
-    return lines;
+    lineCount_ += lines;
+    // The sound chip catches up once per run, besides at the writes that change it.
+    sound_.catchUp();
+    return static_cast<std::int32_t>(lines);
 }
 
 bool Machine::setStopFlag(bool stopped) {
@@ -90,6 +105,93 @@ bool Machine::setStopFlag(bool stopped) {
 
 bool Machine::isStopped() const {
     return processor_.isStopped();
+}
+
+namespace {
+
+// One tag per device, in the order they are written.
+constexpr char kTagProcessor[5] = "CPU ";
+constexpr char kTagHub[5] = "HUB ";
+constexpr char kTagRam[5] = "RAM ";
+constexpr char kTagSlot[5] = "SLOT";
+constexpr char kTagVideo[5] = "VDP ";
+constexpr char kTagSound[5] = "PSG ";
+constexpr char kTagFrames[5] = "MACH";
+
+}  // namespace
+
+void Machine::saveState(StateWriter& out) const {
+    auto section = [&out](const char(&tag)[5], auto&& write) {
+        const std::size_t at = out.beginSection(tag);
+        write();
+        out.endSection(at);
+    };
+    section(kTagProcessor, [&] { processor_.saveState(out); });
+    section(kTagHub, [&] { hub_.saveState(out); });
+    section(kTagRam, [&] { ram_.saveState(out); });
+    section(kTagSlot, [&] { slot_.saveState(out); });
+    section(kTagVideo, [&] { vdp_.saveState(out); });
+    section(kTagSound, [&] { sound_.saveState(out); });
+    section(kTagFrames, [&] {
+        out.i64(lineCount_);
+        out.i32(lineBudget_);
+    });
+}
+
+bool Machine::loadState(StateReader& in, MachineProfile profile) {
+    applyProfile(profile);
+    constexpr int kSections = 7;
+    const char* const tags[kSections] = {kTagProcessor, kTagHub,   kTagRam,   kTagSlot,
+                                         kTagVideo,     kTagSound, kTagFrames};
+    bool seen[kSections] = {};
+    while (!in.atEnd()) {
+        char tag[4];
+        for (char& c : tag) c = static_cast<char>(in.u8());
+        const std::uint32_t length = in.u32();
+        if (!in.ok() || length > in.remaining()) return false;
+        StateReader section(in.view(length));
+        int k = 0;
+        while (k < kSections && std::memcmp(tag, tags[k], 4) != 0) ++k;
+        if (k == kSections || seen[k]) return false;
+        seen[k] = true;
+        bool loaded = false;
+        switch (k) {
+            case 0:
+                loaded = processor_.loadState(section);
+                break;
+            case 1:
+                loaded = hub_.loadState(section);
+                break;
+            case 2:
+                loaded = ram_.loadState(section);
+                break;
+            case 3:
+                loaded = slot_.loadState(section);
+                break;
+            case 4:
+                loaded = vdp_.loadState(section);
+                break;
+            case 5:
+                loaded = sound_.loadState(section);
+                break;
+            default: {
+                const std::int64_t lines = section.i64();
+                const std::int32_t budget = section.i32();
+                // A line's budget carries at most one instruction's overshoot either way.
+                loaded = section.ok() && lines >= 0 && budget > -64 && budget <= 2 * cyclesPerLine_;
+                lineCount_ = lines;
+                lineBudget_ = budget;
+                break;
+            }
+        }
+        // A section must be read to its last byte: a longer one is not this version's.
+        if (!loaded || !section.atEnd()) return false;
+    }
+    for (bool s : seen)
+        if (!s) return false;
+    // The processor reaches memory through the hub's page table: rebuilt from the restored mapping.
+    hub_.refreshPageTable();
+    return true;
 }
 
 }  // namespace quarvo

@@ -10,6 +10,7 @@
 #include "machine/CartridgeSlot.h"
 #include "machine/MachineProfile.h"
 #include "machine/MemoryIoHub.h"
+#include "machine/SoundGenerator.h"
 #include "machine/SystemRam.h"
 #include "machine/VideoDisplayProcessor.h"
 
@@ -62,14 +63,29 @@ class Machine {
     bool isStopped() const;
 
     std::int32_t lineCycleBudget() const noexcept { return lineBudget_; }
+    // Frames completed since the last reset.
+    std::int64_t frameCount() const noexcept { return lineCount_ / kLinesPerFrame; }
+
+    // Every device's section of a saved state (machine/MachineState.h adds the header). Loading
+    // first takes the state's profile; false when a section is missing, repeated, unknown or
+    // malformed, and then the machine is left half-restored: callers validate on a scratch
+    // machine first.
+    void saveState(StateWriter& out) const;
+    bool loadState(StateReader& in, MachineProfile profile);
 
     MemoryIoHub& hub() noexcept { return hub_; }
     Processor& processor() noexcept { return processor_; }
     SystemRam& systemRam() noexcept { return ram_; }
     CartridgeSlot& cartridgeSlot() noexcept { return slot_; }
     VideoDisplayProcessor& videoDisplayProcessor() noexcept { return vdp_; }
+    SoundGenerator& soundGenerator() noexcept { return sound_; }
+    const CartridgeSlot& cartridgeSlot() const noexcept { return slot_; }
 
   private:
+    // The profile in the devices and the line length, without resetting anything.
+    void applyProfile(MachineProfile profile);
+
+    std::int64_t lineCount_ = 0;
     std::int32_t lineBudget_ = kCyclesPerLine;
     std::int32_t cyclesPerLine_ = kCyclesPerLine;
     bool hardwareTiming_ = false;
@@ -80,6 +96,7 @@ class Machine {
     SystemRam ram_;
     CartridgeSlot slot_;
     VideoDisplayProcessor vdp_;
+    SoundGenerator sound_;
 };
 
 }  // namespace quarvo

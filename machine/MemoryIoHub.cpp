@@ -2,6 +2,8 @@
 // MCR/PCR.
 #include "machine/MemoryIoHub.h"
 
+#include "machine/StateStream.h"
+
 namespace quarvo {
 
 bool MemoryIoHub::powerOnSelfTest(std::uint16_t config) noexcept {
@@ -90,8 +92,12 @@ std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noex
         case 0x81:
             if (video_.device) answer = video_.writeControl(video_.device, value);
             break;
+        case 0x40:
+        case 0x41:
+            if (sound_) answer = sound_->write(value);
+            break;
         default:
-            break;  // memory control, sound and the joypad ports ignore writes
+            break;  // memory control and the joypad ports ignore writes
     }
     accumulator_ = answer;
     if (answer == 0) return kBusNone;
@@ -192,6 +198,38 @@ bool MemoryIoHub::writeZxr(std::uint8_t index, std::uint16_t value) {
         }
         return ZxrWrite::noSuchIndex;
     });
+}
+
+void MemoryIoHub::saveState(StateWriter& out) const {
+    out.common(zxr_);
+    out.u16(mcr_.get());
+    out.u16(pcr_.get());
+    // The pad bits are saved too, so a replay from the state sees the keys held when it was taken.
+    out.u8(portDc_.load(std::memory_order_relaxed));
+    out.u8(portDd_);
+    out.u32(accumulator_);
+    out.boolean(portReadDelivered_);
+    out.u8(static_cast<std::uint8_t>(lastFault_.access));
+    out.u16(lastFault_.address);
+}
+
+bool MemoryIoHub::loadState(StateReader& in) {
+    in.common(zxr_);
+    const std::uint16_t mcr = in.u16(), pcr = in.u16();
+    portDc_.store(in.u8(), std::memory_order_relaxed);
+    portDd_ = in.u8();
+    accumulator_ = in.u32();
+    portReadDelivered_ = in.boolean();
+    const std::uint8_t access = in.u8();
+    lastFault_.address = in.u16();
+    // The same limits the extension-register writes of MCR and PCR apply.
+    if (!in.ok() || (mcr & ~0x009Fu) || (pcr & ~0x0FFFu) ||
+        access > static_cast<std::uint8_t>(BusFaultRecord::Access::portWrite))
+        return false;
+    mcr_ = mcr;
+    pcr_ = pcr;
+    lastFault_.access = static_cast<BusFaultRecord::Access>(access);
+    return true;
 }
 
 }  // namespace quarvo

@@ -11,10 +11,14 @@
 #include "machine/CartridgeSlot.h"
 #include "machine/InterruptLine.h"
 #include "machine/MachineProfile.h"
+#include "machine/SoundGenerator.h"
 #include "machine/SystemRam.h"
 #include "machine/ZxrCommon.h"
 
 namespace quarvo {
+
+class StateReader;
+class StateWriter;
 
 // The last processor access the hub answered with a fault: what a stop report names. Device faults
 // also leave their cause in the device's ECR and EDR; a port no device decodes leaves nothing else.
@@ -46,6 +50,8 @@ class MemoryIoHub final : public InterruptLine {
         slot_ = slot;
         refreshPageTable();
     }
+    // The sound chip listens to the port writes 0x40-0x7F; it never answers a read.
+    void attachSound(SoundGenerator* sound) noexcept { sound_ = sound; }
     template <class Cpu>
     void attachProcessor(Cpu* cpu) noexcept {
         cpu_.device = cpu;
@@ -186,6 +192,10 @@ class MemoryIoHub final : public InterruptLine {
         return zxr_.fetchLastAccess(status, control, data);
     }
 
+    // The hub's own registers, the pad ports and the last fault; the devices save themselves.
+    void saveState(StateWriter& out) const;
+    bool loadState(StateReader& in);
+
     std::uint32_t accumulator() const noexcept { return accumulator_; }
     // Cleared by reset; the views' block reads and the instruction fetch never fault, so never
     // change it.
@@ -251,6 +261,7 @@ class MemoryIoHub final : public InterruptLine {
     ProcessorInputs cpu_;
     SystemRam* ram_ = nullptr;
     CartridgeSlot* slot_ = nullptr;
+    SoundGenerator* sound_ = nullptr;
     VideoPorts video_;
     ZxrWord mcr_, pcr_;
     std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads

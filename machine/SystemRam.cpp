@@ -2,6 +2,7 @@
 #include "machine/SystemRam.h"
 
 #include "machine/MemoryIoHub.h"
+#include "machine/StateStream.h"
 
 namespace quarvo {
 
@@ -49,6 +50,17 @@ bool SystemRam::writeZxr(std::uint8_t index, std::uint16_t value) {
         pagesChanged();
         return ZxrWrite::accepted;
     });
+}
+
+void SystemRam::saveState(StateWriter& out) const {
+    out.common(zxr_);
+    out.bytes(ram_);
+}
+
+bool SystemRam::loadState(StateReader& in) {
+    in.common(zxr_);
+    in.bytes(ram_);
+    return in.ok();
 }
 
 }  // namespace quarvo

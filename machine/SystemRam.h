@@ -10,6 +10,8 @@
 namespace quarvo {
 
 class MemoryIoHub;
+class StateReader;
+class StateWriter;
 
 class SystemRam {
   public:
@@ -70,6 +72,10 @@ class SystemRam {
     bool fetchLastAccess(std::uint16_t& status, std::uint16_t& control, std::uint16_t& data) {
         return zxr_.fetchLastAccess(status, control, data);
     }
+
+    // The RAM and the common registers; MAR is the debugger's protection and stays as set.
+    void saveState(StateWriter& out) const;
+    bool loadState(StateReader& in);
 
     // ECR and EDR without the access record a readZxr would leave.
     std::uint16_t exceptionCause() const noexcept { return zxr_.ecr; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "machine/BusAnswer.h"
+#include "machine/StateStream.h"
 #include "machine/VideoDecoding.h"
 
 namespace quarvo {
@@ -449,6 +450,67 @@ bool VideoDisplayProcessor::writeZxr(std::uint8_t index, std::uint16_t value) {
 bool VideoDisplayProcessor::fetchLastAccess(std::uint16_t& status, std::uint16_t& control,
                                             std::uint16_t& data) {
     return common_.fetchLastAccess(status, control, data);
+}
+
+// ---- Saved states ------------------------------------------------------------------------------
+
+void VideoDisplayProcessor::rebuildRowWords() {
+    for (int address = 0; address < kVramSize; address += 4)
+        refreshRowWord(static_cast<std::uint16_t>(address));
+}
+
+void VideoDisplayProcessor::saveState(StateWriter& out) const {
+    out.common(common_);
+    for (const ZxrWord* r : {&vsr_, &cwr_, &var_, &dbr_, &csr_, &lcr_, &vcr_}) out.u16(r->get());
+    for (const ZxrWord& r : registers_) out.u16(r.get());
+    for (const ZxrWord& c : cram_) out.u16(c.get());
+    out.bytes(vram_);
+    out.u32(nameTableBase_);
+    out.u8(verticalScroll_);
+}
+
+bool VideoDisplayProcessor::loadState(StateReader& in) {
+    ZxrCommon common(kVideoZxrRules);
+    in.common(common);
+    std::uint16_t words[7];
+    for (auto& w : words) w = in.u16();
+    std::array<std::uint16_t, kRegisterCount> registers{};
+    for (auto& r : registers) r = in.u16();
+    std::array<std::uint16_t, kCramSize> cram{};
+    for (auto& c : cram) c = in.u16();
+    in.bytes(vram_);
+    const std::uint32_t nameTableBase = in.u32();
+    const std::uint8_t verticalScroll = in.u8();
+    if (!in.ok()) return false;
+    const auto [vsr, cwr, var, dbr, csr, lcr, vcr] = words;
+    bool valid = var <= kAddressMask && dbr <= 0xFF && csr < kLinesPerFrame && lcr <= 0xFF &&
+                 vcr <= 3 && nameTableBase <= 0x3800 && nameTableBase % 0x800 == 0;
+    for (auto r : registers) valid = valid && r <= 0xFF;
+    for (auto c : cram) valid = valid && c <= 0x3F;
+    if (!valid) return false;
+    // Through the writers, so the palette and the table bases follow; the common block after, so
+    // their change flags are the state's.
+    for (int n = 0; n < kRegisterCount; ++n)
+        writeRegister(n, static_cast<std::uint8_t>(registers[n]));
+    for (int e = 0; e < kCramSize; ++e) writeCram(e, static_cast<std::uint8_t>(cram[e]));
+    rebuildRowWords();
+    nameTableBase_ = nameTableBase;
+    verticalScroll_ = verticalScroll;
+    vsr_ = vsr;
+    cwr_ = cwr;
+    var_ = var;
+    dbr_ = dbr;
+    csr_ = csr;
+    lcr_ = lcr;
+    vcr_ = vcr;
+    for (ZxrWord ZxrCommon::*w :
+         {&ZxrCommon::avr, &ZxrCommon::pocr, &ZxrCommon::dsr, &ZxrCommon::dsur, &ZxrCommon::eair,
+          &ZxrCommon::ecr, &ZxrCommon::edr, &ZxrCommon::dapsr, &ZxrCommon::dapcr, &ZxrCommon::dapdr,
+          &ZxrCommon::emvr})
+        (common_.*w) = (common.*w).get();
+    // EADR shows the exception attribute at EAIR, a table the debugger owns.
+    common_.eadr = exceptionAttributes_[common_.eair & 0xFF];
+    return true;
 }
 
 }  // namespace quarvo

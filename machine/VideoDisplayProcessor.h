@@ -15,6 +15,9 @@
 
 namespace quarvo {
 
+class StateReader;
+class StateWriter;
+
 class VideoDisplayProcessor {
   public:
     static constexpr int kVramSize = 0x4000;
@@ -82,6 +85,10 @@ class VideoDisplayProcessor {
     // Up to 255 VRAM bytes for the memory view; false when address is outside VRAM.
     bool readBlock(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count);
 
+    // Ports, counters, registers, CRAM and VRAM; VRAM breakpoints stay as the debugger set them.
+    void saveState(StateWriter& out) const;
+    bool loadState(StateReader& in);
+
     bool readZxr(std::uint8_t index, std::uint16_t& value);
     bool writeZxr(std::uint8_t index, std::uint16_t value);
     // What readZxr would give, without touching the access record.
@@ -114,6 +121,8 @@ class VideoDisplayProcessor {
     void writeRegister(int n, std::uint8_t value);
     void writeCram(int entry, std::uint8_t value);
     void refreshRowWord(std::uint16_t address);
+    // The merged pattern rows of all of VRAM again, after a state replaced it.
+    void rebuildRowWords();
     void setLine(int level);
     void recordException(std::uint16_t address);
     bool readDeviceZxr(std::uint8_t index, std::uint16_t& value) const;

@@ -2,6 +2,7 @@
 #include "ui/CQuarvoApp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,7 +11,9 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 #include "debug/Breakpoints.h"
 #include "machine/ImageFile.h"
@@ -51,6 +54,8 @@ const QString kMatchHardwareKey = QStringLiteral("Configuration/MatchHardware");
 const QString kReloadWhenChangedKey = QStringLiteral("Configuration/ReloadWhenChanged");
 const QString kLastFolderKey = QStringLiteral("Open/LastFolder");
 const QString kLayoutKey = QStringLiteral("Layout/Windows");
+const QString kSoundEnabledKey = QStringLiteral("Configuration/Sound");
+const QString kSoundVolumeKey = QStringLiteral("Configuration/SoundVolume");
 
 QSettings settings() {
     return quarvoSettings();
@@ -135,6 +140,15 @@ CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
             mainFrame_.get(), QStringLiteral("Load Symbols"), QString(),
             QStringLiteral("Symbol Files (*.lbl *.sym *.noi *.map *.cdb);;All Files (*)"));
     };
+    stateFileDialog = [this](bool save) {
+        const QString filter = QStringLiteral("Quarvo States (*.qst);;All Files (*)");
+        return save ? QFileDialog::getSaveFileName(mainFrame_.get(), QStringLiteral("Save State"),
+                                                   QString(), filter)
+                    : QFileDialog::getOpenFileName(mainFrame_.get(), QStringLiteral("Load State"),
+                                                   QString(), filter);
+    };
+    stateFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                  QStringLiteral("/states");
 }
 
 CQuarvoApp::~CQuarvoApp() {
@@ -166,6 +180,8 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     connect(watcher_, &ImageWatcher::changed, this, [this](const QString& path) {
         if (reloadWhenChanged_ && document_ && document_->GetPathName() == path) reloadDocument();
     });
+    soundEnabled_ = settings().value(kSoundEnabledKey, true).toBool();
+    soundVolume_ = std::clamp(settings().value(kSoundVolumeKey, 100).toInt(), 0, 100);
     machine_.setProfile(matchHardware_ ? MachineProfile::hardware : MachineProfile::standard);
     mainFrame_ = std::make_unique<CQuarvoMainFrame>(*this);
     bool go = false;
@@ -230,6 +246,7 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         return nullptr;
     }
     document_ = document;
+    document->setSound(soundEnabled_, soundVolume_);
     connect(document, &CQuarvoDocument::lastViewClosed, this, &CQuarvoApp::onLastViewClosed);
     CQuarvoChildFrame* frame = mainFrame_->createFrame(templates_.front(), *document);
     if (!frame) {
@@ -404,6 +421,47 @@ void CQuarvoApp::setMatchHardware(bool on) {
     settings().setValue(kMatchHardwareKey, on);
     // Only chosen here: the running machine keeps its profile until the next reset.
     machine_.setProfile(on ? MachineProfile::hardware : MachineProfile::standard);
+}
+
+void CQuarvoApp::setSoundEnabled(bool on) {
+    soundEnabled_ = on;
+    settings().setValue(kSoundEnabledKey, on);
+    if (document_) document_->setSound(soundEnabled_, soundVolume_);
+}
+
+void CQuarvoApp::setSoundVolume(int percent) {
+    soundVolume_ = std::clamp(percent, 0, 100);
+    settings().setValue(kSoundVolumeKey, soundVolume_);
+    if (document_) document_->setSound(soundEnabled_, soundVolume_);
+}
+
+QString CQuarvoApp::quickSlotPath(int slot) const {
+    if (!document_) return {};
+    // Per image: its file name, so two cartridges never share a slot.
+    const QString base = QFileInfo(document_->GetPathName()).fileName();
+    return QStringLiteral("%1/%2.slot%3.qst").arg(stateFolder, base).arg(slot);
+}
+
+void CQuarvoApp::OnStateCommand(int id) {
+    using namespace res;
+    if (!document_) return;
+    if (id == ID_FILE_SAVE_STATE || id == ID_FILE_LOAD_STATE) {
+        const bool save = id == ID_FILE_SAVE_STATE;
+        const QString path = stateFileDialog ? stateFileDialog(save) : QString();
+        if (path.isEmpty()) return;
+        if (save) {
+            document_->OnSaveState(path);
+        } else {
+            document_->OnLoadState(path);
+        }
+        return;
+    }
+    if (id >= ID_FILE_QUICK_SAVE_1 && id < ID_FILE_QUICK_SAVE_1 + kQuickSlots) {
+        QDir().mkpath(stateFolder);
+        document_->OnSaveState(quickSlotPath(id - ID_FILE_QUICK_SAVE_1 + 1));
+    } else if (id >= ID_FILE_QUICK_LOAD_1 && id < ID_FILE_QUICK_LOAD_1 + kQuickSlots) {
+        document_->OnLoadState(quickSlotPath(id - ID_FILE_QUICK_LOAD_1 + 1));
+    }
 }
 
 QStringList CQuarvoApp::recentFiles() const {

@@ -54,6 +54,17 @@ class CQuarvoApp : public QObject {
     bool matchHardware() const;
     void setMatchHardware(bool on);
 
+    // Sound output ("Sound", on by default) and its volume in percent, kept in the settings.
+    bool soundEnabled() const { return soundEnabled_; }
+    void setSoundEnabled(bool on);
+    int soundVolume() const { return soundVolume_; }
+    void setSoundVolume(int percent);
+
+    // Saved states: File > Save State... / Load State..., and the quick slots 1-4, kept per image
+    // in stateFolder (the application's data folder unless a test points it elsewhere).
+    void OnStateCommand(int id);
+    QString quickSlotPath(int slot) const;
+    QString stateFolder;
     // Reopens the open image from disk, keeping its breakpoints and its windows, and runs it again
     // if it was running. False when the image could not be opened again (it was said why).
     bool reloadDocument();
@@ -85,6 +96,8 @@ class CQuarvoApp : public QObject {
     std::function<QString()> openFileDialog;
     // File > "Load Symbols…": the symbol file to add (tests replace it).
     std::function<QString()> openSymbolsDialog;
+    // The state file dialogs; `save` picks the Save dialog. Empty when cancelled.
+    std::function<QString(bool save)> stateFileDialog;
 
   private:
     void onLastViewClosed(CQuarvoDocument* document);
@@ -99,6 +112,8 @@ class CQuarvoApp : public QObject {
     CQuarvoDocument* document_ = nullptr;
     bool closing_ = false;
     bool matchHardware_ = false;
+    bool soundEnabled_ = true;
+    int soundVolume_ = 100;
     bool reloadWhenChanged_ = false;
     ImageWatcher* watcher_ = nullptr;
     std::unique_ptr<Gamepads> gamepads_;

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "machine/Machine.h"
+#include "machine/MachineState.h"
+#include "ui/CQuarvoAudioOutput.h"
 #include "ui/core/ZxrDevices.h"
 #include "ui/platform/MessageBox.h"
 
@@ -39,6 +41,7 @@ CQuarvoDocument::CQuarvoDocument(Machine& machine, AutoResetEvent& tickEvent, QO
 
 CQuarvoDocument::~CQuarvoDocument() {
     core_.shutDown([] { showMessage(QStringLiteral("Thead never terminated")); });
+    audio_.reset();
     for (ViewBase* view : views_) view->document_ = nullptr;
 }
 
@@ -117,6 +120,9 @@ void CQuarvoDocument::OnDebugCommand(int id) {
         case ID_DEBUG_STEP_OUT:
             core_.stepOut();
             return;
+        case ID_DEBUG_FRAME_ADVANCE:
+            core_.frameAdvance();
+            return;
         default:
             showMessage(QStringLiteral("Command not implemented"));
             return;
@@ -125,6 +131,37 @@ void CQuarvoDocument::OnDebugCommand(int id) {
 
 bool CQuarvoDocument::OnUpdateDebugCommand(int id) const {
     return core_.commandEnabled(id);
+}
+
+bool CQuarvoDocument::OnSaveState(const QString& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string failure = core_.saveState(bytes);
+    if (failure.empty()) failure = writeStateFile(QFile::encodeName(path).toStdString(), bytes);
+    if (failure.empty()) return true;
+    showMessage(QString::fromStdString(failure), MessageIcon::Exclamation);
+    return false;
+}
+
+bool CQuarvoDocument::OnLoadState(const QString& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string failure = readStateFile(QFile::encodeName(path).toStdString(), bytes);
+    if (failure.empty()) failure = core_.loadState(bytes);
+    if (!failure.empty()) {
+        showMessage(QString::fromStdString(failure), MessageIcon::Exclamation);
+        return false;
+    }
+    UpdateViews(HINT_STATE_CHANGED);
+    return true;
+}
+
+void CQuarvoDocument::setSound(bool on, int volumePercent) {
+    core_.setSoundEnabled(on);
+    if (!on) {
+        audio_.reset();
+        return;
+    }
+    if (!audio_) audio_ = std::make_unique<CQuarvoAudioOutput>(core_.audio());
+    audio_->setVolume(volumePercent);
 }
 
 std::uint16_t CQuarvoDocument::peekRegister(ZxrDevice device, std::uint8_t index) {

@@ -14,6 +14,7 @@
 
 namespace quarvo {
 
+class CQuarvoAudioOutput;
 class Machine;
 
 // WM_MACHINE_STOPPED: the worker's stop notice, a queued event to the main frame.
@@ -40,6 +41,14 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     void OnMachineStopped();
     void OnDebugCommand(int id);
     bool OnUpdateDebugCommand(int id) const;
+
+    // Saved states: written or restored (between two frames while running), the views refreshed
+    // after a load; what went wrong is shown as a message. True when done.
+    bool OnSaveState(const QString& path);
+    bool OnLoadState(const QString& path);
+    // Sound output on or off, and its volume in percent.
+    void setSound(bool on, int volumePercent);
+    CQuarvoAudioOutput* audioOutput() const { return audio_.get(); }
 
     // Reading the machine (live while suspended, the snapshot while running), a register for the
     // status panes without leaving any record, and changes that wait for the worker if it runs.
@@ -81,6 +90,7 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     std::vector<ViewBase*> views_;
     std::vector<ViewBase*> screens_;
     std::atomic<bool> repaintPending_{false};
+    std::unique_ptr<CQuarvoAudioOutput> audio_;
     std::uint8_t padHeld_[2] = {};
 };
 

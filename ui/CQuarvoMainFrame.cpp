@@ -221,6 +221,7 @@ void CQuarvoMainFrame::buildMenus() {
         "Step out of the current function (execute until next RETurn)")
         ->setShortcut(Qt::SHIFT | Qt::Key_F11);
     add(ID_DEBUG_BREAKPOINTS, "&Breakpoints");
+    addStateAndSoundActions();
     add(ID_WINDOW_CASCADE, "&Cascade");
     add(ID_WINDOW_TILE_HORZ, "&Tile");
     add(ID_WINDOW_ARRANGE, "&Arrange Icons");
@@ -274,6 +275,8 @@ void CQuarvoMainFrame::buildMenus() {
     file->addAction(actions_[ID_FILE_RELOAD]);
     file->addAction(actions_[ID_FILE_LOAD_SYMBOLS]);
     file->addSeparator();
+    addStateMenu(file);
+    file->addSeparator();
     recent_[file].first = file->addSeparator();
     file->addAction(actions_[ID_APP_EXIT]);
     for (QMenu* menu : {mainFileMenu_, file}) {
@@ -322,6 +325,10 @@ void CQuarvoMainFrame::buildMenus() {
     region->addAction(actions_[ID_REGION_JAPAN]);
     region->addAction(actions_[ID_REGION_EXPORT]);
     QMenu* sound = configuration->addMenu(QStringLiteral("&Sound"));
+    sound->addAction(actions_[ID_SOUND_OUTPUT]);
+    QMenu* volume = sound->addMenu(QStringLiteral("&Volume"));
+    for (int k = 0; k < 4; ++k) volume->addAction(actions_[ID_SOUND_VOLUME_25 + k]);
+    sound->addSeparator();
     sound->addAction(actions_[ID_SOUND_ENABLE_FM]);
     configuration->addSeparator();
     QMenu* port = configuration->addMenu(QStringLiteral("Peripheral Port &0"));
@@ -342,6 +349,7 @@ void CQuarvoMainFrame::buildMenus() {
     debug->addAction(actions_[ID_DEBUG_STEP_OVER]);
     debug->addAction(actions_[ID_DEBUG_STEP_OUT]);
     debug->addAction(actions_[ID_DEBUG_RUN_TO_CURSOR]);
+    debug->addAction(actions_[ID_DEBUG_FRAME_ADVANCE]);
     debug->addSeparator();
     debug->addAction(actions_[ID_DEBUG_BREAKPOINTS]);
     auto* window = new QMenu(QStringLiteral("&Window"), this);
@@ -499,6 +507,12 @@ void CQuarvoMainFrame::onCommand(int id) {
         case ID_CONFIG_MATCH_HARDWARE:
             app_.setMatchHardware(actions_[ID_CONFIG_MATCH_HARDWARE]->isChecked());
             break;
+        case ID_DEBUG_FRAME_ADVANCE:
+            if (CQuarvoDocument* document = app_.document()) document->OnDebugCommand(id);
+            break;
+        case ID_SOUND_OUTPUT:
+            app_.setSoundEnabled(actions_[ID_SOUND_OUTPUT]->isChecked());
+            break;
         case ID_WINDOW_CASCADE:
             mdi_->cascadeSubWindows();
             break;
@@ -534,6 +548,10 @@ void CQuarvoMainFrame::onCommand(int id) {
                 // A new run or a reset: why the machine stopped last time no longer holds.
                 if (id == ID_DEBUG_GO || id == ID_DEBUG_RESET) statusBar()->clearMessage();
                 if (CQuarvoDocument* document = app_.document()) document->OnDebugCommand(id);
+            } else if (id >= ID_SOUND_VOLUME_25 && id < ID_SOUND_VOLUME_25 + 4) {
+                app_.setSoundVolume(25 * (id - ID_SOUND_VOLUME_25 + 1));
+            } else if (isStateCommand(id)) {
+                app_.OnStateCommand(id);
             }
             break;
     }
@@ -593,8 +611,10 @@ void CQuarvoMainFrame::refreshCommandUI() {
     CQuarvoDocument* document = app_.document();
     for (auto& [id, a] : actions_) {
         bool enabled = true;
-        if (id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) {
+        if ((id >= ID_DEBUG_FIRST && id <= ID_DEBUG_LAST) || id == ID_DEBUG_FRAME_ADVANCE) {
             enabled = document && document->OnUpdateDebugCommand(id);
+        } else if (isStateCommand(id)) {
+            enabled = document != nullptr;
         } else if (id == ID_FILE_CLOSE || id == ID_REGION_JAPAN || id == ID_REGION_EXPORT ||
                    id == ID_DEBUG_BREAKPOINTS || id == ID_FILE_RELOAD ||
                    id == ID_VIEW_FULL_SCREEN || id == ID_FILE_LOAD_SYMBOLS) {
@@ -617,6 +637,9 @@ void CQuarvoMainFrame::refreshCommandUI() {
     actions_[ID_CONFIG_MATCH_HARDWARE]->setChecked(app_.matchHardware());
     actions_[ID_CONFIG_RELOAD_WHEN_CHANGED]->setChecked(app_.reloadWhenChanged());
     actions_[ID_VIEW_ZOOM_1 + CQuarvoScreenView::zoomSetting() - 1]->setChecked(true);
+    actions_[ID_SOUND_OUTPUT]->setChecked(app_.soundEnabled());
+    for (int k = 0; k < 4; ++k)
+        actions_[ID_SOUND_VOLUME_25 + k]->setChecked(app_.soundVolume() == 25 * (k + 1));
     CQuarvoChildFrame* child = activeChildFrame();
     CQuarvoDocument* active = child ? child->GetActiveDocument() : nullptr;
     if (active) {
@@ -668,6 +691,48 @@ bool CQuarvoMainFrame::event(QEvent* event) {
         return true;
     }
     return QMainWindow::event(event);
+}
+
+// ---- Saved states, frame advance and sound (beyond the original menus) --------------------------
+
+bool CQuarvoMainFrame::isStateCommand(int id) {
+    return id == ID_FILE_SAVE_STATE || id == ID_FILE_LOAD_STATE ||
+           (id >= ID_FILE_QUICK_SAVE_1 && id < ID_FILE_QUICK_SAVE_1 + kQuickSlots) ||
+           (id >= ID_FILE_QUICK_LOAD_1 && id < ID_FILE_QUICK_LOAD_1 + kQuickSlots);
+}
+
+void CQuarvoMainFrame::addStateAndSoundActions() {
+    const auto add = [this](int id, const char* text, const char* prompt) {
+        return makeAction(id, QString::fromUtf8(text), QString::fromUtf8(prompt));
+    };
+    add(ID_FILE_SAVE_STATE, "Save State…", "Save the machine's whole state to a file");
+    add(ID_FILE_LOAD_STATE, "Load State…", "Restore the machine's state from a file");
+    // Slot n: Shift+Fn saves, Fn loads; no other command uses F1-F4.
+    for (int n = 1; n <= kQuickSlots; ++n) {
+        const auto key = static_cast<Qt::Key>(Qt::Key_F1 + n - 1);
+        const std::string save = "Save Slot " + std::to_string(n);
+        const std::string load = "Load Slot " + std::to_string(n);
+        add(ID_FILE_QUICK_SAVE_1 + n - 1, save.c_str(), "Save the state in a quick slot")
+            ->setShortcut(QKeySequence(Qt::SHIFT | key));
+        add(ID_FILE_QUICK_LOAD_1 + n - 1, load.c_str(), "Restore the state of a quick slot")
+            ->setShortcut(QKeySequence(key));
+    }
+    add(ID_DEBUG_FRAME_ADVANCE, "Frame Advance", "Run exactly one frame and stop")
+        ->setShortcut(Qt::Key_F8);
+    add(ID_SOUND_OUTPUT, "Sound", "Play the machine's sound")->setCheckable(true);
+    for (int k = 0; k < 4; ++k) {
+        const std::string text = std::to_string(25 * (k + 1)) + " %";
+        add(ID_SOUND_VOLUME_25 + k, text.c_str(), "Sound volume")->setCheckable(true);
+    }
+}
+
+void CQuarvoMainFrame::addStateMenu(QMenu* file) {
+    file->addAction(actions_[ID_FILE_SAVE_STATE]);
+    file->addAction(actions_[ID_FILE_LOAD_STATE]);
+    QMenu* quick = file->addMenu(QStringLiteral("&Quick Slots"));
+    for (int n = 0; n < kQuickSlots; ++n) quick->addAction(actions_[ID_FILE_QUICK_SAVE_1 + n]);
+    quick->addSeparator();
+    for (int n = 0; n < kQuickSlots; ++n) quick->addAction(actions_[ID_FILE_QUICK_LOAD_1 + n]);
 }
 
 }  // namespace quarvo

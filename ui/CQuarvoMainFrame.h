@@ -70,6 +70,10 @@ class CQuarvoMainFrame : public QMainWindow {
   private:
     QAction* makeAction(int id, const QString& text, const QString& prompt = {});
     void buildMenus();
+    // Saved states, frame advance and sound: their actions and the File menu's part.
+    void addStateAndSoundActions();
+    void addStateMenu(QMenu* file);
+    static bool isStateCommand(int id);
     // Moves a new window off the Game Screen when there is room beside or below it.
     void placeNewFrame(QMdiSubWindow* frame);
     void setZoom(int zoom);

@@ -90,6 +90,15 @@ inline constexpr int IDC_SHOW_SOURCE = 41010;
 
 inline constexpr int ID_APP_ABOUT = 40500;
 
+// Beyond the original menus: saved states, frame advance, sound output.
+inline constexpr int ID_FILE_SAVE_STATE = 41600;
+inline constexpr int ID_FILE_LOAD_STATE = 41601;
+inline constexpr int ID_FILE_QUICK_SAVE_1 = 41610;  // slots 1-4: 41610-41613
+inline constexpr int ID_FILE_QUICK_LOAD_1 = 41620;  // slots 1-4: 41620-41623
+inline constexpr int kQuickSlots = 4;
+using quarvo::ID_DEBUG_FRAME_ADVANCE;
+inline constexpr int ID_SOUND_OUTPUT = 41640;
+inline constexpr int ID_SOUND_VOLUME_25 = 41641;  // 25, 50, 75, 100 %: 41641-41644
 // Everyday commands beyond the original menus.
 inline constexpr int ID_VIEW_ZOOM_1 = 41400;  // 41400-41403: zoom 1x to 4x
 inline constexpr int ID_VIEW_FULL_SCREEN = 41404;

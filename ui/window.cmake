@@ -1,5 +1,7 @@
 # Quarvo's window (Qt): the shell's classes in quarvo_window, and the program.
 set(CMAKE_AUTOMOC ON)
+# Sound output goes through Qt Multimedia.
+find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 file(GLOB QUARVO_WINDOW_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/views/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/views/*.h
@@ -8,7 +10,8 @@ list(REMOVE_ITEM QUARVO_WINDOW_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 add_library(quarvo_window STATIC ${QUARVO_WINDOW_SOURCES})
 # Gamepads through SDL's game-controller API.
 find_package(SDL2 REQUIRED)
-target_link_libraries(quarvo_window PUBLIC quarvo_session common_files Qt6::Widgets SDL2::SDL2)
+target_link_libraries(quarvo_window PUBLIC quarvo_session common_files Qt6::Widgets Qt6::Multimedia
+                                           SDL2::SDL2)
 target_include_directories(quarvo_window PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(Quarvo ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

@@ -17,6 +17,7 @@
 #include "ScreenPng.h"
 #include "common/ReplaceTarget.h"
 #include "editor/core/FileIo.h"
+#include "machine/MachineState.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {
@@ -131,6 +132,11 @@ std::vector<Writer> writers() {
          }},
         {"the PNG writer",
          [picture](const std::string& path) { return quarvo::writePng(path, picture); }},
+        {"the state writer",
+         [](const std::string& path) {
+             const std::vector<std::uint8_t> bytes{'q', 's', 't'};
+             return quarvo::writeFileReplacing(path, bytes);
+         }},
     };
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessRun.h"
 #include "ScreenPng.h"
 #include "tests/support/OrdinaryUser.h"
 
@@ -113,23 +114,6 @@ TEST(HeadlessPng, AFailedWriteLeavesNothingBehind) {
 }
 
 #ifdef QUARVO_HEADLESS_EXE
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard error and standard output together
-};
-
-RunResult runHeadless(const std::string& arguments) {
-    RunResult result;
-    const std::string command = std::string("'") + QUARVO_HEADLESS_EXE + "' " + arguments + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-    const int raw = ::pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
 // A cartridge whose first instruction reads port 0x00, which no device decodes.
 TEST(HeadlessRunner, ABusFaultIsReportedWithPortAndFrameAndExitStatus3) {
     TempDir dir;

@@ -40,6 +40,8 @@ TEST(VdpHeadlessOptions, CommandLinesGiveOptionsOrAReason) {
         {{"game.sms", "--press", "up"}, false, 0, 0},
         {{"game.sms", "--press", "x:up"}, false, 0, 0},
         {{"game.sms", "--loud"}, false, 0, 0},
+        {{"game.sms", "--load-state"}, false, 0, 0},
+        {{"game.sms", "--wav"}, false, 0, 0},
         {{"a.sms", "b.sms"}, false, 0, 0},
         {{"game.sms", "--png", ""}, false, 0, 0},
         {{"", "game.sms"}, false, 0, 0},
@@ -64,6 +66,13 @@ TEST(VdpHeadlessOptions, CommandLinesGiveOptionsOrAReason) {
     EXPECT_EQ(options->events[0].kind, PadEvent::Kind::press);
     EXPECT_EQ(options->events[0].mask, kPadUp | kPadButton1);
     EXPECT_EQ(options->events[1].kind, PadEvent::Kind::pause);
+
+    const auto files = parseHeadlessOptions(
+        {"g.sms", "--load-state", "a.qst", "--save-state", "b.qst", "--wav", "c.wav"}, error);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->loadState, "a.qst");
+    EXPECT_EQ(files->saveState, "b.qst");
+    EXPECT_EQ(files->wav, "c.wav");
 }
 
 }  // namespace

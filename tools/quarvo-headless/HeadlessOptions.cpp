@@ -51,7 +51,8 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
         const std::string& arg = args[i];
         const bool takesValue = arg == "--frames" || arg == "--png" || arg == "--press" ||
                                 arg == "--release" || arg == "--pause" || arg == "--vdp-png" ||
-                                arg == "--symbols";
+                                arg == "--symbols" || arg == "--load-state" ||
+                                arg == "--save-state" || arg == "--wav";
         if (takesValue && i + 1 >= args.size()) {
             error = arg + " needs a value";
             return std::nullopt;
@@ -79,6 +80,10 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             }
         } else if (arg == "--symbols") {
             options.symbols.push_back(args[++i]);
+            if (options.symbols.back().empty()) {
+                error = "--symbols needs a file name, not an empty one";
+                return std::nullopt;
+            }
         } else if (arg == "--press" || arg == "--release") {
             const std::string& value = args[++i];
             const auto colon = value.find(':');
@@ -104,6 +109,15 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
                 return std::nullopt;
             }
             options.events.push_back({*frame, PadEvent::Kind::pause, 0});
+        } else if (arg == "--load-state" || arg == "--save-state" || arg == "--wav") {
+            std::string& file = arg == "--load-state"   ? options.loadState
+                                : arg == "--save-state" ? options.saveState
+                                                        : options.wav;
+            file = args[++i];
+            if (file.empty()) {
+                error = arg + " needs a file name, not an empty one";
+                return std::nullopt;
+            }
         } else if (arg == "--bench") {
             options.bench = true;
         } else if (arg == "--hardware") {

@@ -32,11 +32,15 @@ struct HeadlessOptions {
     bool bench = false;
     bool hardware = false;             // the hardware machine profile instead of the default one
     std::vector<std::string> symbols;  // symbol files that name the place of a stop
+    std::string loadState;             // restored before the first frame
+    std::string saveState;             // written after the last frame
+    std::string wav;                   // the run's sound, 44.1 kHz 16-bit mono
 };
 
 inline constexpr std::string_view kHeadlessUsage =
     "usage: quarvo-headless IMAGE [--frames N] [--png FILE] [--press F:KEYS] [--release F:KEYS]\n"
     "                       [--pause F] [--bench] [--hardware] [--vdp-png PREFIX] [--symbols FILE]...\n"
+    "                       [--load-state FILE] [--save-state FILE] [--wav FILE]\n"
     "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
     "  --frames N        frames to run (default 60; 6000 with --bench)\n"
     "  --png FILE        write the last frame as a 256 x 192 PNG\n"
@@ -52,7 +56,11 @@ inline constexpr std::string_view kHeadlessUsage =
     "                    chip, ports 0x00-0x3F read 0xFF, every Z80 instruction)\n"
     "  --symbols FILE    name the stop's place with the labels and lines of FILE (.lbl, .sym, "
     ".noi,\n"
-    "                    .map or .cdb); may be given more than once\n";
+    "                    .map or .cdb); may be given more than once\n"
+    "  --load-state FILE restore a saved state before the first frame; frames and keys then count\n"
+    "                    from this run's first frame\n"
+    "  --save-state FILE save the machine's state after the last frame\n"
+    "  --wav FILE        write the run's sound (44.1 kHz, 16-bit mono)\n";
 
 // The pad mask of a comma list of key names, or nothing for an unknown or empty list.
 std::optional<std::uint8_t> parsePadKeys(std::string_view keys);

@@ -8,6 +8,7 @@
 #include "debug/StopPlace.h"
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
+#include "machine/MachineState.h"
 #include "machine/StopReport.h"
 #include "machine/ZxrMap.h"
 
@@ -85,12 +86,36 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
         if (m.isStopped()) return false;
         const std::int32_t lines = m.runFrames(1);
         if (lines >= Machine::kLinesPerFrame) ++framesRun_;
+        if (recordSound_) drainSound();
         if (m.isStopped()) {
             stopLine_ = lines % Machine::kLinesPerFrame;
             return false;
         }
     }
     return true;
+}
+
+void HeadlessSession::drainSound() {
+    SoundGenerator& psg = machine_->soundGenerator();
+    const std::size_t at = sound_.size();
+    sound_.resize(at + psg.pendingSamples());
+    psg.takeSamples(std::span<std::int16_t>(sound_).subspan(at));
+}
+
+void HeadlessSession::recordSound(bool on) {
+    recordSound_ = on;
+    machine_->soundGenerator().setOutputEnabled(on);
+}
+
+std::string HeadlessSession::loadState(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string message = readStateFile(path, bytes);
+    if (message.empty()) message = loadMachineState(*machine_, bytes);
+    return message;
+}
+
+std::string HeadlessSession::saveState(const std::string& path) const {
+    return writeStateFile(path, saveMachineState(*machine_));
 }
 
 bool HeadlessSession::stopped() const {

@@ -47,6 +47,14 @@ class HeadlessSession {
     // session ran) are applied first. False as soon as the processor stops.
     bool run(int count, const std::vector<PadEvent>& events);
 
+    // Restores a state file (before the first frame); an empty string or the reason it was refused.
+    std::string loadState(const std::string& path);
+    // Writes the machine's state; an empty string or the reason it could not be written.
+    std::string saveState(const std::string& path) const;
+    // Collects the sound of every frame run from now on.
+    void recordSound(bool on);
+    const std::vector<std::int16_t>& sound() const { return sound_; }
+
     // Whether the image opened last had its first 512 bytes dropped as a header.
     bool headerSkipped() const { return headerSkipped_; }
 
@@ -65,10 +73,13 @@ class HeadlessSession {
 
   private:
     std::string start();
+    void drainSound();
 
     std::unique_ptr<Machine> machine_;
     std::vector<std::uint8_t> image_;  // the banks; the cartridge slot refers to them
     MemoryFrameSurface surface_;
+    std::vector<std::int16_t> sound_;
+    bool recordSound_ = false;
     int framesRun_ = 0;
     int stopLine_ = 0;
     bool headerSkipped_ = false;

@@ -8,8 +8,11 @@
 #include "HeadlessSession.h"
 #include "ScreenPng.h"
 #include "VideoPng.h"
+#include "WavFile.h"
 #include "debug/SymbolReaders.h"
 #include "machine/Machine.h"
+#include "machine/MachineState.h"
+#include "machine/SoundGenerator.h"
 
 namespace {
 
@@ -56,6 +59,16 @@ int main(int argc, char** argv) {
                      options->image.c_str());
     }
 
+    if (!options->loadState.empty()) {
+        const std::string refused = session.loadState(options->loadState);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "quarvo-headless: %s: %s\n", options->loadState.c_str(),
+                         refused.c_str());
+            return 1;
+        }
+    }
+    session.recordSound(!options->wav.empty());
+
     const auto begin = std::chrono::steady_clock::now();
     const bool completed = session.run(options->frames, options->events);
     const double seconds =
@@ -71,25 +84,31 @@ int main(int argc, char** argv) {
         std::printf("%d frames in %.3f s: %.0f emulated frames per second, %.1f times real time\n",
                     session.framesRun(), seconds, fps, fps / kRealFramesPerSecond);
     }
+    // The files after the run: a failure of one does not keep the others from being written.
+    bool written = true;
+    auto report = [&written](const std::string& failure) {
+        if (failure.empty()) return;
+        std::fprintf(stderr, "quarvo-headless: %s\n", failure.c_str());
+        written = false;
+    };
+    if (!options->saveState.empty()) report(session.saveState(options->saveState));
+    if (!options->wav.empty()) {
+        report(writeFileReplacing(options->wav,
+                                  wavBytes(session.sound(), SoundGenerator::kSampleRate)));
+    }
     if (!options->png.empty()) {
         const auto& s = session.surface();
         const std::string pngError = writePng(
             options->png, rgbFromRgb565(s.pixels.data(), MemoryFrameSurface::kWidth,
                                         MemoryFrameSurface::kHeight, MemoryFrameSurface::kWidth));
-        if (!pngError.empty()) {
-            std::fprintf(stderr, "quarvo-headless: %s\n", pngError.c_str());
-            // A stop is what the caller asked about; a failed picture does not hide it.
-            return status == kExitStopped ? kExitStopped : 1;
-        }
+        report(pngError);
     }
     if (!options->vdpPng.empty()) {
         video::VideoState state;
         video::captureVideoState(session.machine().videoDisplayProcessor(), state);
-        const std::string pngError = writeVideoPngs(options->vdpPng, state);
-        if (!pngError.empty()) {
-            std::fprintf(stderr, "quarvo-headless: %s\n", pngError.c_str());
-            return status == kExitStopped ? kExitStopped : 1;
-        }
+        report(writeVideoPngs(options->vdpPng, state));
     }
+    // A stop is what the caller asked about; a failed file does not hide it.
+    if (!written && status != kExitStopped) return 1;
     return status;
 }

@@ -14,5 +14,7 @@ inline constexpr int ID_DEBUG_STEP_OVER = 40340;
 inline constexpr int ID_DEBUG_STEP_OUT = 40350;
 // Run to Cursor, from the Debug menu and the listing's context menu.
 inline constexpr int ID_DEBUG_RUN_TO_CURSOR = 41000;
+// Beyond the original commands: one frame from a suspended machine.
+inline constexpr int ID_DEBUG_FRAME_ADVANCE = 41630;
 
 }  // namespace quarvo

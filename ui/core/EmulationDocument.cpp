@@ -3,11 +3,13 @@
 #include "ui/core/EmulationDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "debug/SymbolReaders.h"
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
+#include "machine/MachineState.h"
 #include "machine/ZxrCommon.h"
 #include "machine/ZxrMap.h"
 
@@ -220,6 +222,42 @@ void EmulationDocument::runToCursor(std::uint16_t address) {
     start();
 }
 
+void EmulationDocument::frameAdvance() {
+    if (IsRunning()) return;
+    // As Go, without the per-instruction event; the worker stops after the one frame.
+    auto& cpu = machine_.processor();
+    cpu.writeZxr(zxr::kDsur, 0);
+    cpu.writeZxr(zxr::kEair, kTraceEvent);
+    cpu.writeZxr(zxr::kEadr, 0);
+    frameAdvance_.store(true, std::memory_order_release);
+    start();
+    if (!IsRunning()) frameAdvance_.store(false, std::memory_order_release);
+}
+
+std::string EmulationDocument::saveState(std::vector<std::uint8_t>& bytes) {
+    if (!modify([&bytes](Machine& m) { bytes = saveMachineState(m); }))
+        return "The emulation did not answer; the state was not saved.";
+    return {};
+}
+
+std::string EmulationDocument::loadState(const std::vector<std::uint8_t>& bytes) {
+    std::string message;
+    const auto load = [&](Machine& m) {
+        message = loadMachineState(m, bytes);
+        // The keys are what the user holds now, not what was held when the state was taken.
+        if (message.empty()) m.hub().releasePadBits(0xFF);
+    };
+    if (!modify(load)) return "The emulation did not answer; the state was not loaded.";
+    // What was queued belongs to the machine before the load.
+    if (message.empty()) audio_.clear();
+    return message;
+}
+
+void EmulationDocument::setSoundEnabled(bool on) {
+    modify([on](Machine& m) { m.soundGenerator().setOutputEnabled(on); });
+    if (!on) audio_.clear();
+}
+
 void EmulationDocument::start() {
     m_bSuspendRequest.store(0, std::memory_order_release);
     machine_.setStopFlag(false);
@@ -318,6 +356,12 @@ void EmulationDocument::runFrame() {
 }
 
 void EmulationDocument::afterFrame() {
+    SoundGenerator& sound = machine_.soundGenerator();
+    if (sound.pendingSamples() > 0) {
+        std::array<std::int16_t, SoundGenerator::kBufferSamples> samples;
+        const std::size_t n = sound.takeSamples(samples);
+        audio_.push(std::span<const std::int16_t>(samples.data(), n));
+    }
     workerSnapshot_->capture(machine_, snapshotParts_.load(std::memory_order_relaxed));
     {
         std::lock_guard lock(snapshotMutex_);
@@ -342,6 +386,8 @@ std::uint32_t EmulationThreadProc(EmulationThreadParams* params) {
             machine.setStopFlag(true);
         } else {
             document.runFrame();
+            if (document.frameAdvance_.exchange(false, std::memory_order_acq_rel))
+                machine.setStopFlag(true);
         }
         document.screen_.present();
         document.afterFrame();

@@ -18,6 +18,7 @@
 #include "debug/RunControl.h"
 #include "debug/SourceFiles.h"
 #include "debug/SymbolTable.h"
+#include "ui/core/AudioQueue.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/MachineReader.h"
 #include "ui/core/MachineSnapshot.h"
@@ -109,6 +110,8 @@ class EmulationDocument {
     void setStopFilter(RunControl::StopFilter filter) {
         runControl_.setStopFilter(std::move(filter));
     }
+    // Runs exactly one frame from a suspended machine, then stops as a suspend does.
+    void frameAdvance();
     // On the user-interface thread after the stop notice: re-arms single stepping.
     void OnMachineStopped();
     bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire) != 0; }
@@ -141,6 +144,15 @@ class EmulationDocument {
     // frames (the caller waits). False if the worker did not take it within `timeout`.
     bool modify(const std::function<void(Machine&)>& change,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+    // Saved states. Both wait for the worker when it runs (between two frames); the load checks
+    // the whole state first and leaves the machine as it was when it refuses. Empty: done.
+    std::string saveState(std::vector<std::uint8_t>& bytes);
+    std::string loadState(const std::vector<std::uint8_t>& bytes);
+
+    // Sound: the worker mixes and queues samples only while this is on.
+    void setSoundEnabled(bool on);
+    AudioQueue& audio() { return audio_; }
 
     Machine& machine() { return machine_; }
     ScreenBuffer& screen() { return screen_; }
@@ -214,6 +226,10 @@ class EmulationDocument {
     SourceFiles sources_;
     std::vector<std::string> addedSymbolFiles_;
     std::vector<std::string> symbolMessages_;
+
+    // Frame Advance asks the worker to stop after the frame it runs next.
+    std::atomic<bool> frameAdvance_{false};
+    AudioQueue audio_;
 };
 
 }  // namespace quarvo

@@ -1,13 +1,15 @@
 // Thread test of the document protocol: the worker runs the machine on its ticks while this thread
 // acts as the window does, hundreds of times each: Go, Suspend, Step Into, stop notices, view
 // refreshes (reads and decoding while running), breakpoint edits, joypad and pause, and a change
-// of the frame surface; then closing the document while it runs, repeatedly. Built with
-// ThreadSanitizer; any unsynchronised access fails the run, and so does a worker that does not run
-// the machine.
+// of the frame surface, saved states taken and restored while running, Frame Advance, the sound
+// samples drained as the audio output does, and the run control's goals; then closing the
+// document while it runs, repeatedly. Built with ThreadSanitizer; any unsynchronised access
+// fails the run, and so does a worker that does not run the machine.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "../SessionFixture.h"
 #include "machine/Machine.h"
@@ -135,6 +137,7 @@ int main() {
     check(document->openBytes(quarvo::test::counterImage()).ok, "open");
     // The frame interrupt keeps the worker driving the processor's interrupt input as well.
     machine.videoDisplayProcessor().writeZxr(0xD1, 0x20);
+    document->setSoundEnabled(true);
 
     int stops = 0;
     auto waitStop = [&] {
@@ -144,8 +147,11 @@ int main() {
         document->OnMachineStopped();
     };
 
-    int goCycles = 0, steps = 0, edits = 0, refreshes = 0, surfaceChanges = 0, counterMoves = 0;
+    int goCycles = 0, steps = 0, edits = 0, refreshes = 0, surfaceChanges = 0, counterMoves = 0,
+        loads = 0, advances = 0;
     std::uint16_t lastCounter = counterOf(*document);
+    std::size_t samples = 0;
+    std::vector<std::uint8_t> state;
     std::uint32_t sink = 0;
     // Stops at the first failed check: a worker that does not work would make every wait time out.
     for (int round = 0; round < 300 && quarvo::test::threadCheckFailures == 0; ++round) {
@@ -177,6 +183,16 @@ int main() {
             machine.videoDisplayProcessor().setFrameSurface(&document->screen());
             surfaceChanges += 2;
         }
+        if (round % 10 == 3) {
+            if (state.empty()) {
+                check(document->saveState(state).empty(), "state saved while running");
+            } else {
+                check(document->loadState(state).empty(), "state loaded while running");
+                ++loads;
+            }
+        }
+        std::int16_t drained[1024];
+        samples += document->audio().pop(drained);
         check(notices.waitForFrames(framesBefore + 1, 5s), "a frame while running");
         document->suspend();
         waitStop();
@@ -198,19 +214,25 @@ int main() {
         if (!notices.waitForStops(stops + 1, 20ms)) document->suspend();
         waitStop();
         ++steps;
+
+        document->frameAdvance();
+        ++advances;
+        waitStop();
     }
     document->shutDown([] { std::fprintf(stderr, "worker late\n"); });
     document.reset();
 
     std::fprintf(stderr,
-                 "go/suspend %d, steps %d, breakpoint edits %d, refreshes %d, surface changes %d, "
-                 "frames %d, spare lines %d, counter moves %d (%u)\n",
-                 goCycles, steps, edits, refreshes, surfaceChanges, notices.frames(), spare.lines,
-                 counterMoves, sink);
+                 "go/suspend %d, steps %d, frame advances %d, breakpoint edits %d, refreshes %d, "
+                 "surface changes %d, state loads %d, samples %zu, frames %d, spare lines %d, "
+                 "counter moves %d (%u)\n",
+                 goCycles, steps, advances, edits, refreshes, surfaceChanges, loads, samples,
+                 notices.frames(), spare.lines, counterMoves, sink);
     check(notices.frames() >= 300, "frames presented");
     // The program counts while it runs; a worker that posts frames without running it fails here.
     check(counterMoves >= 100, "the counter moved across Go and Suspend");
     check(spare.lines > 0, "the replacement surface was drawn into");
+    check(samples > 0, "sound samples reached the queue");
 
     closeWhileRunning(machine, tick, 100);
     if (quarvo::test::threadCheckFailures != 0) return 1;

@@ -1,0 +1,148 @@
+// Saved machine states: the file header, its checksum, the two-pass load and the file access.
+#include "machine/MachineState.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "common/ReplaceTarget.h"
+#include "machine/Machine.h"
+#include "machine/StateStream.h"
+
+namespace quarvo {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMagic = {'Q', 'V', 'S', 'T', 'A', 'T', 'E', 0x1A};
+// magic, version, profile, reserved, image hash, image size, body length, body checksum
+constexpr std::size_t kHeaderSize = 8 + 2 + 1 + 1 + 8 + 4 + 4 + 4;
+// A state holds at most a 4 MB image's changes besides its fixed sections.
+constexpr std::size_t kMaxStateSize = 16u << 20;
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> saveMachineState(const Machine& machine) {
+    StateWriter body;
+    machine.saveState(body);
+    const CartridgeSlot& slot = machine.cartridgeSlot();
+    StateWriter out;
+    out.bytes(kMagic);
+    out.u16(kStateFormatVersion);
+    out.u8(static_cast<std::uint8_t>(machine.profile()));
+    out.u8(0);
+    out.u64(slot.imageHash());
+    out.u32(static_cast<std::uint32_t>(slot.imageBytes().size()));
+    out.u32(static_cast<std::uint32_t>(body.data().size()));
+    out.u32(crc32(body.data()));
+    out.bytes(body.data());
+    return std::move(out.data());
+}
+
+std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> file) {
+    if (file.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), file.begin()))
+        return std::string(kStateNotAStateMessage);
+    StateReader header(file);
+    header.view(kMagic.size());
+    const std::uint16_t version = header.u16();
+    const std::uint8_t profile = header.u8();
+    const std::uint8_t reserved = header.u8();
+    const std::uint64_t hash = header.u64();
+    const std::uint32_t imageSize = header.u32();
+    const std::uint32_t bodyLength = header.u32();
+    const std::uint32_t checksum = header.u32();
+    if (!header.ok()) return std::string(kStateDamagedMessage);
+    if (version > kStateFormatVersion) return std::string(kStateNewerMessage);
+    if (version == 0 || profile > 1 || reserved != 0 || bodyLength != header.remaining() ||
+        crc32(file.subspan(kHeaderSize)) != checksum)
+        return std::string(kStateDamagedMessage);
+    const CartridgeSlot& slot = machine.cartridgeSlot();
+    const auto image = slot.imageBytes();
+    if (image.empty()) return std::string(kStateNoImageMessage);
+    if (hash != slot.imageHash() || imageSize != image.size())
+        return std::string(kStateOtherImageMessage);
+
+    const auto chosen = static_cast<MachineProfile>(profile);
+    const auto body = file.subspan(kHeaderSize);
+    // The first pass runs on a scratch machine over a copy of the image, so a section that proves
+    // malformed halfway leaves nothing changed; the second cannot fail where the first passed.
+    {
+        std::vector<std::uint8_t> copy(image.begin(), image.end());
+        auto scratch = std::make_unique<Machine>();
+        scratch->powerOnSelfTest(copy.data(), copy.size(), Machine::kStandardConfig, chosen);
+        scratch->reset();
+        StateReader trial(body);
+        if (!scratch->loadState(trial, chosen)) return std::string(kStateDamagedMessage);
+    }
+    StateReader in(body);
+    if (!machine.loadState(in, chosen)) return std::string(kStateDamagedMessage);
+    return {};
+}
+
+std::string readStateFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    namespace fs = std::filesystem;
+    const std::string failure = "cannot write " + path + ": ";
+    // The one rule of both programs for a file the user named: links followed, regular files
+    // only, a read-only file left alone.
+    files::ReplaceTarget target;
+    const std::string refused = files::checkReplaceTarget(path, target);
+    if (!refused.empty()) return failure + refused;
+
+    const fs::path output(target.path);
+    const fs::path directory = output.has_parent_path() ? output.parent_path() : fs::path(".");
+    std::string temporary = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return failure + std::strerror(errno);
+    mode_t mode = 0;
+    if (target.exists) {
+        mode = static_cast<mode_t>(target.mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    std::string why;
+    std::size_t done = 0;
+    while (done < bytes.size() && why.empty()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno != EINTR) why = std::strerror(errno);
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+    if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
+    if (why.empty() && std::rename(temporary.c_str(), target.path.c_str()) != 0)
+        why = std::strerror(errno);
+    if (!why.empty()) {
+        ::unlink(temporary.c_str());
+        return failure + why;
+    }
+    return {};
+}
+
+}  // namespace quarvo

@@ -1,0 +1,45 @@
+// Saved machine states: a versioned file of our own (header with magic, format version, machine
+// profile and the image's hash, then one tagged section per device), checked whole before the
+// machine is touched, and written through a temporary file renamed over the target.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvo {
+
+class Machine;
+
+inline constexpr std::uint16_t kStateFormatVersion = 1;
+
+inline constexpr std::string_view kStateNotAStateMessage = "This file is not a Quarvo state.";
+inline constexpr std::string_view kStateNewerMessage =
+    "This state was saved by a newer version of Quarvo and cannot be loaded.";
+inline constexpr std::string_view kStateOtherImageMessage =
+    "This state belongs to another image and cannot be loaded.";
+inline constexpr std::string_view kStateDamagedMessage =
+    "This state file is damaged or incomplete and cannot be loaded.";
+inline constexpr std::string_view kStateNoImageMessage = "No image is open to load a state into.";
+
+// The whole state of the machine as file bytes.
+std::vector<std::uint8_t> saveMachineState(const Machine& machine);
+
+// Restores a state saved by saveMachineState. Everything is checked first (header, checksum,
+// image, every section on a scratch machine); on refusal the message says why and the machine is
+// exactly as it was. Returns an empty string on success. The machine must not be running.
+std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> file);
+
+// File access for states: the reader refuses anything but a regular file; the writer puts the
+// bytes in a temporary file beside `path` and renames it over `path`, so a failed save never
+// leaves a partial state. Both return an empty string or a message that names the file.
+std::string readStateFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+std::string writeStateFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The one writer behind writeStateFile and the headless runner's sound file: a temporary file
+// beside `path`, written whole and synced, then renamed over `path` (a regular file or a new name).
+std::string writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace quarvo

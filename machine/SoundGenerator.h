@@ -1,0 +1,115 @@
+// The console's programmable sound generator (SN76489-compatible): three tone channels and a noise
+// channel behind ports 0x40-0x7F, clocked from the processor's cycles and mixed to 44.1 kHz mono.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quarvo {
+
+class StateReader;
+class StateWriter;
+
+class SoundGenerator {
+  public:
+    static constexpr int kSampleRate = 44100;
+    // The window presents 62.5 frames a second, so a frame's cycles span 705.6 samples whatever
+    // the profile's line length; the chip counts one step every 16 processor cycles.
+    static constexpr int kCyclesPerStep = 16;
+    // A sample spans cyclesPerFrame * 5 / 56448 steps; positions are kept in 1/56448 of a step.
+    static constexpr std::uint32_t kPhaseUnitsPerStep = 56448;
+    static constexpr std::uint32_t kPhaseUnitsPerFrameCycle = 5;
+    static constexpr std::uint16_t kNoiseSeed = 0x8000;
+    static constexpr int kMaxLevel = 8191;  // four channels at full volume still fit 16 bits
+    static constexpr std::size_t kBufferSamples = 8192;
+
+    SoundGenerator() noexcept;
+    SoundGenerator(const SoundGenerator&) = delete;
+    SoundGenerator& operator=(const SoundGenerator&) = delete;
+
+    // The processor's cycle counter within the current line: writes are stamped with it.
+    void attachClock(const std::int32_t* cycleCounter) noexcept { cycleCounter_ = cycleCounter; }
+    // The profile's line and frame lengths in processor cycles; chosen before reset.
+    void setTiming(std::int32_t cyclesPerLine, std::int32_t cyclesPerFrame) noexcept;
+    // Silent: every volume off, tone periods 0, the noise register at its seed, time at zero.
+    void reset() noexcept;
+
+    // Port 0x40-0x7F write (latch/data protocol); the chip first catches up to the write's time.
+    std::uint32_t write(std::uint8_t value) noexcept;
+    // The machine's line step, and the end of a run of lines: produce output up to that time.
+    void endLine() noexcept { lineStart_ += cyclesPerLine_; }
+    void catchUp() noexcept { advanceTo(lineStart_); }
+
+    // Whether samples are mixed at all; off, the chip still counts exactly, so a state or a later
+    // switch-on is the same either way.
+    void setOutputEnabled(bool enabled) noexcept { outputEnabled_ = enabled; }
+    bool outputEnabled() const noexcept { return outputEnabled_; }
+    // Moves up to out.size() of the oldest mixed samples to out; returns how many. The buffer
+    // keeps the newest kBufferSamples when nobody drains it.
+    std::size_t takeSamples(std::span<std::int16_t> out) noexcept;
+    std::size_t pendingSamples() const noexcept { return count_; }
+    std::uint64_t droppedSamples() const noexcept { return dropped_; }
+
+    // What the registers hold, for tests and views.
+    std::uint16_t tonePeriod(int channel) const noexcept { return tones_[channel & 3].period; }
+    std::uint8_t attenuation(int channel) const noexcept { return volumes_[channel & 3]; }
+    std::uint8_t noiseControl() const noexcept { return noiseControl_; }
+    std::uint16_t noiseRegister() const noexcept { return lfsr_; }
+    // The amplitude of attenuation 0-15: 2 dB a step, 15 is off.
+    static int levelOf(int attenuation) noexcept;
+
+    void saveState(StateWriter& out) const;
+    // False (and the generator in an undefined but safe state) when the section is malformed.
+    bool loadState(StateReader& in);
+
+  private:
+    struct Tone {
+        std::uint16_t period = 0;   // 10 bits; 0 and 1 hold the output high
+        std::uint16_t counter = 1;  // steps until the output flips, at least 1
+        bool high = true;
+    };
+
+    void advanceTo(std::int64_t time) noexcept;
+    void advanceSteps(std::int64_t steps) noexcept;
+    std::int32_t runTone(Tone& tone, std::int32_t steps) noexcept;
+    std::int32_t runNoise(std::int32_t steps) noexcept;
+    void skipTone(Tone& tone, std::int64_t steps) noexcept;
+    void skipNoise(std::int64_t steps) noexcept;
+    std::uint16_t noisePeriod() const noexcept;
+    void shiftNoise() noexcept;
+    bool audible() const noexcept;
+    void nextWindow() noexcept;
+    void push(std::int16_t sample) noexcept;
+
+    const std::int32_t* cycleCounter_ = nullptr;
+    std::int32_t cyclesPerLine_ = 250;
+    std::uint32_t phaseStep_ = 250 * 262 * kPhaseUnitsPerFrameCycle;
+    bool outputEnabled_ = false;
+
+    // The chip.
+    std::array<Tone, 3> tones_{};
+    std::array<std::uint8_t, 4> volumes_{};
+    std::uint8_t latch_ = 0;  // channel * 2 + (1 for volume)
+    std::uint8_t noiseControl_ = 0;
+    std::uint16_t noiseCounter_ = 1;
+    bool noiseFlip_ = false;
+    std::uint16_t lfsr_ = kNoiseSeed;
+
+    // Time, in processor cycles since reset: where the current line began and how far the chip
+    // has run; the cycles short of a whole step; the sample being summed.
+    std::int64_t lineStart_ = 0;
+    std::int64_t caughtUp_ = 0;
+    std::uint32_t prescale_ = 0;
+    std::uint32_t phase_ = 0;
+    std::uint32_t windowSteps_ = 1;
+    std::uint32_t windowLeft_ = 1;
+    std::int64_t windowSum_ = 0;
+
+    std::array<std::int16_t, kBufferSamples> buffer_{};
+    std::size_t head_ = 0, count_ = 0;
+    std::uint64_t dropped_ = 0;
+};
+
+}  // namespace quarvo
