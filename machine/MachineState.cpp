@@ -103,6 +103,31 @@ std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> fil
 
 std::string readStateFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     namespace fs = std::filesystem;
+    const std::string failure = "cannot read " + path + ": ";
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error) return failure + error.message();
+    if (!fs::is_regular_file(status)) return failure + "not a regular file";
+    const auto size = fs::file_size(path, error);
+    if (error) return failure + error.message();
+    if (size > kMaxStateSize) return std::string(kStateDamagedMessage);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failure + std::strerror(errno);
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+        bytes.clear();
+        return failure + "the file changed while it was read";
+    }
+    return {};
+}
+
+std::string writeStateFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return writeFileReplacing(path, bytes);
+}
+
+std::string writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes) {
+    namespace fs = std::filesystem;
     const std::string failure = "cannot write " + path + ": ";
     // The one rule of both programs for a file the user named: links followed, regular files
     // only, a read-only file left alone.
