@@ -9,6 +9,9 @@ Gamepads::Gamepads() {
     // Our window is not SDL's: without this, SDL would ignore the pads while it lacks the focus
     // of a window it never sees.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SDL would otherwise catch SIGINT and SIGTERM to post a quit event nobody reads here, and
+    // Quarvo could no longer be ended by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     available_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!available_) return;
     // Pads already plugged in announce themselves as added devices at the first poll.

@@ -8,9 +8,12 @@
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/views/CQuarvoCPUMemoryView.h"
+#include "ui/views/CQuarvoCPURegisterView.h"
 #include "ui/views/CQuarvoInstructionView.h"
 #include "ui/views/CQuarvoVDPMemoryView.h"
+#include "ui/views/CQuarvoVDPRegisterView.h"
 #include "ui/views/VideoViewer.h"
+#include "ui/views/ZxrListView.h"
 
 namespace quarvo {
 
@@ -41,10 +44,12 @@ unsigned LiveUpdate::partsRead(ViewBase* view) {
 }
 
 bool LiveUpdate::follows(ViewBase* view) {
-    // Views whose refresh only repaints from the snapshot; the register views mark changes
-    // against the values before Go and refresh at stops only.
+    // Every data view; the screen follows the machine on its own and the breakpoint list shows
+    // nothing the machine changes.
     return dynamic_cast<CQuarvoCPUMemoryView*>(view) || dynamic_cast<CQuarvoVDPMemoryView*>(view) ||
-           dynamic_cast<VideoViewer*>(view);
+           dynamic_cast<VideoViewer*>(view) || dynamic_cast<CQuarvoInstructionView*>(view) ||
+           dynamic_cast<CQuarvoCPURegisterView*>(view) ||
+           dynamic_cast<CQuarvoVDPRegisterView*>(view) || dynamic_cast<ZxrListView*>(view);
 }
 
 bool LiveUpdate::shown(ViewBase* view) {
@@ -63,11 +68,18 @@ void LiveUpdate::tick() {
     document->core().setSnapshotParts(parts);
     if (!enabled_ || !document->IsRunning()) return;
     // Nothing new since the last pass: the worker has not finished a frame.
-    const std::uint64_t sequence = document->core().snapshot().sequence;
-    if (sequence == lastSequence_) return;
-    lastSequence_ = sequence;
-    for (ViewBase* view : document->views())
-        if (follows(view) && shown(view)) view->OnUpdate(HINT_STATE_CHANGED);
+    const MachineSnapshot& snapshot = document->core().snapshot();
+    if (snapshot.sequence == lastSequence_) return;
+    lastSequence_ = snapshot.sequence;
+    const unsigned fresh = snapshot.fresh;
+    for (ViewBase* view : document->views()) {
+        if (!follows(view) || !shown(view)) continue;
+        // A part this frame left out holds an older frame's data, or none yet right after Go: the
+        // view waits for a frame that took it (asked for above) rather than show it, since a
+        // listing of stale memory would even move its page.
+        if ((partsRead(view) & ~fresh) != 0) continue;
+        view->OnUpdate(HINT_LIVE);
+    }
 }
 
 }  // namespace quarvo

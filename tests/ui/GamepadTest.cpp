@@ -1,6 +1,7 @@
 // Gamepads, driven through SDL's virtual joystick (no hardware): plugged in while running, the
 // d-pad and the left stick as directions, A and B as the buttons, Start as pause, and unplugged.
 #include <SDL.h>
+#include <signal.h>
 
 #include <QStatusBar>
 
@@ -115,6 +116,15 @@ TEST_F(GamepadTest, ButtonsStickAndStartReachTheJoypadUntilUnplugged) {
     EXPECT_TRUE(waitFor([&] { return app->gamepads()->connected() == 0; }));
     EXPECT_TRUE(padBecomes(0xFF));
     EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Gamepad unplugged: Test Pad"));
+}
+
+TEST_F(GamepadTest, SdlLeavesTheTerminationSignalsAlone) {
+    // Quarvo must still end on SIGTERM and Ctrl+C: SDL would catch them for a quit event.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 }  // namespace

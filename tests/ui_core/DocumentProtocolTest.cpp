@@ -195,6 +195,8 @@ TEST_F(DocumentTest, WorkerCopiesOnlyTheSnapshotPartsAsked) {
     std::uint8_t counter[2] = {};
     document->reader().readMemory(counter, 0xC000, 2);
     EXPECT_EQ(counter[0] | counter[1] << 8, 0);
+    // The snapshot says so, for the views that would show its memory.
+    EXPECT_EQ(document->snapshot().fresh, 0u);
     // That read asked for memory: the next setting keeps it whatever the views need, and the
     // following frames bring it; video memory stays out.
     document->setSnapshotParts(0);
@@ -203,6 +205,7 @@ TEST_F(DocumentTest, WorkerCopiesOnlyTheSnapshotPartsAsked) {
     ASSERT_TRUE(notices.waitForFrames(seen + 3));
     document->reader().readMemory(counter, 0xC000, 2);
     EXPECT_GT(counter[0] | counter[1] << 8, 0);
+    EXPECT_EQ(document->snapshot().fresh, unsigned{kSnapshotMemory});
     document->suspend();
     handleStop(1);
 }

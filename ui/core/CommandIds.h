@@ -5,6 +5,9 @@ namespace quarvo {
 
 inline constexpr int HINT_STATE_CHANGED = 0;
 inline constexpr int HINT_RESET = 1;
+// A Live Update refresh of a running machine: views show the snapshot's values but keep what
+// their change marking compares against (the values before Go), and mark nothing.
+inline constexpr int HINT_LIVE = 2;
 
 inline constexpr int ID_DEBUG_GO = 40300;
 inline constexpr int ID_DEBUG_SUSPEND = 40310;

@@ -31,6 +31,8 @@ enum SnapshotPart : unsigned {
 struct MachineSnapshot {
     std::uint64_t sequence = 0;  // 0: nothing taken yet
     bool stopped = true;
+    // The large parts this capture took; the others hold an older capture's, or nothing yet.
+    unsigned fresh = kSnapshotEverything;
     std::array<ZxrBank, kZxrDeviceCount> zxr{};
     std::array<std::uint8_t, 0x10000> memory{};
     std::array<std::uint8_t, 0x4000> vram{};

@@ -158,12 +158,28 @@ void CQuarvoCPURegisterView::OnInitialUpdate() {
 }
 
 void CQuarvoCPURegisterView::loadCurrent() {
+    readRegisters(current_);
+}
+
+void CQuarvoCPURegisterView::readRegisters(Registers& into) {
     MachineReader& reader = GetDocument()->reader();
     for (const EditInfo& info : kEdits) {
         std::uint16_t value = 0;
-        if (reader.readZxr(ZxrDevice::processor, info.index, value)) {
-            current_[slotOf(info.index)] = value;
-        }
+        if (reader.readZxr(ZxrDevice::processor, info.index, value))
+            into[slotOf(info.index)] = value;
+    }
+}
+
+void CQuarvoCPURegisterView::showRegisters(const Registers& values) {
+    for (int i = 0; i < kRegisterCount; ++i) {
+        // An edit in progress keeps the user's digits.
+        if (!edits_[i]->IsEditing()) showValue(*edits_[i], values[slotOf(kEdits[i].index)]);
+    }
+    const std::uint8_t f = values[kSlotAf] & 0xFF;
+    for (int i = 0; i < kFlagCount; ++i) {
+        const bool set = (f & kFlags[i].bit) != 0;
+        states_[i][0]->setEnabled(set);
+        states_[i][1]->setEnabled(!set);
     }
 }
 
@@ -171,6 +187,15 @@ void CQuarvoCPURegisterView::OnUpdate(int hint) {
     CQuarvoDocument* document = GetDocument();
     if (!document) return;
     const bool running = document->IsRunning();
+    if (hint == HINT_LIVE) {
+        // The values of the moment, unmarked; current_ keeps the values before Go, which the
+        // refresh at the stop marks against.
+        if (!running) return;
+        Registers live = current_;
+        readRegisters(live);
+        showRegisters(live);
+        return;
+    }
     MachineReader& reader = document->reader();
 
     std::uint16_t dsur = 0;
@@ -189,17 +214,9 @@ void CQuarvoCPURegisterView::OnUpdate(int hint) {
         }
         previous_ = current_;
         loadCurrent();
-        for (int i = 0; i < kRegisterCount; ++i) {
-            // An edit in progress keeps the user's digits.
-            if (!edits_[i]->IsEditing()) showValue(*edits_[i], current_[slotOf(kEdits[i].index)]);
-        }
-        const std::uint8_t f = current_[kSlotAf] & 0xFF;
-        for (int i = 0; i < kFlagCount; ++i) {
-            const bool set = (f & kFlags[i].bit) != 0;
-            states_[i][0]->setEnabled(set);
-            states_[i][1]->setEnabled(!set);
-        }
     }
+    // Also without a change: the fields may still show a live refresh's values.
+    showRegisters(current_);
 
     const QColor red(255, 0, 0);
     const QColor normal = CHexEdit::windowTextColour();

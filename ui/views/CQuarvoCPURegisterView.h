@@ -39,7 +39,10 @@ class CQuarvoCPURegisterView : public QWidget, public ViewBase {
 
   private:
     void buildForm();
+    using Registers = std::array<std::uint16_t, kRegisterCount>;
     void loadCurrent();
+    void readRegisters(Registers& into);
+    void showRegisters(const Registers& values);
     void editChanged(int slot);
     void editFlags();
 
@@ -47,8 +50,8 @@ class CQuarvoCPURegisterView : public QWidget, public ViewBase {
     std::array<CHexEdit*, kRegisterCount> edits_{};
     std::array<QLabel*, kFlagCount> names_{};
     std::array<std::array<CColorLabel*, 2>, kFlagCount> states_{};
-    std::array<std::uint16_t, kRegisterCount> current_{};
-    std::array<std::uint16_t, kRegisterCount> previous_{};
+    Registers current_{};
+    Registers previous_{};
 };
 
 }  // namespace quarvo

@@ -99,16 +99,20 @@ void CQuarvoVDPRegisterView::OnInitialUpdate() {
 }
 
 void CQuarvoVDPRegisterView::loadCurrent() {
+    readValues(currentRegisters_, currentPalette_);
+}
+
+void CQuarvoVDPRegisterView::readValues(Registers& registers, Palette& palette) {
     MachineReader& reader = GetDocument()->reader();
     for (int n = 0; n < kRegisterCount; ++n) {
         std::uint16_t value = 0;
         const auto index = static_cast<std::uint8_t>(VideoDisplayProcessor::kRegisterBase + n);
-        if (reader.readZxr(ZxrDevice::video, index, value)) currentRegisters_[n] = value;
+        if (reader.readZxr(ZxrDevice::video, index, value)) registers[n] = value;
     }
     for (int n = 0; n < kPaletteCount; ++n) {
         std::uint16_t value = 0;
         const auto index = static_cast<std::uint8_t>(VideoDisplayProcessor::kCramBase + n);
-        if (reader.readZxr(ZxrDevice::video, index, value)) currentPalette_[n] = value;
+        if (reader.readZxr(ZxrDevice::video, index, value)) palette[n] = value;
     }
 }
 
@@ -116,21 +120,6 @@ void CQuarvoVDPRegisterView::OnUpdate(int hint) {
     CQuarvoDocument* document = GetDocument();
     if (!document) return;
     const bool running = document->IsRunning();
-    MachineReader& reader = document->reader();
-
-    std::uint16_t dsur = 0;
-    reader.readZxr(ZxrDevice::video, zxr::kDsur, dsur);
-    if (hint != HINT_STATE_CHANGED) loadCurrent();
-    // The chip's flag is cleared for others' sake; this view refreshes whatever it says.
-    if (reader.live()) {
-        const std::uint16_t cleared = dsur & ~kDsurRegistersChanged;
-        document->modify(
-            [cleared](Machine& m) { m.videoDisplayProcessor().writeZxr(zxr::kDsur, cleared); });
-    }
-    previousRegisters_ = currentRegisters_;
-    previousPalette_ = currentPalette_;
-    loadCurrent();
-
     const QColor red(255, 0, 0);
     const QColor normal = CHexEdit::windowTextColour();
     auto refresh = [&](CHexEdit* edit, std::uint16_t current, std::uint16_t previous) {
@@ -143,12 +132,39 @@ void CQuarvoVDPRegisterView::OnUpdate(int hint) {
         showValue(*edit, current);
         showColour(*edit, !running && current != previous ? red : normal);
     };
-    for (int n = 0; n < kRegisterCount; ++n) {
-        refresh(registers_[n], currentRegisters_[n] & 0xFF, previousRegisters_[n] & 0xFF);
+    auto refreshAll = [&](const Registers& registers, const Palette& palette) {
+        for (int n = 0; n < kRegisterCount; ++n) {
+            refresh(registers_[n], registers[n] & 0xFF, previousRegisters_[n] & 0xFF);
+        }
+        for (int n = 0; n < kPaletteCount; ++n)
+            refresh(palette_[n], palette[n], previousPalette_[n]);
+    };
+
+    if (hint == HINT_LIVE) {
+        // The values of the moment, unmarked (running); the caches keep the values before Go,
+        // which the refresh at the stop marks against.
+        if (!running) return;
+        Registers registers = currentRegisters_;
+        Palette palette = currentPalette_;
+        readValues(registers, palette);
+        refreshAll(registers, palette);
+        return;
     }
-    for (int n = 0; n < kPaletteCount; ++n) {
-        refresh(palette_[n], currentPalette_[n], previousPalette_[n]);
+
+    MachineReader& reader = document->reader();
+    std::uint16_t dsur = 0;
+    reader.readZxr(ZxrDevice::video, zxr::kDsur, dsur);
+    if (hint != HINT_STATE_CHANGED) loadCurrent();
+    // The chip's flag is cleared for others' sake; this view refreshes whatever it says.
+    if (reader.live()) {
+        const std::uint16_t cleared = dsur & ~kDsurRegistersChanged;
+        document->modify(
+            [cleared](Machine& m) { m.videoDisplayProcessor().writeZxr(zxr::kDsur, cleared); });
     }
+    previousRegisters_ = currentRegisters_;
+    previousPalette_ = currentPalette_;
+    loadCurrent();
+    refreshAll(currentRegisters_, currentPalette_);
 }
 
 void CQuarvoVDPRegisterView::editChanged(CHexEdit* edit) {

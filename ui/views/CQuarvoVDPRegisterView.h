@@ -30,13 +30,16 @@ class CQuarvoVDPRegisterView : public QWidget, public ViewBase {
 
   private:
     void buildForm();
+    using Registers = std::array<std::uint16_t, kRegisterCount>;
+    using Palette = std::array<std::uint16_t, kPaletteCount>;
     void loadCurrent();
+    void readValues(Registers& registers, Palette& palette);
     void editChanged(CHexEdit* edit);
 
     std::array<CHexEdit*, kRegisterCount> registers_{};
     std::array<CHexEdit*, kPaletteCount> palette_{};
-    std::array<std::uint16_t, kRegisterCount> currentRegisters_{}, previousRegisters_{};
-    std::array<std::uint16_t, kPaletteCount> currentPalette_{}, previousPalette_{};
+    Registers currentRegisters_{}, previousRegisters_{};
+    Palette currentPalette_{}, previousPalette_{};
 };
 
 }  // namespace quarvo

@@ -15,6 +15,7 @@
 #include "ui/CQuarvoDocument.h"
 #include "ui/core/ZxrDevices.h"
 #include "ui/platform/MessageBox.h"
+#include "ui/views/DataViewStyle.h"
 
 namespace quarvo {
 
@@ -116,6 +117,10 @@ void ZxrListView::OnInitialUpdate() {
 }
 
 void ZxrListView::loadCurrent() {
+    readValues(current_);
+}
+
+void ZxrListView::readValues(std::vector<std::uint16_t>& values) {
     MachineReader& reader = GetDocument()->reader();
     // The record first: it then describes the last access made before this refresh.
     std::array<std::uint16_t, 3> record{};
@@ -128,22 +133,33 @@ void ZxrListView::loadCurrent() {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const std::uint8_t index = fields_[i].index;
         if (index == zxr::kDapsr) {
-            current_[i] = record[0];
+            values[i] = record[0];
         } else if (index == zxr::kDapcr) {
-            current_[i] = record[1];
+            values[i] = record[1];
         } else if (index == zxr::kDapdr) {
-            current_[i] = record[2];
+            values[i] = record[2];
         }
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (isRecordRegister(fields_[i].index)) continue;
-        std::uint16_t value = current_[i];
-        if (reader.readZxr(device_, fields_[i].index, value)) current_[i] = value;
+        std::uint16_t value = values[i];
+        if (reader.readZxr(device_, fields_[i].index, value)) values[i] = value;
     }
 }
 
 void ZxrListView::OnUpdate(int hint) {
     if (!GetDocument()) return;
+    if (hint == HINT_LIVE) {
+        // The values of the moment, unmarked; current_ keeps the values before Go, which the
+        // refresh at the stop marks against.
+        if (!GetDocument()->IsRunning()) return;
+        live_ = current_;
+        readValues(live_);
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (!edits_[i]->IsEditing()) showValue(*edits_[i], live_[i]);
+        }
+        return;
+    }
     if (hint != HINT_STATE_CHANGED) loadCurrent();
     previous_ = current_;
     loadCurrent();

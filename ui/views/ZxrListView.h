@@ -47,6 +47,7 @@ class ZxrListView : public QWidget, public ViewBase {
 
   private:
     void loadCurrent();
+    void readValues(std::vector<std::uint16_t>& values);
     void onEditChange(std::size_t position);
     void commit(std::size_t position, std::uint16_t value);
     std::size_t positionOf(std::uint8_t index) const;
@@ -56,6 +57,7 @@ class ZxrListView : public QWidget, public ViewBase {
     std::vector<CHexEdit*> edits_;
     std::vector<std::uint16_t> current_;
     std::vector<std::uint16_t> previous_;
+    std::vector<std::uint16_t> live_;  // a Live Update refresh's values, kept to spare allocations
     // The record of a refused write, shown by the refresh that follows it in place of a new one.
     std::optional<std::array<std::uint16_t, 3>> refusedRecord_;
 };
