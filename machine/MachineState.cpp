@@ -27,7 +27,9 @@ constexpr std::size_t kHeaderSize = 8 + 2 + 1 + 1 + 8 + 4 + 4 + 4;
 // A state holds at most a 4 MB image's changes besides its fixed sections.
 constexpr std::size_t kMaxStateSize = 16u << 20;
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+std::uint32_t stateChecksum(std::span<const std::uint8_t> bytes) {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t n = 0; n < 256; ++n) {
@@ -42,8 +44,6 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
     return c ^ 0xFFFFFFFFu;
 }
 
-}  // namespace
-
 std::vector<std::uint8_t> saveMachineState(const Machine& machine) {
     StateWriter body;
     machine.saveState(body);
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> saveMachineState(const Machine& machine) {
     out.u64(slot.imageHash());
     out.u32(static_cast<std::uint32_t>(slot.imageBytes().size()));
     out.u32(static_cast<std::uint32_t>(body.data().size()));
-    out.u32(crc32(body.data()));
+    out.u32(stateChecksum(body.data()));
     out.bytes(body.data());
     return std::move(out.data());
 }
@@ -76,7 +76,7 @@ std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> fil
     if (!header.ok()) return std::string(kStateDamagedMessage);
     if (version > kStateFormatVersion) return std::string(kStateNewerMessage);
     if (version == 0 || profile > 1 || reserved != 0 || bodyLength != header.remaining() ||
-        crc32(file.subspan(kHeaderSize)) != checksum)
+        stateChecksum(file.subspan(kHeaderSize)) != checksum)
         return std::string(kStateDamagedMessage);
     const CartridgeSlot& slot = machine.cartridgeSlot();
     const auto image = slot.imageBytes();

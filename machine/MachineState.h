@@ -32,6 +32,10 @@ std::vector<std::uint8_t> saveMachineState(const Machine& machine);
 // exactly as it was. Returns an empty string on success. The machine must not be running.
 std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> file);
 
+// The CRC-32 (IEEE 802.3) a state's header keeps of its body; a tool that edits a state on purpose
+// re-seals it with this.
+std::uint32_t stateChecksum(std::span<const std::uint8_t> bytes);
+
 // File access for states: the reader refuses anything but a regular file; the writer puts the
 // bytes in a temporary file beside `path` and renames it over `path`, so a failed save never
 // leaves a partial state. Both return an empty string or a message that names the file.
@@ -39,7 +43,8 @@ std::string readStateFile(const std::string& path, std::vector<std::uint8_t>& by
 std::string writeStateFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The one writer behind writeStateFile and the headless runner's sound file: a temporary file
-// beside `path`, written whole and synced, then renamed over `path` (a regular file or a new name).
+// beside the file `path` names (links followed, the shared replace rule), written whole and
+// synced, then renamed over it.
 std::string writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace quarvo

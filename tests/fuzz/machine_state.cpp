@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "machine/Machine.h"
@@ -35,15 +36,6 @@ std::vector<std::uint8_t> makeImage() {
     };
     std::copy(std::begin(program), std::end(program), image.begin());
     return image;
-}
-
-std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return ~c;
 }
 
 struct Fixture {
@@ -80,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.assign(data + 1, data + size);
     }
     if ((mode & 0x01) && file.size() >= kBodyOffset) {
-        const std::uint32_t c = crc32(file.data() + kBodyOffset, file.size() - kBodyOffset);
+        const std::uint32_t c =
+            stateChecksum(std::span<const std::uint8_t>(file).subspan(kBodyOffset));
         for (int i = 0; i < 4; ++i) file[28 + i] = static_cast<std::uint8_t>(c >> (8 * i));
     }
     // Every input starts from the same machine.

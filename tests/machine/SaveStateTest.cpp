@@ -124,6 +124,17 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
     return ~c;
 }
 
+// The header's checksum is the standard CRC-32, so other tools can check a state.
+TEST(SaveState, TheHeadersChecksumIsTheStandardCrc32) {
+    const std::string check = "123456789";
+    EXPECT_EQ(stateChecksum(std::span<const std::uint8_t>(
+                  reinterpret_cast<const std::uint8_t*>(check.data()), check.size())),
+              0xCBF43926u);
+    std::vector<std::uint8_t> bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    EXPECT_EQ(stateChecksum(bytes), crc32(bytes.data(), bytes.size()));
+}
+
 void reseal(std::vector<std::uint8_t>& file) {
     const std::uint32_t c = crc32(file.data() + kBodyOffset, file.size() - kBodyOffset);
     for (int i = 0; i < 4; ++i) file[28 + i] = static_cast<std::uint8_t>(c >> (8 * i));
