@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "QuarvoFixture.h"
@@ -24,11 +26,27 @@ TEST_F(ShellMessages, WithoutATimerTheImageOpensButNeverRuns) {
 
 TEST_F(ShellMessages, AWorkerStuckPastTwoSecondsIsReportedAndClosingGoesOn) {
     ASSERT_NE(openImage(counterImage()), nullptr);
-    document()->core().setFrameHookForTest(
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(2300)); });
+    // The worker stays inside its frame until the message has been shown, however slow the
+    // machine running the test is.
+    std::atomic<bool> entered{false}, released{false};
+    document()->core().setFrameHookForTest([&] {
+        entered.store(true);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!released.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const MessageSink fixtureSink = installMessageSink([&](const QString& text, MessageIcon icon) {
+        messages << text;
+        icons.push_back(icon);
+        released.store(true);
+    });
     command(res::ID_DEBUG_GO);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // inside the long frame now
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!entered.load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(entered.load());
     app->closeDocument();
+    installMessageSink(fixtureSink);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Thead never terminated")});
     EXPECT_EQ(document(), nullptr);
 }
