@@ -2,6 +2,8 @@
 // enabling, the worker's ticks and stop notices, reads and changes while running, and shutdown.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -234,18 +236,26 @@ TEST_F(DocumentTest, ChangesWhileSuspendedHappenAtOnce) {
 
 TEST_F(DocumentTest, StuckWorkerIsReportedAndWaitedFor) {
     openCounter();
-    std::atomic<bool> slept{false};
+    // The worker stays inside its frame until the late notice came, however loaded the machine.
+    std::atomic<bool> entered{false}, released{false}, left{false};
     document->setFrameHookForTest([&] {
-        std::this_thread::sleep_for(2500ms);
-        slept = true;
+        entered = true;
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!released && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(5ms);
+        left = true;
     });
     document->go();
-    ASSERT_TRUE(notices.waitForFrames(0));
-    std::this_thread::sleep_for(50ms);  // the worker is inside its long frame now
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!entered && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(entered.load());
     int late = 0;
-    document->shutDown([&] { ++late; });
+    document->shutDown([&] {
+        ++late;
+        released = true;
+    });
     EXPECT_EQ(late, 1);
-    EXPECT_TRUE(slept.load());
+    EXPECT_TRUE(left.load());  // the shutdown waited for the worker after saying so
 }
 
 TEST_F(DocumentTest, QuickShutdownSaysNothing) {
@@ -255,6 +265,7 @@ TEST_F(DocumentTest, QuickShutdownSaysNothing) {
     int late = 0;
     document->shutDown([&] { ++late; });
     EXPECT_EQ(late, 0);
+    EXPECT_FALSE(document->IsRunning());
 }
 
 TEST(DocumentTimer, WithoutATimerTheMachineNeverRunsAndChangesGiveUp) {

@@ -64,6 +64,8 @@ void EmulationDocument::shutDown(const std::function<void()>& late) {
         }
     }
     if (m_pWorkerThread.joinable()) m_pWorkerThread.join();
+    // A worker that ended before it saw the suspend leaves the flag up; nothing runs any more.
+    m_bRunning.store(0, std::memory_order_release);
     // Requests nobody will drain any more would keep their callers waiting.
     {
         std::lock_guard lock(requestMutex_);
