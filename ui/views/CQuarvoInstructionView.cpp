@@ -18,6 +18,7 @@
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/views/DataViewStyle.h"
+#include "ui/views/SymbolPlaces.h"
 
 namespace quarvo {
 
@@ -52,15 +53,6 @@ std::optional<std::uint16_t> operandAddress(const UnassembledLine& line, bool& b
     return std::nullopt;
 }
 
-BankView bankViewOf(CQuarvoDocument& document) {
-    BankView view;
-    const std::uint8_t registers[3] = {zxr::slot::kPf0r, zxr::slot::kPf1r, zxr::slot::kPf2r};
-    for (int i = 0; i < 3; ++i) {
-        view.slot[i] = static_cast<std::uint8_t>(
-            document.peekRegister(ZxrDevice::cartridgeSlot, registers[i]));
-    }
-    return view;
-}
 }  // namespace
 
 CQuarvoInstructionView::CQuarvoInstructionView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -224,6 +216,16 @@ void CQuarvoInstructionView::OnUpdate(int) {
 void CQuarvoInstructionView::GoTo(std::uint32_t address) {
     SetTopAddress(address & 0xFFFF);
     ScrollToLine(std::min(topLine_, std::max(0, lineCount_ - visibleLines_)));
+    setScrollBar();
+    viewport()->update();
+}
+
+void CQuarvoInstructionView::showAddress(std::uint16_t address) {
+    // A few lines of context above it, where the page allows.
+    SetTopAddress(address);
+    ScrollToLine(std::min(std::max(0, topLine_ - std::min(3, visibleLines_ / 4)),
+                          std::max(0, lineCount_ - visibleLines_)));
+    cursor_ = address;
     setScrollBar();
     viewport()->update();
 }

@@ -50,6 +50,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
 
     // Shows the line of the instruction that starts at or before the address.
     void GoTo(std::uint32_t address);
+    // Shows the address's line selected, a few lines below the top (the call stack window).
+    void showAddress(std::uint16_t address);
     void SetTrackPC(bool flag);
     void SetExpanded(bool flag);
     // "Show Source": the C or assembler line above its first instruction.
