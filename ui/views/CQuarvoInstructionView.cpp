@@ -148,7 +148,8 @@ int CQuarvoInstructionView::lineOf(std::uint16_t address) const {
 
 int CQuarvoInstructionView::visibleRowOf(std::uint16_t address) const {
     std::uint16_t a = topAddress_;
-    for (int row = 0; row < visibleLines_; ++row) {
+    const int shown = instructionLinesShown();
+    for (int row = 0; row < shown; ++row) {
         if (a == address) return row;
         const std::uint16_t next = nextLineAddress(a);
         if (next == a) break;
@@ -195,15 +196,21 @@ void CQuarvoInstructionView::OnUpdate(int) {
     lineCount_ = expanded_ ? kAddressCount : startCount_;
 
     if (trackPc_) {
+        // Counted in instruction lines, as many as the page shows besides its label and source
+        // rows, so the program counter's line never ends up below the last painted row.
         if (visibleRowOf(oldPc) < 0) {
             SetTopAddress(pc_);
         } else {
             const int top = topLine_;
             const int oldLine = lineOf(oldPc);
             const int newLine = lineOf(pc_);
-            if (newLine > top && newLine < oldLine + visibleLines_) {
+            const int shown = instructionLinesShown();
+            if (newLine > top && newLine < oldLine + shown) {
                 // A short step forward: the page stays, or moves just enough to show the line.
-                if (newLine >= top + visibleLines_) ScrollToLine(newLine - visibleLines_ + 1);
+                if (newLine >= top + shown) ScrollToLine(newLine - shown + 1);
+                // The lines scrolled in may bring rows of their own: a line more each time.
+                while (topLine_ < newLine && newLine >= topLine_ + instructionLinesShown())
+                    ScrollToLine(topLine_ + 1);
             } else {
                 SetTopAddress(pc_);
             }
@@ -376,19 +383,14 @@ std::vector<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::visibleR
     while (rows.size() < limit) {
         // Label and source lines go above the instruction they name, in the same page.
         if (!symbols.empty() && starts_[address]) {
-            if (const Label* label = symbols.labelAt(address, view)) {
+            const auto [label, source] = annotationsAt(address, symbols, view);
+            if (label) {
                 ListingRow row;
                 row.kind = RowKind::label;
                 row.address = address;
                 row.text = QString::fromStdString(label->name) + QLatin1Char(':');
                 row.colour = kLabelColour;
                 rows.push_back(row);
-            }
-            const SourceLine* source = showSource_ ? symbols.lineAt(address, view) : nullptr;
-            // Inside a C line, its assembler lines would only repeat the listing.
-            if (source && source->assembler) {
-                const SourceLine* covering = symbols.lineFor(address, view);
-                if (covering && !covering->assembler) source = nullptr;
             }
             if (source && rows.size() < limit) {
                 ListingRow row;
@@ -411,6 +413,44 @@ std::vector<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::visibleR
         address = next;
     }
     return rows;
+}
+
+CQuarvoInstructionView::Annotations CQuarvoInstructionView::annotationsAt(
+    std::uint16_t address, const SymbolTable& symbols, const BankView& view) const {
+    Annotations annotations;
+    annotations.label = symbols.labelAt(address, view);
+    const SourceLine* source = showSource_ ? symbols.lineAt(address, view) : nullptr;
+    // Inside a C line, its assembler lines would only repeat the listing.
+    if (source && source->assembler) {
+        const SourceLine* covering = symbols.lineFor(address, view);
+        if (covering && !covering->assembler) source = nullptr;
+    }
+    annotations.source = source;
+    return annotations;
+}
+
+int CQuarvoInstructionView::instructionLinesShown() const {
+    CQuarvoDocument* document = GetDocument();
+    if (!document || document->core().symbols().empty()) return visibleLines_;
+    const SymbolTable& symbols = document->core().symbols();
+    const BankView view = bankViewOf(*document);
+    // The same walk as visibleRows(), counting instead of composing.
+    int rows = 0, instructions = 0;
+    std::uint16_t address = topAddress_;
+    while (rows < visibleLines_) {
+        if (starts_[address]) {
+            const auto [label, source] = annotationsAt(address, symbols, view);
+            if (label) ++rows;
+            if (source && rows < visibleLines_) ++rows;
+            if (rows >= visibleLines_) break;
+        }
+        ++rows;
+        ++instructions;
+        const std::uint16_t next = nextLineAddress(address);
+        if (next == address) break;
+        address = next;
+    }
+    return instructions;
 }
 
 std::optional<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::rowAt(int y) {

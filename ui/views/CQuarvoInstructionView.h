@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "debug/SymbolTable.h"
 #include "ui/DocView.h"
 
 namespace quarvo {
@@ -92,8 +93,18 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     void ScrollToLine(int line);
     // The line number of an address's line, counted from the top line.
     int lineOf(std::uint16_t address) const;
-    // Row of the address among the visible lines, or -1.
+    // Row of the address among the instruction lines on the page, or -1.
     int visibleRowOf(std::uint16_t address) const;
+    // The label and source line drawn above an instruction (either may be null).
+    struct Annotations {
+        const Label* label = nullptr;
+        const SourceLine* source = nullptr;
+    };
+    Annotations annotationsAt(std::uint16_t address, const SymbolTable& symbols,
+                              const BankView& view) const;
+    // How many instruction lines the page shows from the top line: fewer than the visible lines
+    // when label and source rows take their share.
+    int instructionLinesShown() const;
     void rescan(MachineReader& reader);
     void setScrollBar();
     ListingRow composeRow(MachineReader& reader, std::uint16_t address) const;
