@@ -160,21 +160,56 @@ int CQuarvoInstructionView::visibleRowOf(std::uint16_t address) const {
 
 // ---- Updates ------------------------------------------------------------------------------------
 
-void CQuarvoInstructionView::rescan(MachineReader& reader) {
+void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
+    std::uint32_t from = 0, lastChange = kAddressCount - 1;
+    if (incremental && scanned_.size() == kAddressCount) {
+        reading_.resize(kAddressCount);
+        for (std::uint32_t a = 0; a < kAddressCount; a += 128)
+            reader.readMemory(&reading_[a], static_cast<std::uint16_t>(a), 128);
+        const auto first = std::mismatch(reading_.begin(), reading_.end(), scanned_.begin());
+        std::uint32_t firstChange = static_cast<std::uint32_t>(first.first - reading_.begin());
+        lastChange = 0;
+        if (firstChange < kAddressCount) {
+            const auto last = std::mismatch(reading_.rbegin(), reading_.rend(), scanned_.rbegin());
+            lastChange = static_cast<std::uint32_t>(reading_.rend() - last.first) - 1;
+        }
+        // The program counter always starts a line: a move changes the decode at both places.
+        if (pc_ != scannedPc_) {
+            firstChange = std::min<std::uint32_t>({firstChange, pc_, scannedPc_});
+            lastChange = std::max<std::uint32_t>({lastChange, pc_, scannedPc_});
+        }
+        scanned_.swap(reading_);
+        scannedPc_ = pc_;
+        if (firstChange >= kAddressCount) return;  // nothing the decode reads has changed
+        // An instruction is at most 4 bytes: one that starts 4 or more before the change read
+        // none of it, and the old decode up to it stands.
+        from = firstChange >= 4 ? firstChange - 4 : 0;
+        while (from > 0 && !starts_[from]) --from;
+    } else if (incremental) {
+        scanned_.resize(kAddressCount);
+        for (std::uint32_t a = 0; a < kAddressCount; a += 128)
+            reader.readMemory(&scanned_[a], static_cast<std::uint16_t>(a), 128);
+        scannedPc_ = pc_;
+    } else {
+        scanned_.clear();  // the next incremental pass compares against a full read
+    }
+
     UnassembledLine line;
-    std::uint32_t expected = 0;
-    int count = 0;
-    for (std::uint32_t a = 0; a < kAddressCount; ++a) {
+    std::uint32_t expected = from;
+    int count = from == 0 ? 0 : startCount_;
+    for (std::uint32_t a = from; a < kAddressCount; ++a) {
         // The program counter always starts a line, so the instruction about to run is listed
         // even where a straight decode from 0 runs out of step with the code (data before it).
-        if (a == expected || a == pc_) {
-            starts_[a] = true;
+        const bool start = a == expected || a == pc_;
+        // Past the last change, a start both decodes share means the rest is the same.
+        if (from != 0 && a > lastChange && start && starts_[a]) break;
+        if (from != 0) count -= starts_[a] ? 1 : 0;
+        starts_[a] = start;
+        if (start) {
             ++count;
             reader.unassemble(static_cast<std::uint16_t>(a), line);
             // An instruction that wraps past 0xFFFF is the last one.
             expected = line.nextAddress > a ? line.nextAddress : kAddressCount;
-        } else {
-            starts_[a] = false;
         }
     }
     startCount_ = count;
@@ -191,7 +226,7 @@ void CQuarvoInstructionView::OnUpdate(int) {
     std::uint16_t pc = pc_;
     if (reader.readZxr(ZxrDevice::processor, kProgramCounter, pc)) pc_ = pc;
 
-    rescan(reader);
+    rescan(reader, !reader.live());
     SetTopAddress(oldTop);
     lineCount_ = expanded_ ? kAddressCount : startCount_;
 

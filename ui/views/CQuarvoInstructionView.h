@@ -105,7 +105,12 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     // How many instruction lines the page shows from the top line: fewer than the visible lines
     // when label and source rows take their share.
     int instructionLinesShown() const;
-    void rescan(MachineReader& reader);
+    // The straight decode from address 0. From a snapshot (a running machine) only the part
+    // that can differ from the last decode is decoded again: from the last instruction before the
+    // first changed byte (or program counter) until the decode falls back into step with the old
+    // one after the last change. Read live, always all of it: a live read of 64 KB to compare would
+    // cost as much as the decode and leave its trace in the hub's access record.
+    void rescan(MachineReader& reader, bool incremental);
     void setScrollBar();
     ListingRow composeRow(MachineReader& reader, std::uint16_t address) const;
     // The row under a point of the viewport, if any.
@@ -126,6 +131,10 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     bool settingScrollBar_ = false;
     bool showSource_ = false;
     std::optional<std::uint16_t> cursor_;
+    // The memory and program counter the starts were decoded from (empty: decode everything).
+    std::vector<std::uint8_t> scanned_;
+    std::vector<std::uint8_t> reading_;
+    std::uint16_t scannedPc_ = 0;
 };
 
 }  // namespace quarvo
