@@ -3,33 +3,60 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
+#include <QStringListModel>
 #include <QValidator>
 
+#include "debug/SymbolTable.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/Resources.h"
+#include "ui/views/SymbolPlaces.h"
 
 namespace quarvo {
 
 namespace {
+// Long enough for the names assemblers and compilers write.
+constexpr int kLabelLength = 64;
+
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// What a label or a prefixed number may hold: SDCC writes "G$main$0$0", assemblers "@loop".
+bool isLabelCharacter(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'$' || c == u'@' || c == u'?';
+}
+
+QString labelCharactersOf(const QString& text) {
+    QString kept;
+    for (QChar c : text) {
+        if (isLabelCharacter(c)) kept += c;
+    }
+    return kept;
+}
+
 // Text that arrives some other way than a typed key (a middle-click paste, a drop) keeps its hex
-// digits and loses the rest, as typing does, instead of being refused as a whole.
+// digits (or, in a field that takes labels, its label characters) and loses the rest, as typing
+// does, instead of being refused as a whole.
 class HexDigitsValidator : public QValidator {
   public:
-    using QValidator::QValidator;
+    explicit HexDigitsValidator(CHexEdit* edit) : QValidator(edit), edit_(edit) {}
     State validate(QString& input, int& pos) const override {
-        const QString before = CHexEdit::hexDigitsOf(input.left(pos));
-        input = before + CHexEdit::hexDigitsOf(input.mid(pos));
+        const auto keep = [this](const QString& text) {
+            return edit_->acceptsLabels() ? labelCharactersOf(text) : CHexEdit::hexDigitsOf(text);
+        };
+        const QString before = keep(input.left(pos));
+        input = before + keep(input.mid(pos));
         pos = static_cast<int>(before.size());
         return Acceptable;
     }
+
+  private:
+    CHexEdit* edit_;
 };
 }  // namespace
 
@@ -63,7 +90,36 @@ CHexEdit::CHexEdit(QWidget* parent, int id) : QLineEdit(parent), id_(id) {
 
 void CHexEdit::SetDigits(int n) {
     digits_ = (n < 1 || n > 8) ? 8 : n;
-    setMaxLength(digits_);
+    setMaxLength(symbols_ ? kLabelLength : digits_);
+}
+
+void CHexEdit::setLabelSource(std::function<const SymbolTable*()> symbols) {
+    symbols_ = std::move(symbols);
+    setMaxLength(symbols_ ? kLabelLength : digits_);
+    if (!symbols_ || completions_) return;
+    completions_ = new QStringListModel(this);
+    auto* completer = new QCompleter(completions_, this);
+    // The list is already the names that fit ("upd" also offers "_update_player"), so the
+    // completer shows it as it stands.
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    setCompleter(completer);
+    // Choosing a name goes there at once, as ENTER on the typed name would.
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& name) {
+                if (!editing_) return;
+                setText(name);
+                commit();
+            });
+    connect(this, &QLineEdit::textEdited, this, [this] { updateCompletions(); });
+}
+
+void CHexEdit::updateCompletions() {
+    if (!completions_) return;
+    const SymbolTable* symbols = symbols_ ? symbols_() : nullptr;
+    const QString typed = text().trimmed();
+    completions_->setStringList(symbols && !typed.isEmpty() ? labelCompletions(*symbols, typed)
+                                                            : QStringList());
 }
 
 void CHexEdit::SetValue(std::uint32_t value) {
@@ -126,7 +182,21 @@ void CHexEdit::endEditing() {
 }
 
 void CHexEdit::commit() {
-    normalise(text());
+    if (symbols_) {
+        const auto address = parseAddressOrLabel(text().toStdString(), symbols_());
+        if (address) {
+            SetValue(*address);
+        } else if (!text().isEmpty() && hexDigitsOf(text()) == text()) {
+            normalise(text());  // more digits than the field holds: the rightmost, as before
+        } else {
+            // Neither a label nor a number: the edit stays open for mending.
+            QApplication::beep();
+            selectAll();
+            return;
+        }
+    } else {
+        normalise(text());
+    }
     setModified(true);
     endEditing();
 }
@@ -196,7 +266,8 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
             break;
     }
     const QString typed = event->text();
-    if (typed.size() == 1 && isHexDigit(typed.front())) {
+    if (typed.size() == 1 &&
+        (symbols_ ? isLabelCharacter(typed.front()) : isHexDigit(typed.front()))) {
         if (readOnly_) return;
         startEditing();
         QLineEdit::keyPressEvent(event);
@@ -219,7 +290,9 @@ void CHexEdit::pasteDigits() {
     if (readOnly_) return;
     startEditing();
     // Filtered before the length limit applies, so "$C000" fills a 4-digit field with C000.
-    insert(hexDigitsOf(QApplication::clipboard()->text()));
+    const QString clip = QApplication::clipboard()->text();
+    insert(symbols_ ? labelCharactersOf(clip.trimmed()) : hexDigitsOf(clip));
+    updateCompletions();
 }
 
 void CHexEdit::contextMenuEvent(QContextMenuEvent* event) {
@@ -228,7 +301,9 @@ void CHexEdit::contextMenuEvent(QContextMenuEvent* event) {
     for (QAction* a : menu->actions()) {
         if (a->objectName() != QStringLiteral("edit-paste")) continue;
         a->disconnect();
-        a->setEnabled(!readOnly_ && !hexDigitsOf(QApplication::clipboard()->text()).isEmpty());
+        const QString clip = QApplication::clipboard()->text();
+        a->setEnabled(!readOnly_ &&
+                      !(symbols_ ? labelCharactersOf(clip) : hexDigitsOf(clip)).isEmpty());
         connect(a, &QAction::triggered, this, &CHexEdit::pasteDigits);
     }
     menu->popup(event->globalPos());

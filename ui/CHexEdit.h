@@ -6,10 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cstdint>
+#include <functional>
+
+class QStringListModel;
 
 namespace quarvo {
 
 class CQuarvoChildFrame;
+class SymbolTable;
 
 class CHexEdit : public QLineEdit {
     Q_OBJECT
@@ -36,6 +40,12 @@ class CHexEdit : public QLineEdit {
     // Pastes the clipboard's hex digits at the caret (starting an edit), as typing them would.
     void pasteDigits();
 
+    // Go-to fields: a label name as well as hex ("$1234", "0x1234", "1234h", "1234"), offered
+    // for completion as it is typed. `symbols` is asked each time (the image's table changes with
+    // every open); it may give null. ENTER on a text that is neither keeps the edit open.
+    void setLabelSource(std::function<const SymbolTable*()> symbols);
+    bool acceptsLabels() const { return static_cast<bool>(symbols_); }
+
   signals:
     // Sent when editing starts and when it ends, and on every change of the text while editing.
     void editChange(int id);
@@ -56,6 +66,7 @@ class CHexEdit : public QLineEdit {
     // Keeps the rightmost digits, pads with '0', stores and shows the value.
     void normalise(const QString& text);
     void applyColours();
+    void updateCompletions();
 
     int id_;
     bool readOnly_ = false;
@@ -63,6 +74,8 @@ class CHexEdit : public QLineEdit {
     int digits_ = 8;
     std::uint32_t value_ = 0;
     QColor colour_;
+    std::function<const SymbolTable*()> symbols_;
+    QStringListModel* completions_ = nullptr;
 };
 
 class CColorLabel : public QLabel {

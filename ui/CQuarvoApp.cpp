@@ -32,6 +32,7 @@
 #include "ui/views/CQuarvoCPUMemoryView.h"
 #include "ui/views/CQuarvoCPURegisterView.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
+#include "ui/views/CQuarvoCallStackView.h"
 #include "ui/views/CQuarvoInstructionView.h"
 #include "ui/views/CQuarvoMIOHZXRView.h"
 #include "ui/views/CQuarvoPaletteView.h"
@@ -125,6 +126,7 @@ CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
         makeTemplate<CQuarvoChildFrame, CQuarvoBackgroundView>(IDR_VIDEO_BACKGROUND, "Background"),
         makeTemplate<CQuarvoChildFrame, CQuarvoSpritesView>(IDR_VIDEO_SPRITES, "Sprites"),
         makeTemplate<CQuarvoChildFrame, CQuarvoPaletteView>(IDR_VIDEO_PALETTE, "Palette"),
+        makeTemplate<CQuarvoChildFrame, CQuarvoCallStackView>(IDR_CALL_STACK, "Call Stack"),
     };
     openFileDialog = [this] {
         QString filters;

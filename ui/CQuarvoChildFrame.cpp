@@ -143,6 +143,13 @@ bool CQuarvoRegisterFrame::OnCreate() {
     return createStatusBar() != nullptr;
 }
 
+std::function<const SymbolTable*()> CQuarvoChildFrame::labelSource() {
+    return [this]() -> const SymbolTable* {
+        CQuarvoDocument* document = GetActiveDocument();
+        return document ? &document->core().symbols() : nullptr;
+    };
+}
+
 // ---- Memory ------------------------------------------------------------------------------------
 
 bool CQuarvoMemoryFrame::OnCreate() {
@@ -153,7 +160,10 @@ bool CQuarvoMemoryFrame::OnCreate() {
     goTo_ = new CHexEdit(bar, res::IDC_MEMORY_GOTO);
     goTo_->SetDigits(4);
     goTo_->SetValue(0);
-    goTo_->setFixedWidth(goTo_->fontMetrics().horizontalAdvance(QStringLiteral("FFFFFF")) + 12);
+    goTo_->setLabelSource(labelSource());
+    // Room for a label name as well as four digits.
+    goTo_->setFixedWidth(goTo_->fontMetrics().horizontalAdvance(QStringLiteral("update_player")) +
+                         12);
     row->addWidget(goTo_);
     width_ = new QComboBox(bar);
     width_->setObjectName(QString::number(res::IDC_MEMORY_WIDTH));
@@ -215,7 +225,10 @@ bool CQuarvoInstructionFrame::OnCreate() {
     goTo_ = new CHexEdit(bar, res::IDC_INSTRUCTION_GOTO);
     goTo_->SetDigits(4);
     goTo_->SetValue(0);
-    goTo_->setFixedWidth(goTo_->fontMetrics().horizontalAdvance(QStringLiteral("FFFFFF")) + 12);
+    goTo_->setLabelSource(labelSource());
+    // Room for a label name as well as four digits.
+    goTo_->setFixedWidth(goTo_->fontMetrics().horizontalAdvance(QStringLiteral("update_player")) +
+                         12);
     row->addWidget(goTo_);
     trackPc_ = new QCheckBox(QStringLiteral("Track PC"), bar);
     trackPc_->setObjectName(QString::number(res::IDC_TRACK_PC));

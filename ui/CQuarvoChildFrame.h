@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -17,6 +18,7 @@ namespace quarvo {
 
 class CHexEdit;
 class CQuarvoDocument;
+class SymbolTable;
 class ViewBase;
 
 class CQuarvoChildFrame : public QMdiSubWindow {
@@ -49,6 +51,8 @@ class CQuarvoChildFrame : public QMdiSubWindow {
     // A status bar whose first pane (1408) shows the status text and stretches.
     QStatusBar* createStatusBar();
     QLabel* addStatusPane(int id, const QString& sizingText);
+    // The open image's symbols, for a go-to field that takes label names.
+    std::function<const SymbolTable*()> labelSource();
 
     QWidget* body_ = nullptr;
     QVBoxLayout* layout_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/CQuarvoDocument.h"
 #include "ui/views/CQuarvoCPUMemoryView.h"
 #include "ui/views/CQuarvoCPURegisterView.h"
+#include "ui/views/CQuarvoCallStackView.h"
 #include "ui/views/CQuarvoInstructionView.h"
 #include "ui/views/CQuarvoVDPMemoryView.h"
 #include "ui/views/CQuarvoVDPRegisterView.h"
@@ -49,7 +50,8 @@ bool LiveUpdate::follows(ViewBase* view) {
     return dynamic_cast<CQuarvoCPUMemoryView*>(view) || dynamic_cast<CQuarvoVDPMemoryView*>(view) ||
            dynamic_cast<VideoViewer*>(view) || dynamic_cast<CQuarvoInstructionView*>(view) ||
            dynamic_cast<CQuarvoCPURegisterView*>(view) ||
-           dynamic_cast<CQuarvoVDPRegisterView*>(view) || dynamic_cast<ZxrListView*>(view);
+           dynamic_cast<CQuarvoVDPRegisterView*>(view) || dynamic_cast<ZxrListView*>(view) ||
+           dynamic_cast<CQuarvoCallStackView*>(view);
 }
 
 bool LiveUpdate::shown(ViewBase* view) {

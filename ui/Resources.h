@@ -24,6 +24,8 @@ inline constexpr int IDR_VIDEO_TILES = 41210;
 inline constexpr int IDR_VIDEO_BACKGROUND = 41211;
 inline constexpr int IDR_VIDEO_SPRITES = 41212;
 inline constexpr int IDR_VIDEO_PALETTE = 41213;
+// The call stack window (beyond the original menus).
+inline constexpr int IDR_CALL_STACK = 41141;
 
 // Framework commands.
 inline constexpr int ID_FILE_OPEN = 57601;
@@ -58,6 +60,7 @@ inline constexpr int ID_VIEW_VIDEO_BACKGROUND = 41201;
 inline constexpr int ID_VIEW_VIDEO_SPRITES = 41202;
 inline constexpr int ID_VIEW_VIDEO_PALETTE = 41203;
 inline constexpr int ID_VIEW_LIVE_UPDATE = 41204;
+inline constexpr int ID_VIEW_CALL_STACK = 41140;
 
 // Configuration.
 inline constexpr int ID_MODE_GAME_GEAR = 40200;

@@ -5,8 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "debug/Breakpoints.h"
@@ -53,6 +56,52 @@ void BM_InstructionViewUpdate(benchmark::State& state) {
     view->SetExpanded(false);
 }
 BENCHMARK(BM_InstructionViewUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The listing's full update as a stop brings it: the 64 KB rescan, then a page of rows composed
+// and painted, with 10,000 labels and 10,000 C line records loaded (arg 1; "Show Source" on) or
+// none (arg 0, run first: symbols cannot be taken away again). Target: 3 ms.
+void BM_InstructionViewFullUpdate(benchmark::State& state) {
+    auto* view = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    if (!view) {
+        state.SkipWithError("no instruction view");
+        return;
+    }
+    CQuarvoDocument* document = g_app->document();
+    if (state.range(0) != 0 && document->core().symbols().labelCount() < 10000) {
+        // A synthetic SDCC debug file: a label every 6 bytes of the 48 KB of code, each with a
+        // line.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("synthetic.cdb"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the symbol file");
+            return;
+        }
+        QByteArray text;
+        for (int i = 0; i < 10000; ++i) {
+            const QByteArray address = QByteArray::number(i * 6 % 0xC000, 16).toUpper();
+            text += "L:G$routine_" + QByteArray::number(i) + "$0_0$0:" + address + "\n";
+            text += "L:C$synthetic.c$" + QByteArray::number(i + 1) + "$0_0$0:" + address + "\n";
+        }
+        file.write(text);
+        file.close();
+        document->core().loadSymbols(path.toStdString());
+    }
+    view->SetShowSource(state.range(0) != 0);
+    view->GetParentFrame()->resize(700, 600);
+    QApplication::processEvents();
+    // Painted into an image: the offscreen platform does not paint a window nobody sees.
+    QImage page(view->viewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        view->OnUpdate(HINT_STATE_CHANGED);
+        view->viewport()->render(&page);
+    }
+    state.counters["labels"] = static_cast<double>(document->core().symbols().labelCount());
+    state.counters["lines"] = static_cast<double>(document->core().symbols().lineCount());
+    state.counters["rows"] = static_cast<double>(view->visibleLines());
+    view->SetShowSource(false);
+}
+BENCHMARK(BM_InstructionViewFullUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BreakpointListRebuild(benchmark::State& state) {
     auto* view = openView<CQuarvoBreakpointView>(res::ID_DEBUG_BREAKPOINTS);

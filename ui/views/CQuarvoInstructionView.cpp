@@ -18,6 +18,7 @@
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/views/DataViewStyle.h"
+#include "ui/views/SymbolPlaces.h"
 
 namespace quarvo {
 
@@ -52,15 +53,6 @@ std::optional<std::uint16_t> operandAddress(const UnassembledLine& line, bool& b
     return std::nullopt;
 }
 
-BankView bankViewOf(CQuarvoDocument& document) {
-    BankView view;
-    const std::uint8_t registers[3] = {zxr::slot::kPf0r, zxr::slot::kPf1r, zxr::slot::kPf2r};
-    for (int i = 0; i < 3; ++i) {
-        view.slot[i] = static_cast<std::uint8_t>(
-            document.peekRegister(ZxrDevice::cartridgeSlot, registers[i]));
-    }
-    return view;
-}
 }  // namespace
 
 CQuarvoInstructionView::CQuarvoInstructionView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -156,7 +148,8 @@ int CQuarvoInstructionView::lineOf(std::uint16_t address) const {
 
 int CQuarvoInstructionView::visibleRowOf(std::uint16_t address) const {
     std::uint16_t a = topAddress_;
-    for (int row = 0; row < visibleLines_; ++row) {
+    const int shown = instructionLinesShown();
+    for (int row = 0; row < shown; ++row) {
         if (a == address) return row;
         const std::uint16_t next = nextLineAddress(a);
         if (next == a) break;
@@ -167,21 +160,56 @@ int CQuarvoInstructionView::visibleRowOf(std::uint16_t address) const {
 
 // ---- Updates ------------------------------------------------------------------------------------
 
-void CQuarvoInstructionView::rescan(MachineReader& reader) {
+void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
+    std::uint32_t from = 0, lastChange = kAddressCount - 1;
+    if (incremental && scanned_.size() == kAddressCount) {
+        reading_.resize(kAddressCount);
+        for (std::uint32_t a = 0; a < kAddressCount; a += 128)
+            reader.readMemory(&reading_[a], static_cast<std::uint16_t>(a), 128);
+        const auto first = std::mismatch(reading_.begin(), reading_.end(), scanned_.begin());
+        std::uint32_t firstChange = static_cast<std::uint32_t>(first.first - reading_.begin());
+        lastChange = 0;
+        if (firstChange < kAddressCount) {
+            const auto last = std::mismatch(reading_.rbegin(), reading_.rend(), scanned_.rbegin());
+            lastChange = static_cast<std::uint32_t>(reading_.rend() - last.first) - 1;
+        }
+        // The program counter always starts a line: a move changes the decode at both places.
+        if (pc_ != scannedPc_) {
+            firstChange = std::min<std::uint32_t>({firstChange, pc_, scannedPc_});
+            lastChange = std::max<std::uint32_t>({lastChange, pc_, scannedPc_});
+        }
+        scanned_.swap(reading_);
+        scannedPc_ = pc_;
+        if (firstChange >= kAddressCount) return;  // nothing the decode reads has changed
+        // An instruction is at most 4 bytes: one that starts 4 or more before the change read
+        // none of it, and the old decode up to it stands.
+        from = firstChange >= 4 ? firstChange - 4 : 0;
+        while (from > 0 && !starts_[from]) --from;
+    } else if (incremental) {
+        scanned_.resize(kAddressCount);
+        for (std::uint32_t a = 0; a < kAddressCount; a += 128)
+            reader.readMemory(&scanned_[a], static_cast<std::uint16_t>(a), 128);
+        scannedPc_ = pc_;
+    } else {
+        scanned_.clear();  // the next incremental pass compares against a full read
+    }
+
     UnassembledLine line;
-    std::uint32_t expected = 0;
-    int count = 0;
-    for (std::uint32_t a = 0; a < kAddressCount; ++a) {
+    std::uint32_t expected = from;
+    int count = from == 0 ? 0 : startCount_;
+    for (std::uint32_t a = from; a < kAddressCount; ++a) {
         // The program counter always starts a line, so the instruction about to run is listed
         // even where a straight decode from 0 runs out of step with the code (data before it).
-        if (a == expected || a == pc_) {
-            starts_[a] = true;
+        const bool start = a == expected || a == pc_;
+        // Past the last change, a start both decodes share means the rest is the same.
+        if (from != 0 && a > lastChange && start && starts_[a]) break;
+        if (from != 0) count -= starts_[a] ? 1 : 0;
+        starts_[a] = start;
+        if (start) {
             ++count;
             reader.unassemble(static_cast<std::uint16_t>(a), line);
             // An instruction that wraps past 0xFFFF is the last one.
             expected = line.nextAddress > a ? line.nextAddress : kAddressCount;
-        } else {
-            starts_[a] = false;
         }
     }
     startCount_ = count;
@@ -198,20 +226,26 @@ void CQuarvoInstructionView::OnUpdate(int) {
     std::uint16_t pc = pc_;
     if (reader.readZxr(ZxrDevice::processor, kProgramCounter, pc)) pc_ = pc;
 
-    rescan(reader);
+    rescan(reader, !reader.live());
     SetTopAddress(oldTop);
     lineCount_ = expanded_ ? kAddressCount : startCount_;
 
     if (trackPc_) {
+        // Counted in instruction lines, as many as the page shows besides its label and source
+        // rows, so the program counter's line never ends up below the last painted row.
         if (visibleRowOf(oldPc) < 0) {
             SetTopAddress(pc_);
         } else {
             const int top = topLine_;
             const int oldLine = lineOf(oldPc);
             const int newLine = lineOf(pc_);
-            if (newLine > top && newLine < oldLine + visibleLines_) {
+            const int shown = instructionLinesShown();
+            if (newLine > top && newLine < oldLine + shown) {
                 // A short step forward: the page stays, or moves just enough to show the line.
-                if (newLine >= top + visibleLines_) ScrollToLine(newLine - visibleLines_ + 1);
+                if (newLine >= top + shown) ScrollToLine(newLine - shown + 1);
+                // The lines scrolled in may bring rows of their own: a line more each time.
+                while (topLine_ < newLine && newLine >= topLine_ + instructionLinesShown())
+                    ScrollToLine(topLine_ + 1);
             } else {
                 SetTopAddress(pc_);
             }
@@ -224,6 +258,16 @@ void CQuarvoInstructionView::OnUpdate(int) {
 void CQuarvoInstructionView::GoTo(std::uint32_t address) {
     SetTopAddress(address & 0xFFFF);
     ScrollToLine(std::min(topLine_, std::max(0, lineCount_ - visibleLines_)));
+    setScrollBar();
+    viewport()->update();
+}
+
+void CQuarvoInstructionView::showAddress(std::uint16_t address) {
+    // A few lines of context above it, where the page allows.
+    SetTopAddress(address);
+    ScrollToLine(std::min(std::max(0, topLine_ - std::min(3, visibleLines_ / 4)),
+                          std::max(0, lineCount_ - visibleLines_)));
+    cursor_ = address;
     setScrollBar();
     viewport()->update();
 }
@@ -374,19 +418,14 @@ std::vector<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::visibleR
     while (rows.size() < limit) {
         // Label and source lines go above the instruction they name, in the same page.
         if (!symbols.empty() && starts_[address]) {
-            if (const Label* label = symbols.labelAt(address, view)) {
+            const auto [label, source] = annotationsAt(address, symbols, view);
+            if (label) {
                 ListingRow row;
                 row.kind = RowKind::label;
                 row.address = address;
                 row.text = QString::fromStdString(label->name) + QLatin1Char(':');
                 row.colour = kLabelColour;
                 rows.push_back(row);
-            }
-            const SourceLine* source = showSource_ ? symbols.lineAt(address, view) : nullptr;
-            // Inside a C line, its assembler lines would only repeat the listing.
-            if (source && source->assembler) {
-                const SourceLine* covering = symbols.lineFor(address, view);
-                if (covering && !covering->assembler) source = nullptr;
             }
             if (source && rows.size() < limit) {
                 ListingRow row;
@@ -409,6 +448,44 @@ std::vector<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::visibleR
         address = next;
     }
     return rows;
+}
+
+CQuarvoInstructionView::Annotations CQuarvoInstructionView::annotationsAt(
+    std::uint16_t address, const SymbolTable& symbols, const BankView& view) const {
+    Annotations annotations;
+    annotations.label = symbols.labelAt(address, view);
+    const SourceLine* source = showSource_ ? symbols.lineAt(address, view) : nullptr;
+    // Inside a C line, its assembler lines would only repeat the listing.
+    if (source && source->assembler) {
+        const SourceLine* covering = symbols.lineFor(address, view);
+        if (covering && !covering->assembler) source = nullptr;
+    }
+    annotations.source = source;
+    return annotations;
+}
+
+int CQuarvoInstructionView::instructionLinesShown() const {
+    CQuarvoDocument* document = GetDocument();
+    if (!document || document->core().symbols().empty()) return visibleLines_;
+    const SymbolTable& symbols = document->core().symbols();
+    const BankView view = bankViewOf(*document);
+    // The same walk as visibleRows(), counting instead of composing.
+    int rows = 0, instructions = 0;
+    std::uint16_t address = topAddress_;
+    while (rows < visibleLines_) {
+        if (starts_[address]) {
+            const auto [label, source] = annotationsAt(address, symbols, view);
+            if (label) ++rows;
+            if (source && rows < visibleLines_) ++rows;
+            if (rows >= visibleLines_) break;
+        }
+        ++rows;
+        ++instructions;
+        const std::uint16_t next = nextLineAddress(address);
+        if (next == address) break;
+        address = next;
+    }
+    return instructions;
 }
 
 std::optional<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::rowAt(int y) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "debug/SymbolTable.h"
 #include "ui/DocView.h"
 
 namespace quarvo {
@@ -50,6 +51,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
 
     // Shows the line of the instruction that starts at or before the address.
     void GoTo(std::uint32_t address);
+    // Shows the address's line selected, a few lines below the top (the call stack window).
+    void showAddress(std::uint16_t address);
     void SetTrackPC(bool flag);
     void SetExpanded(bool flag);
     // "Show Source": the C or assembler line above its first instruction.
@@ -90,9 +93,24 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     void ScrollToLine(int line);
     // The line number of an address's line, counted from the top line.
     int lineOf(std::uint16_t address) const;
-    // Row of the address among the visible lines, or -1.
+    // Row of the address among the instruction lines on the page, or -1.
     int visibleRowOf(std::uint16_t address) const;
-    void rescan(MachineReader& reader);
+    // The label and source line drawn above an instruction (either may be null).
+    struct Annotations {
+        const Label* label = nullptr;
+        const SourceLine* source = nullptr;
+    };
+    Annotations annotationsAt(std::uint16_t address, const SymbolTable& symbols,
+                              const BankView& view) const;
+    // How many instruction lines the page shows from the top line: fewer than the visible lines
+    // when label and source rows take their share.
+    int instructionLinesShown() const;
+    // The straight decode from address 0. From a snapshot (a running machine) only the part
+    // that can differ from the last decode is decoded again: from the last instruction before the
+    // first changed byte (or program counter) until the decode falls back into step with the old
+    // one after the last change. Read live, always all of it: a live read of 64 KB to compare would
+    // cost as much as the decode and leave its trace in the hub's access record.
+    void rescan(MachineReader& reader, bool incremental);
     void setScrollBar();
     ListingRow composeRow(MachineReader& reader, std::uint16_t address) const;
     // The row under a point of the viewport, if any.
@@ -113,6 +131,10 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     bool settingScrollBar_ = false;
     bool showSource_ = false;
     std::optional<std::uint16_t> cursor_;
+    // The memory and program counter the starts were decoded from (empty: decode everything).
+    std::vector<std::uint8_t> scanned_;
+    std::vector<std::uint8_t> reading_;
+    std::uint16_t scannedPc_ = 0;
 };
 
 }  // namespace quarvo

@@ -1,0 +1,86 @@
+// The listing's Live Update decodes again only what changed since its last decode: on a program
+// that scrambles RAM all the time (so the decode of 0xC000-0xFFFF changes at every frame while the
+// program counter moves), every refresh must list exactly what a full decode of that snapshot does.
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "QuarvoFixture.h"
+#include "debug/Disassembler.h"
+#include "machine/ZxrMap.h"
+#include "ui/Resources.h"
+#include "ui/views/CQuarvoInstructionView.h"
+
+namespace quarvo::test {
+namespace {
+
+// DI; LD SP,0xDFF0; again: LD HL,0xC000; loop: LD A,R; XOR (HL); LD (HL),A; INC HL; BIT 5,H;
+// JR Z,loop; JR again.
+std::vector<std::uint8_t> scramblerImage() {
+    return imageWith({0xF3, 0x31, 0xF0, 0xDF, 0x21, 0x00, 0xC0, 0xED, 0x5F, 0xAE, 0x77, 0x23, 0xCB,
+                      0x6C, 0x28, 0xF7, 0x18, 0xF2});
+}
+
+// The straight decode from 0 that the listing makes, over a snapshot's memory.
+struct FlatMemory {
+    const std::array<std::uint8_t, 0x10000>& memory;
+    void readFetchBytes(std::uint16_t address, std::uint8_t bytes[4]) const {
+        for (int i = 0; i < 4; ++i) bytes[i] = memory[(address + i) & 0xFFFF];
+    }
+};
+
+std::vector<bool> fullDecode(const MachineSnapshot& snapshot) {
+    const std::uint16_t pc = snapshot.bank(ZxrDevice::processor).value[zxr::cpu::kPc];
+    std::vector<bool> starts(0x10000);
+    FlatMemory bus{snapshot.memory};
+    UnassembledLine line;
+    std::uint32_t expected = 0;
+    for (std::uint32_t a = 0; a < 0x10000; ++a) {
+        if (a != expected && a != pc) continue;
+        starts[a] = true;
+        unassemble(bus, static_cast<std::uint16_t>(a), DecoderRegisters{}, line);
+        expected = line.nextAddress > a ? line.nextAddress : 0x10000;
+    }
+    return starts;
+}
+
+class ListingLiveRescan : public QuarvoFixture {};
+
+TEST_F(ListingLiveRescan, EveryRefreshMatchesAFullDecodeOfItsSnapshot) {
+    ASSERT_NE(openImage(scramblerImage()), nullptr);
+    auto* view = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    ASSERT_NE(view, nullptr);
+    // The worker stops after each frame until the test has compared that frame's snapshot.
+    std::atomic<int> finished{0}, allowed{1};
+    document()->core().setFrameHookForTest([&] {
+        const int frame = ++finished;
+        while (frame >= allowed.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    command(res::ID_DEBUG_GO);
+    int changedPages = 0;
+    std::vector<bool> previous;
+    for (int frame = 1; frame <= 40; ++frame) {
+        ASSERT_TRUE(waitFor([&] { return finished.load() >= frame; }));
+        view->OnUpdate(HINT_LIVE);
+        const MachineSnapshot& snapshot = document()->core().snapshot();
+        ASSERT_TRUE(snapshot.fresh & kSnapshotMemory);
+        const std::vector<bool> expected = fullDecode(snapshot);
+        int starts = 0, wrong = 0;
+        for (std::uint32_t a = 0; a < 0x10000; ++a) {
+            starts += expected[a];
+            wrong += view->isStart(static_cast<std::uint16_t>(a)) != expected[a];
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << frame;
+        EXPECT_EQ(view->startCount(), starts) << "frame " << frame;
+        changedPages += !previous.empty() && previous != expected;
+        previous = expected;
+        allowed = frame + 1;
+    }
+    EXPECT_GT(changedPages, 30);  // the decode really did change from frame to frame
+    allowed = INT_MAX;
+    suspendAndWait();
+}
+
+}  // namespace
+}  // namespace quarvo::test

@@ -1,0 +1,145 @@
+// The call stack window: rows from the shadow call stack, named with the image's symbols.
+#include "ui/views/CQuarvoCallStackView.h"
+
+#include <QHeaderView>
+
+#include "debug/CallStack.h"
+#include "machine/ZxrMap.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/CQuarvoMainFrame.h"
+#include "ui/Resources.h"
+#include "ui/views/CQuarvoInstructionView.h"
+#include "ui/views/SymbolPlaces.h"
+
+namespace quarvo {
+
+namespace {
+
+constexpr int kAddressRole = Qt::UserRole;
+
+QString hex(std::uint16_t address) {
+    return QStringLiteral("$%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// "update_player+0x0C", or "$1234" where no label is near.
+QString placeName(const SymbolTable& symbols, std::uint16_t address, const BankView& view) {
+    const std::string name = symbols.describe(address, view);
+    return name.empty() ? hex(address) : QString::fromStdString(name);
+}
+
+QString routineName(const SymbolTable& symbols, std::uint16_t entry, const BankView& view) {
+    const Label* label = symbols.labelAt(entry, view);
+    return label ? QString::fromStdString(label->name) : hex(entry);
+}
+
+QString kindSuffix(CallFrame::Kind kind) {
+    switch (kind) {
+        case CallFrame::Kind::rst:
+            return QStringLiteral(" (RST)");
+        case CallFrame::Kind::interrupt:
+            return QStringLiteral(" (interrupt)");
+        case CallFrame::Kind::nmi:
+            return QStringLiteral(" (NMI)");
+        case CallFrame::Kind::call:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+CQuarvoCallStackView::CQuarvoCallStackView(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(kColumnCount);
+    setHeaderLabels({QStringLiteral("Routine"), QStringLiteral("Call Site"),
+                     QStringLiteral("Source"), QStringLiteral("Return Address")});
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(this, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { showInListing(indexOfTopLevelItem(item)); });
+}
+
+QSize CQuarvoCallStackView::sizeHint() const {
+    return {fontMetrics().averageCharWidth() * 80, fontMetrics().lineSpacing() * 12};
+}
+
+void CQuarvoCallStackView::OnInitialUpdate() {
+    OnUpdate(HINT_RESET);
+}
+
+void CQuarvoCallStackView::OnUpdate(int) {
+    CQuarvoDocument* document = GetDocument();
+    if (!document) return;
+    MachineReader& reader = document->reader();
+    std::uint16_t pc = 0;
+    reader.readZxr(ZxrDevice::processor, zxr::cpu::kPc, pc);
+    const std::vector<CallFrame> frames = reader.callStack();
+    const SymbolTable& symbols = document->core().symbols();
+    const BankView view = symbols.empty() ? BankView{} : bankViewOf(*document);
+
+    // Rebuilt in place, so a Live Update keeps the selection and the scroll position.
+    const int rows = static_cast<int>(frames.size()) + 1;
+    while (topLevelItemCount() > rows) delete takeTopLevelItem(topLevelItemCount() - 1);
+    while (topLevelItemCount() < rows) addTopLevelItem(new QTreeWidgetItem());
+    const auto fill = [&](int row, const QString& routine, std::uint16_t at,
+                          const QString& returnAddress) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        item->setText(kRoutine, routine);
+        item->setText(kCallSite, placeName(symbols, at, view));
+        item->setText(kSource, QString::fromStdString(symbols.describeLine(at, view)));
+        item->setText(kReturnAddress, returnAddress);
+        item->setData(kRoutine, kAddressRole, at);
+    };
+    // The routine the program counter is in: the innermost frame's, or the nearest label.
+    QString current;
+    if (!frames.empty()) {
+        current =
+            routineName(symbols, frames.front().entry, view) + kindSuffix(frames.front().kind);
+    } else if (const NamedPlace place = symbols.placeOf(pc, view); place.label) {
+        current = QString::fromStdString(place.label->name);
+    } else {
+        current = hex(pc);
+    }
+    fill(0, current, pc, QString());
+    QFont bold = font();
+    bold.setBold(true);
+    for (int c = 0; c < kColumnCount; ++c) topLevelItem(0)->setFont(c, bold);
+    // Each frame's row: the routine that made the call, at its call site.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const CallFrame& frame = frames[i];
+        QString caller;
+        if (i + 1 < frames.size()) {
+            caller =
+                routineName(symbols, frames[i + 1].entry, view) + kindSuffix(frames[i + 1].kind);
+        } else if (const NamedPlace place = symbols.placeOf(frame.callSite, view); place.label) {
+            caller = QString::fromStdString(place.label->name);
+        } else {
+            caller = hex(frame.callSite);
+        }
+        fill(static_cast<int>(i) + 1, caller, frame.callSite, hex(frame.returnAddress));
+    }
+}
+
+std::optional<std::uint16_t> CQuarvoCallStackView::addressOfRow(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    if (!item) return std::nullopt;
+    return static_cast<std::uint16_t>(item->data(kRoutine, kAddressRole).toUInt());
+}
+
+void CQuarvoCallStackView::showInListing(int row) {
+    const auto address = addressOfRow(row);
+    auto* frame = qobject_cast<CQuarvoMainFrame*>(window());
+    CQuarvoDocument* document = GetDocument();
+    if (!address || frame == nullptr || document == nullptr) return;
+    // Through the View command, so the listing opens or comes forward as the menu does it.
+    frame->runCommand(res::ID_VIEW_INSTRUCTION);
+    for (ViewBase* v : document->views()) {
+        if (auto* listing = dynamic_cast<CQuarvoInstructionView*>(v))
+            listing->showAddress(*address);
+    }
+}
+
+}  // namespace quarvo
