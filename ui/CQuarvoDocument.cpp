@@ -95,14 +95,16 @@ void CQuarvoDocument::OnMachineStopped() {
     if (IsRunning()) return;
     core_.OnMachineStopped();
     UpdateViews(HINT_STATE_CHANGED);
+    ++stopsHandled_;
 }
 
 void CQuarvoDocument::OnDebugCommand(int id) {
     switch (id) {
         case ID_DEBUG_GO:
             if (IsRunning()) return;
-            core_.go();
+            core_.goAndHoldStartSnapshot();
             UpdateViews(HINT_STATE_CHANGED);
+            core_.releaseStartSnapshot();
             return;
         case ID_DEBUG_SUSPEND:
             core_.suspend();

@@ -39,6 +39,9 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     void ResetMachine();
     void ArmDebugEvents() { core_.ArmDebugEvents(); }
     void OnMachineStopped();
+    // How many stops the views were refreshed for (the worker drops its running flag just before
+    // it posts the notice, so a caller waiting for a stop's refresh counts these).
+    int stopsHandled() const { return stopsHandled_; }
     void OnDebugCommand(int id);
     bool OnUpdateDebugCommand(int id) const;
 
@@ -90,6 +93,7 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     std::vector<ViewBase*> views_;
     std::vector<ViewBase*> screens_;
     std::atomic<bool> repaintPending_{false};
+    int stopsHandled_ = 0;
     std::unique_ptr<CQuarvoAudioOutput> audio_;
     std::uint8_t padHeld_[2] = {};
 };

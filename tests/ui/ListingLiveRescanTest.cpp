@@ -57,6 +57,9 @@ TEST_F(ListingLiveRescan, EveryRefreshMatchesAFullDecodeOfItsSnapshot) {
         const int frame = ++finished;
         while (frame >= allowed.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     });
+    // Live Update has seen the listing shown, so every frame's snapshot takes the memory.
+    ASSERT_TRUE(
+        waitFor([&] { return (document()->core().snapshotParts() & kSnapshotMemory) != 0; }));
     command(res::ID_DEBUG_GO);
     int changedPages = 0;
     std::vector<bool> previous;

@@ -85,15 +85,18 @@ void QuarvoFixture::goAndRun(int frames) {
 }
 
 void QuarvoFixture::suspendAndWait() {
+    const int stops = document()->stopsHandled();
+    const bool running = document()->IsRunning();
     command(res::ID_DEBUG_SUSPEND);
-    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
-    QCoreApplication::processEvents();  // the stop notice
+    // Until the stop notice has refreshed the views, not only until the running flag dropped.
+    ASSERT_TRUE(waitFor([&] { return !running || document()->stopsHandled() > stops; }));
+    QCoreApplication::processEvents();
 }
 
 void QuarvoFixture::stepAndWait() {
+    const int stops = document()->stopsHandled();
     command(res::ID_DEBUG_STEP_INTO);
-    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return document()->stopsHandled() > stops; }));
 }
 
 bool QuarvoFixture::enabled(int id) {

@@ -196,6 +196,14 @@ void EmulationDocument::go() {
     start();
 }
 
+void EmulationDocument::goAndHoldStartSnapshot() {
+    go();
+    if (!IsRunning()) return;
+    std::lock_guard lock(snapshotMutex_);
+    *windowSnapshot_ = *publishedSnapshot_;
+    startSnapshotHeld_ = true;
+}
+
 void EmulationDocument::stepInto() {
     if (IsRunning()) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
@@ -290,6 +298,7 @@ const MachineSnapshot& EmulationDocument::snapshot() {
         windowSnapshot_->capture(machine_);
         return *windowSnapshot_;
     }
+    if (startSnapshotHeld_) return *windowSnapshot_;
     std::lock_guard lock(snapshotMutex_);
     if (publishedSnapshot_->sequence != windowSnapshot_->sequence) {
         *windowSnapshot_ = *publishedSnapshot_;

@@ -97,6 +97,11 @@ class EmulationDocument {
     void ResetMachine(bool keepBreakpoints = true);
     void ArmDebugEvents();
     void go();
+    // Go for a window that refreshes its views right after: until releaseStartSnapshot(), reads
+    // show the machine as it started, not a frame the worker may already have run (the views
+    // mark changes at the next stop against these values).
+    void goAndHoldStartSnapshot();
+    void releaseStartSnapshot() { startSnapshotHeld_ = false; }
     void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
     void stepInto();
     // Step Over (a CALL, RST, block repeat or HALT runs to the next instruction at the same stack
@@ -207,6 +212,7 @@ class EmulationDocument {
     std::mutex snapshotMutex_;
     std::atomic<unsigned> snapshotParts_{kSnapshotEverything};
     std::atomic<unsigned> partsWanted_{0};
+    bool startSnapshotHeld_ = false;  // user-interface thread only
     LiveMachineReader liveReader_;
     SnapshotReader snapshotReader_{*windowSnapshot_, &partsWanted_};
 
