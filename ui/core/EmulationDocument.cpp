@@ -32,6 +32,9 @@ EmulationDocument::EmulationDocument(Machine& machine, AutoResetEvent& tickEvent
     m_threadParams.pRunning = &m_bRunning;
     m_threadParams.pSuspendRequest = &m_bSuspendRequest;
     m_threadParams.document = this;
+    runControl_.setStopFilter([this](Machine& m) {
+        return breakpoints_.stopStands(m) && (!extraStopFilter_ || extraStopFilter_(m));
+    });
     tickEvent_.reset();
     m_pWorkerThread = std::thread([this] {
         EmulationThreadProc(&m_threadParams);
@@ -142,6 +145,11 @@ void EmulationDocument::unbindImage() {
 
 void EmulationDocument::ResetMachine(bool keepBreakpoints) {
     runControl_.forget();
+    if (keepBreakpoints) {
+        breakpoints_.resetHits();
+    } else {
+        breakpoints_.clear();
+    }
     auto& cpu = machine_.processor();
     // The machine's reset clears the attribute maps; a debugger's Reset should not cost the user
     // their breakpoints, so they are put back through the registers (the views see the change).

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "debug/BreakpointBook.h"
 #include "debug/RunControl.h"
 #include "debug/SourceFiles.h"
 #include "debug/SymbolTable.h"
@@ -105,11 +106,13 @@ class EmulationDocument {
     void stepOver();
     void stepOut();
     void runToCursor(std::uint16_t address);
-    // Decides on the worker whether a user breakpoint's stop stands (its condition); set while
-    // suspended.
-    void setStopFilter(RunControl::StopFilter filter) {
-        runControl_.setStopFilter(std::move(filter));
-    }
+    // The user's breakpoints. The worker asks the book at every breakpoint's stop whether it
+    // stands (hits counted, conditions evaluated there); Reset keeps the entries and starts their
+    // hit counts again, opening an image starts an empty book. User-interface thread; changes to a
+    // running machine go through modify().
+    BreakpointBook& breakpoints() { return breakpoints_; }
+    // A further say on a breakpoint's stop, after the book's; set while suspended.
+    void setStopFilter(RunControl::StopFilter filter) { extraStopFilter_ = std::move(filter); }
     // Runs exactly one frame from a suspended machine, then stops as a suspend does.
     void frameAdvance();
     // On the user-interface thread after the stop notice: re-arms single stepping.
@@ -220,6 +223,8 @@ class EmulationDocument {
     // Owned by the worker while running, by the window while suspended (handed over with the
     // running flag).
     RunControl runControl_;
+    BreakpointBook breakpoints_;
+    RunControl::StopFilter extraStopFilter_;
 
     std::string imagePath_;
     SymbolTable symbols_;
