@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "debug/BreakpointBook.h"
+#include "debug/BreakpointStore.h"
 #include "debug/RunControl.h"
 #include "debug/SourceFiles.h"
 #include "debug/SymbolTable.h"
@@ -111,6 +112,16 @@ class EmulationDocument {
     // hit counts again, opening an image starts an empty book. User-interface thread; changes to a
     // running machine go through modify().
     BreakpointBook& breakpoints() { return breakpoints_; }
+    // Breakpoints kept per image in `folder` (empty: not kept): restored when an image is opened
+    // (by its path, else by its contents; entries set on a label go to the label's address in the
+    // new symbols), written when they changed (keepBreakpoints) and when the image is closed.
+    void setBreakpointFolder(const std::string& folder);
+    // Writes the open image's breakpoints if they changed since they were last written.
+    void keepBreakpoints();
+    // F9 and the listing's margin: the window's execute breakpoint at `address` off when one
+    // stops there, else on (a disabled one is enabled again); one set on a labelled address
+    // records the label. Waits for the worker while running.
+    void toggleBreakpoint(std::uint16_t address);
     // A further say on a breakpoint's stop, after the book's; set while suspended.
     void setStopFilter(RunControl::StopFilter filter) { extraStopFilter_ = std::move(filter); }
     // Runs exactly one frame from a suspended machine, then stops as a suspend does.
@@ -173,6 +184,9 @@ class EmulationDocument {
     };
 
     OpenResult bind(std::vector<std::uint8_t> image);
+    void restoreBreakpoints();
+    // The machine suspended or the worker gone: bits set elsewhere adopted, then written.
+    void keepBreakpointsAtClose();
     // Go and Step Into: clear the stop and hand the machine to the worker.
     void start();
     void unbindImage();
@@ -225,6 +239,9 @@ class EmulationDocument {
     RunControl runControl_;
     BreakpointBook breakpoints_;
     RunControl::StopFilter extraStopFilter_;
+    std::unique_ptr<BreakpointStore> breakpointStore_;
+    std::uint64_t imageContents_ = 0;
+    std::uint64_t keptRevision_ = 0;
 
     std::string imagePath_;
     SymbolTable symbols_;
