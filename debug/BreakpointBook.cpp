@@ -298,19 +298,19 @@ void BreakpointBook::removeAll(Machine& machine) {
     std::lock_guard lock(mutex_);
     if (!entries_.empty()) ++revision_;
     entries_.clear();
+    // Ports first, so the memory walk leaves MAAR at 0 as Remove All always did; bits 3-6 of a
+    // memory attribute and the ports' other bits stay.
+    using namespace zxr::cpu;
     Processor& cpu = machine.processor();
-    for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
-        const auto address = static_cast<std::uint16_t>(a);
-        for (BreakpointKind kind :
-             {BreakpointKind::read, BreakpointKind::write, BreakpointKind::execute}) {
-            if (bitSet(cpu, kind, address)) setBit(cpu, kind, address, false);
-        }
+    const std::uint16_t portBits = bitOf(BreakpointKind::portIn) | bitOf(BreakpointKind::portOut);
+    for (std::uint16_t port = 0; port <= 0xFF; ++port) {
+        std::uint16_t attributes = 0;
+        if (!cpu.writeZxr(kPaar, port) || !cpu.readZxr(kPadr, attributes)) continue;
+        if (attributes & portBits)
+            cpu.writeZxr(kPadr, static_cast<std::uint16_t>(attributes & ~portBits));
     }
-    for (std::uint16_t p = 0; p <= 0xFF; ++p) {
-        for (BreakpointKind kind : {BreakpointKind::portIn, BreakpointKind::portOut}) {
-            if (bitSet(cpu, kind, p)) setBit(cpu, kind, p, false);
-        }
-    }
+    cpu.writeZxr(kPaar, 0);
+    removeAllMemoryBreakpoints(cpu);
 }
 
 void BreakpointBook::clear() {

@@ -59,7 +59,8 @@ class BreakpointBook {
     // the book was not looking) stands.
     bool stopStands(Machine& machine);
 
-    // Removes every entry and clears every breakpoint bit, also those set elsewhere.
+    // Removes every entry and clears every breakpoint bit, also those set elsewhere; MAAR and PAAR
+    // are left at 0.
     void removeAll(Machine& machine);
     // Another image: the entries go (its reset cleared the bits); ids keep counting.
     void clear();
