@@ -151,7 +151,17 @@ void EmulationDocument::restoreBreakpoints() {
     if (!breakpointStore_ || imagePath_.empty()) return;
     const auto saved = breakpointStore_->load(imagePath_, imageContents_);
     if (!saved) return;
-    for (UserBreakpoint bp : saved->entries) {
+    addKeptBreakpoints(saved->entries);
+}
+
+void EmulationDocument::carryBreakpoints(const std::vector<UserBreakpoint>& entries) {
+    if (m_nImageSize == 0 || IsRunning()) return;
+    breakpoints_.removeAll(machine_);
+    addKeptBreakpoints(entries);
+}
+
+void EmulationDocument::addKeptBreakpoints(const std::vector<UserBreakpoint>& entries) {
+    for (UserBreakpoint bp : entries) {
         // A rebuild may have moved the label: the breakpoint goes where the label is now.
         if (!bp.label.empty()) {
             if (const Label* label = symbols_.find(bp.label))

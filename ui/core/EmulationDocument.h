@@ -116,6 +116,9 @@ class EmulationDocument {
     // (by its path, else by its contents; entries set on a label go to the label's address in the
     // new symbols), written when they changed (keepBreakpoints) and when the image is closed.
     void setBreakpointFolder(const std::string& folder);
+    // Reload: the breakpoints of the image as it was, in place of those read back from the
+    // settings (entries set on a label follow it into the rebuilt image). Machine suspended.
+    void carryBreakpoints(const std::vector<UserBreakpoint>& entries);
     // Writes the open image's breakpoints if they changed since they were last written.
     void keepBreakpoints();
     // F9 and the listing's margin: the window's execute breakpoint at `address` off when one
@@ -185,6 +188,7 @@ class EmulationDocument {
 
     OpenResult bind(std::vector<std::uint8_t> image);
     void restoreBreakpoints();
+    void addKeptBreakpoints(const std::vector<UserBreakpoint>& entries);
     // The machine suspended or the worker gone: bits set elsewhere adopted, then written.
     void keepBreakpointsAtClose();
     // Go and Step Into: clear the stop and hand the machine to the worker.
