@@ -201,7 +201,8 @@ bool BreakpointBook::setCondition(std::uint32_t id, std::string_view text,
     return false;
 }
 
-void BreakpointBook::syncWithMachine(Machine& machine) {
+void BreakpointBook::syncWithMachine(Machine& machine,
+                                     std::optional<std::uint16_t> transientExecute) {
     const Processor& cpu = machine.processor();
     // An enabled entry whose bit is gone was removed elsewhere.
     const auto dropped = std::erase_if(entries_, [&](const Entry& e) {
@@ -225,6 +226,7 @@ void BreakpointBook::syncWithMachine(Machine& machine) {
         const auto address = static_cast<std::uint16_t>(a);
         for (BreakpointKind kind :
              {BreakpointKind::read, BreakpointKind::write, BreakpointKind::execute}) {
+            if (kind == BreakpointKind::execute && transientExecute == address) continue;
             if (bits & bitOf(kind)) adopt(kind, address);
         }
     }
@@ -237,8 +239,13 @@ void BreakpointBook::syncWithMachine(Machine& machine) {
 }
 
 std::vector<UserBreakpoint> BreakpointBook::list(Machine& machine) {
+    return list(machine, std::nullopt);
+}
+
+std::vector<UserBreakpoint> BreakpointBook::list(Machine& machine,
+                                                 std::optional<std::uint16_t> transientExecute) {
     std::lock_guard lock(mutex_);
-    syncWithMachine(machine);
+    syncWithMachine(machine, transientExecute);
     std::vector<UserBreakpoint> out;
     out.reserve(entries_.size());
     for (const Entry& entry : entries_) out.push_back(entry.breakpoint);

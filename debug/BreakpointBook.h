@@ -53,6 +53,10 @@ class BreakpointBook {
     // which are adopted as plain enabled entries with origin "". An enabled entry whose bit was
     // cleared elsewhere is gone.
     std::vector<UserBreakpoint> list(Machine& machine);
+    // The same, passing over the execute bit a run's goal set for itself at `transientExecute`
+    // (Run to Cursor's target), which is no user's breakpoint.
+    std::vector<UserBreakpoint> list(Machine& machine,
+                                     std::optional<std::uint16_t> transientExecute);
     // Worker, at a stop caused by a breakpoint: counts the hit and evaluates the condition(s) of
     // the entries at that place; true when the stop stands. Two entries on one place: it stands if
     // either's condition holds. A stop no enabled entry explains (a trace step, a bit set while
@@ -85,7 +89,7 @@ class BreakpointBook {
 
     // Whether another enabled entry (not `except`) needs the same bit.
     bool bitNeeded(const UserBreakpoint& breakpoint, std::uint32_t except) const;
-    void syncWithMachine(Machine& machine);
+    void syncWithMachine(Machine& machine, std::optional<std::uint16_t> transientExecute);
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;

@@ -251,7 +251,7 @@ bool CQuarvoApp::reloadDocument() {
     // The breakpoints go along as entries: those set on a label follow it into the rebuild.
     std::vector<UserBreakpoint> breakpoints;
     document_->modify([this, &breakpoints](Machine& machine) {
-        breakpoints = document_->core().breakpoints().list(machine);
+        breakpoints = document_->core().listBreakpoints(machine);
     });
     closeDocument();
     CQuarvoDocument* document = OpenDocumentFile(path);

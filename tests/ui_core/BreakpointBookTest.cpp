@@ -221,5 +221,21 @@ TEST_F(BreakpointConditions, BitsSetElsewhereAreAdoptedAndBitsClearedElsewhereDr
     EXPECT_EQ(cpu.memoryAttribute(0xC100) & 0x07, 0);
 }
 
+TEST_F(BreakpointConditions, ARunsOwnTemporaryBreakpointIsNoUsersBreakpoint) {
+    // Run to Cursor where the program never goes: its temporary bit is set while it runs.
+    document->runToCursor(address("never_returns"));
+    ASSERT_TRUE(notices.waitForFrames(3));
+    ASSERT_TRUE(document->IsRunning());
+    EXPECT_TRUE(executeBit(address("never_returns")));
+    std::vector<UserBreakpoint> listed{UserBreakpoint{}};
+    ASSERT_TRUE(document->modify([&](Machine& m) { listed = document->listBreakpoints(m); }));
+    EXPECT_TRUE(listed.empty());
+    document->suspend();
+    ASSERT_TRUE(notices.waitForStops(++stops));
+    document->OnMachineStopped();
+    EXPECT_FALSE(executeBit(address("never_returns")));
+    EXPECT_TRUE(book().list(machine).empty());
+}
+
 }  // namespace
 }  // namespace quarvo

@@ -199,7 +199,7 @@ void EmulationDocument::keepBreakpoints() {
 
 void EmulationDocument::keepBreakpointsAtClose() {
     if (!breakpointStore_ || imagePath_.empty() || m_nImageSize == 0) return;
-    breakpoints_.list(machine_);
+    listBreakpoints(machine_);
     keepBreakpoints();
 }
 
@@ -207,7 +207,7 @@ void EmulationDocument::toggleBreakpoint(std::uint16_t address) {
     modify([this, address](Machine& m) {
         bool on = false;
         std::optional<std::uint32_t> disabled;
-        for (const UserBreakpoint& bp : breakpoints_.list(m)) {
+        for (const UserBreakpoint& bp : listBreakpoints(m)) {
             if (bp.kind != BreakpointKind::execute || bp.address != address) continue;
             if (bp.enabled) on = true;
             if (!bp.enabled && bp.origin.empty()) disabled = bp.id;

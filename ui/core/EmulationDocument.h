@@ -112,6 +112,11 @@ class EmulationDocument {
     // hit counts again, opening an image starts an empty book. User-interface thread; changes to a
     // running machine go through modify().
     BreakpointBook& breakpoints() { return breakpoints_; }
+    // The book's list, passing over a Step Over's or Run to Cursor's own temporary breakpoint: on
+    // the machine suspended or inside modify().
+    std::vector<UserBreakpoint> listBreakpoints(Machine& machine) {
+        return breakpoints_.list(machine, runControl_.temporaryBreakpoint());
+    }
     // Breakpoints kept per image in `folder` (empty: not kept): restored when an image is opened
     // (by its path, else by its contents; entries set on a label go to the label's address in the
     // new symbols), written when they changed (keepBreakpoints) and when the image is closed.

@@ -352,7 +352,7 @@ bool CQuarvoBreakpointView::rebuild(bool always) {
                   book.revision() != shownRevision_ || registerBits[0] != shownRegisterBits_[0] ||
                   registerBits[1] != shownRegisterBits_[1];
         if (!changed) return;
-        rows = bookRows(book.list(m));
+        rows = bookRows(document->core().listBreakpoints(m));
         revision = book.revision();
         appendVramRows(vdp, rows);
         appendRegisterRows(registerBits[0], registerBits[1], rows);
