@@ -442,6 +442,8 @@ TEST_F(BreakpointView, VramAndRegisterBreakpointsSetInTheirViewsAreListedAndRemo
                                             {"B", "Register Write"},
                                             {"A", "Register Write"}}));
     EXPECT_EQ(view->GetBreakpointRowCount(), 4);
+    // The video chip's change bit was taken, so the next update does not walk VRAM again.
+    EXPECT_EQ(document()->peekRegister(ZxrDevice::video, zxr::kDsur) & 0x0100, 0);
     // No check box, condition or hits for what the book does not keep.
     EXPECT_FALSE(view->model()->flags(view->model()->index(0, 0)) & Qt::ItemIsUserCheckable);
 

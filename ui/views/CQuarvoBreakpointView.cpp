@@ -50,6 +50,7 @@ using Source = BreakpointRow::Source;
 constexpr std::uint16_t kMemoryMapChanged = 0x0100;
 constexpr std::uint16_t kPortMapChanged = 0x1000;
 constexpr std::uint16_t kVramMapChanged = 0x0100;
+constexpr std::uint16_t kVdpRegistersChanged = 0x0001;
 constexpr std::uint16_t kVramSize = 0x4000;
 
 // Bit n of RRBR and RWBR.
@@ -360,8 +361,10 @@ bool CQuarvoBreakpointView::rebuild(bool always) {
             cpu.writeZxr(zxr::kDsur,
                          static_cast<std::uint16_t>(dsur & ~(kMemoryMapChanged | kPortMapChanged)));
         }
+        // The video chip's DSUR takes only its register bit back: the CRAM bit, which no view
+        // reads, goes with the map's.
         if (haveVdpDsur && (vdpDsur & kVramMapChanged))
-            vdp.writeZxr(zxr::kDsur, static_cast<std::uint16_t>(vdpDsur & ~kVramMapChanged));
+            vdp.writeZxr(zxr::kDsur, static_cast<std::uint16_t>(vdpDsur & kVdpRegistersChanged));
     });
     // Not reached in time: the change bits are still set, so the next update tries again.
     if (!done || !changed) return false;
