@@ -208,7 +208,7 @@ const ValueCase kValues[] = {
     {"1 << -1", 0},
     {"0x7FFFFFFFFFFFFFFF + 1", std::numeric_limits<std::int64_t>::min()},
     {"(0 - 0x7FFFFFFFFFFFFFFF - 1) / -1", std::numeric_limits<std::int64_t>::min()},
-    // The issue's own example.
+    // A condition as a user writes it.
     {"A == $10 && (HL) != 0", 1},
 };
 
