@@ -237,5 +237,24 @@ TEST_F(BreakpointConditions, ARunsOwnTemporaryBreakpointIsNoUsersBreakpoint) {
     EXPECT_TRUE(book().list(machine).empty());
 }
 
+TEST_F(BreakpointConditions, FollowingLabelsMovesEntriesSetOnALabelAndTheirBits) {
+    UserBreakpoint onLabel;
+    onLabel.address = 0x0100;  // where an older build had it
+    onLabel.label = "add_one";
+    onLabel.labelOffset = 1;
+    onLabel.condition = "hits > 0";
+    std::string error;
+    const auto id = book().add(machine, onLabel, &symbols, error);
+    ASSERT_TRUE(id) << error;
+    const std::uint32_t plain = add(0x0200, "");
+    EXPECT_EQ(book().followLabels(machine, symbols), 1u);
+    const std::uint16_t moved = static_cast<std::uint16_t>(address("add_one") + 1);
+    EXPECT_EQ(book().find(*id)->address, moved);
+    EXPECT_FALSE(executeBit(0x0100));
+    EXPECT_TRUE(executeBit(moved));
+    EXPECT_EQ(book().find(plain)->address, 0x0200);
+    EXPECT_EQ(book().followLabels(machine, symbols), 0u);  // already there
+}
+
 }  // namespace
 }  // namespace quarvo
