@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "debug/SymbolTable.h"
 
@@ -50,6 +51,10 @@ class RunControl {
     }
 
     Goal goal() const { return goal_; }
+    // The execute bit a goal set for itself (not a user's breakpoint), while the run lasts.
+    std::optional<std::uint16_t> temporaryBreakpoint() const {
+        return temporaryBreakpoint_ ? std::optional<std::uint16_t>(target_) : std::nullopt;
+    }
     void setStopFilter(StopFilter filter) { filter_ = std::move(filter); }
 
   private:

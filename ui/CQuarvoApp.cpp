@@ -10,8 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -61,35 +61,6 @@ const QString kSoundVolumeKey = QStringLiteral("Configuration/SoundVolume");
 QSettings settings() {
     return quarvoSettings();
 }
-
-// The breakpoints of the machine, to set again on the same image once it is reopened.
-struct BreakpointSet {
-    std::vector<std::pair<std::uint16_t, MemoryBreakpointKind>> memory;
-    std::vector<std::pair<std::uint16_t, PortBreakpointDirection>> ports;
-
-    void take(Processor& cpu) {
-        enumerateMemoryBreakpoints(cpu, [this](std::uint16_t address, MemoryBreakpointKind kind) {
-            memory.emplace_back(address, kind);
-        });
-        std::uint16_t selected = 0;
-        const bool haveSelected = cpu.readZxr(zxr::cpu::kPaar, selected);
-        for (std::uint16_t port = 0; port <= 0xFF; ++port) {
-            std::uint16_t attributes = 0;
-            if (!cpu.writeZxr(zxr::cpu::kPaar, port) || !cpu.readZxr(zxr::cpu::kPadr, attributes))
-                continue;
-            if (attributes & kAttributeRead)
-                ports.emplace_back(port, PortBreakpointDirection::input);
-            if (attributes & kAttributeWrite) {
-                ports.emplace_back(port, PortBreakpointDirection::output);
-            }
-        }
-        if (haveSelected) cpu.writeZxr(zxr::cpu::kPaar, selected);
-    }
-    void give(Processor& cpu) const {
-        for (const auto& [address, kind] : memory) addMemoryBreakpoint(cpu, kind, address);
-        for (const auto& [port, direction] : ports) addPortBreakpoint(cpu, direction, port);
-    }
-};
 
 QString canonical(const QString& path) {
     const QFileInfo info(path);
@@ -279,12 +250,15 @@ bool CQuarvoApp::reloadDocument() {
         return false;
     }
     const bool wasRunning = document_->IsRunning();
-    BreakpointSet breakpoints;
-    document_->modify([&breakpoints](Machine& machine) { breakpoints.take(machine.processor()); });
+    // The breakpoints go along as entries: those set on a label follow it into the rebuild.
+    std::vector<UserBreakpoint> breakpoints;
+    document_->modify([this, &breakpoints](Machine& machine) {
+        breakpoints = document_->core().listBreakpoints(machine);
+    });
     closeDocument();
     CQuarvoDocument* document = OpenDocumentFile(path);
     if (!document) return false;
-    breakpoints.give(document->machine().processor());
+    document->core().carryBreakpoints(breakpoints);
     document->UpdateViews(HINT_STATE_CHANGED);
     if (wasRunning) mainFrame_->runCommand(res::ID_DEBUG_GO);
     return true;

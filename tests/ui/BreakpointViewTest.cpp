@@ -1,11 +1,18 @@
 // The breakpoint window: the list and when it is rebuilt, Add (memory and port kinds, while
-// suspended and while running), Remove, Remove All, and the buttons' enabling.
+// suspended and while running, with a condition, on a label), Remove, Remove All, the buttons'
+// enabling, the check box and condition of a row, VRAM and register breakpoints set elsewhere,
+// and breakpoints kept across a restart of the program.
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "QuarvoFixture.h"
 #include "ViewFinder.h"
@@ -16,6 +23,7 @@
 #include "ui/views/CAddBreakpointDialog.h"
 #include "ui/views/CQuarvoBreakpointView.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
+#include "ui/views/CQuarvoVDPZXRView.h"
 
 namespace quarvo::test {
 namespace {
@@ -78,6 +86,37 @@ class BreakpointView : public QuarvoFixture {
                               Qt::LeftButton);
         };
         QTimer::singleShot(0, [attempt] { (*attempt)(300); });
+    }
+
+    // Answers the next dialog with `answer` (the dialog on show), then OK; `again` runs if the
+    // dialog is still open after OK (a refused entry) and must close it.
+    void answerWith(std::function<void(CAddBreakpointDialog*)> answer,
+                    std::function<void(CAddBreakpointDialog*)> again = {}) {
+        dialogSeen = false;
+        auto attempt = std::make_shared<std::function<void(int)>>();
+        *attempt = [=, this](int left) {
+            auto* dialog = qobject_cast<CAddBreakpointDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (left > 0) QTimer::singleShot(10, [attempt, left] { (*attempt)(left - 1); });
+                return;
+            }
+            dialogSeen = true;
+            answer(dialog);
+            auto* box = dialog->findChild<QDialogButtonBox*>();
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (dialog->isVisible()) {
+                if (again) again(dialog);
+                if (dialog->isVisible()) dialog->reject();
+            }
+        };
+        QTimer::singleShot(0, [attempt] { (*attempt)(300); });
+    }
+
+    std::vector<QString> column(CQuarvoBreakpointView* view, int c) {
+        std::vector<QString> out;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            out.push_back(view->model()->index(r, c).data().toString());
+        return out;
     }
 
     void add(CQuarvoBreakpointView* view, int type, const QString& digits, bool enter = true) {
@@ -293,6 +332,176 @@ TEST_F(BreakpointView, AddWhileRunningReachesTheWorkerAndStopsThere) {
     EXPECT_TRUE(document()->IsRunning());
     EXPECT_EQ(document()->machine().processor().memoryAttribute(0x3000), 0);
     suspendAndWait();
+}
+
+TEST_F(BreakpointView, TheDialogTakesAConditionAndRefusesAMalformedOneWithItsReason) {
+    CQuarvoBreakpointView* view = openList();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Condition"));
+    EXPECT_EQ(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Hits"));
+    bool refusedAndStillOpen = false;
+    answerWith(
+        [](CAddBreakpointDialog* dialog) {
+            dialog->typeCombo()->setCurrentIndex(CAddBreakpointDialog::kMemoryExecute);
+            typeOver(dialog->addressEdit(), QStringLiteral("0007"));
+            QTest::keyClicks(dialog->conditionEdit(), QStringLiteral("(HL == 3"));
+        },
+        [&](CAddBreakpointDialog* dialog) {
+            refusedAndStillOpen = true;
+            dialog->conditionEdit()->clear();
+            QTest::keyClicks(dialog->conditionEdit(), QStringLiteral("hits >= 3"));
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+    button(view, res::IDC_BREAKPOINT_ADD)->click();
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_TRUE(refusedAndStillOpen);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("The condition is not valid: ')' expected at 9."));
+    EXPECT_EQ(icons[0], MessageIcon::Exclamation);
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"0007", "Memory Execute"}}));
+    EXPECT_EQ(column(view, 2), std::vector<QString>{QStringLiteral("hits >= 3")});
+    EXPECT_EQ(column(view, 3), std::vector<QString>{QStringLiteral("0")});
+
+    // The counter's loop meets INC HL once a round: the third time stands, the count shows.
+    command(res::ID_DEBUG_GO);
+    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cpuRegister(0xF4), 0x0007);
+    EXPECT_EQ(column(view, 3), std::vector<QString>{QStringLiteral("3")});
+}
+
+TEST_F(BreakpointView, CheckBoxTurnsABreakpointOffWithoutLosingItAndTheConditionIsEditedInPlace) {
+    CQuarvoBreakpointView* view = openList();
+    ASSERT_NE(view, nullptr);
+    Processor& cpu = document()->machine().processor();
+    add(view, CAddBreakpointDialog::kMemoryExecute, QStringLiteral("0007"));
+    view->GetParentFrame()->resize(800, 300);  // every column on show
+    QCoreApplication::processEvents();
+    QAbstractItemModel* model = view->model();
+    const QModelIndex box = model->index(0, 0);
+    EXPECT_EQ(box.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    EXPECT_TRUE(model->flags(box) & Qt::ItemIsUserCheckable);
+
+    // A click on the check box.
+    const QRect cell = view->visualRect(box);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() + cell.height() / 2 + 2, cell.center().y()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_EQ(cpu.memoryAttribute(0x0007) & 0x01, 0);
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"0007", "Memory Execute"}}));
+
+    // The condition by a double-click on its cell; a malformed one is refused with its reason.
+    const auto editCondition = [&](const QString& text) {
+        const QRect rect = view->visualRect(model->index(0, 2));
+        // A double-click as the system delivers it: press, release, then the double-click.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        auto* editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editor goes
+    };
+    editCondition(QStringLiteral("nosuch > 1"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("The condition is not valid: unknown name 'nosuch'."));
+    EXPECT_EQ(column(view, 2), std::vector<QString>{QString()});
+    editCondition(QStringLiteral("hits == 2"));
+    EXPECT_EQ(column(view, 2), std::vector<QString>{QStringLiteral("hits == 2")});
+
+    // On again: the condition held while it was off.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() + cell.height() / 2 + 2, cell.center().y()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cpu.memoryAttribute(0x0007) & 0x01, 0x01);
+    command(res::ID_DEBUG_GO);
+    ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column(view, 3), std::vector<QString>{QStringLiteral("2")});
+}
+
+TEST_F(BreakpointView, VramAndRegisterBreakpointsSetInTheirViewsAreListedAndRemovedThere) {
+    CQuarvoBreakpointView* view = openList();
+    ASSERT_NE(view, nullptr);
+    command(res::ID_VIEW_VDP_ZXR);
+    auto* vdpView = findView<CQuarvoVDPZXRView>(frame());
+    ASSERT_NE(vdpView, nullptr);
+    typeAndCommit(vdpView->field(zxr::vdp::kMaar), QStringLiteral("3800"));
+    typeAndCommit(vdpView->field(zxr::vdp::kMadr), QStringLiteral("60"));
+    command(res::ID_VIEW_CPU_ZXR);
+    auto* cpuView = findView<CQuarvoCPUZXRView>(frame());
+    ASSERT_NE(cpuView, nullptr);
+    typeAndCommit(cpuView->field(zxr::cpu::kRwbr), QStringLiteral("0081"));  // B and A
+    document()->UpdateViews(HINT_STATE_CHANGED);
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"3800", "VRAM Read"},
+                                            {"3800", "VRAM Write"},
+                                            {"B", "Register Write"},
+                                            {"A", "Register Write"}}));
+    EXPECT_EQ(view->GetBreakpointRowCount(), 4);
+    // The video chip's change bit was taken, so the next update does not walk VRAM again.
+    EXPECT_EQ(document()->peekRegister(ZxrDevice::video, zxr::kDsur) & 0x0100, 0);
+    // No check box, condition or hits for what the book does not keep.
+    EXPECT_FALSE(view->model()->flags(view->model()->index(0, 0)) & Qt::ItemIsUserCheckable);
+
+    // Remove the VRAM read and the register A rows: cleared in the devices.
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(view->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    button(view, res::IDC_BREAKPOINT_REMOVE)->click();
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"3800", "VRAM Write"}, {"B", "Register Write"}}));
+    EXPECT_EQ(document()->peekRegister(ZxrDevice::processor, zxr::cpu::kRwbr), 0x0001);
+    EXPECT_EQ(document()->peekRegister(ZxrDevice::video, zxr::vdp::kMaar), 0x3800);
+    EXPECT_EQ(document()->peekRegister(ZxrDevice::video, zxr::vdp::kMadr), 0x0020);
+
+    button(view, res::IDC_BREAKPOINT_REMOVE_ALL)->click();
+    EXPECT_EQ(rows(view), std::vector<Row>{kNone});
+    EXPECT_EQ(document()->peekRegister(ZxrDevice::processor, zxr::cpu::kRwbr), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(BreakpointView, ALabelWithCompletionSetsTheBreakpointOnItAndItSurvivesARestart) {
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    command(res::ID_DEBUG_BREAKPOINTS);
+    CQuarvoBreakpointView* view = findView<CQuarvoBreakpointView>(frame());
+    ASSERT_NE(view, nullptr);
+    const Label* addOne = document()->core().symbols().find("add_one");
+    ASSERT_NE(addOne, nullptr);
+    const std::uint16_t at = addOne->address;  // the table goes with the document
+    const QString address = QStringLiteral("%1").arg(at, 4, 16, QChar(u'0')).toUpper();
+    QStringList offered;
+    answerWith([&](CAddBreakpointDialog* dialog) {
+        dialog->typeCombo()->setCurrentIndex(CAddBreakpointDialog::kMemoryExecute);
+        typeOver(dialog->addressEdit(), QStringLiteral("add_"));
+        QCompleter* completer = dialog->addressEdit()->completer();
+        for (int i = 0; completer->setCurrentRow(i); ++i) offered << completer->currentCompletion();
+        QTest::keyClicks(dialog->addressEdit(), QStringLiteral("one"));
+        QTest::keyClicks(dialog->conditionEdit(), QStringLiteral("[total] != 1"));
+    });
+    button(view, res::IDC_BREAKPOINT_ADD)->click();
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_TRUE(offered.contains(QStringLiteral("add_one"))) << offered.join(',').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(rows(view), (std::vector<Row>{{address, "Memory Execute"}}));
+    const auto entries = document()->core().breakpoints().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].label, "add_one");
+
+    // Quarvo closes and starts again: the image's breakpoints come back with it.
+    app.reset();
+    app = std::make_unique<CQuarvoApp>();
+    ASSERT_TRUE(app->InitInstance({}));
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    command(res::ID_DEBUG_BREAKPOINTS);
+    view = findView<CQuarvoBreakpointView>(frame());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(rows(view), (std::vector<Row>{{address, "Memory Execute"}}));
+    EXPECT_EQ(column(view, 2), std::vector<QString>{QStringLiteral("[total] != 1")});
+    EXPECT_EQ(document()->machine().processor().memoryAttribute(at) & 0x01, 0x01);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "machine/Machine.h"
@@ -28,6 +30,9 @@ std::vector<std::uint8_t> counterImage() {
 void QuarvoFixture::SetUp() {
     // Each test starts from no settings: no recent files, window layout, zoom or keys of another.
     quarvoSettings().clear();
+    // ...and no breakpoints kept for an image another test opened.
+    QDir(QFileInfo(quarvoSettings().fileName()).absolutePath() + QStringLiteral("/Breakpoints"))
+        .removeRecursively();
     JoypadKeys::current() = JoypadKeys();
     dir = std::make_unique<QTemporaryDir>();
     previousSink = installMessageSink([this](const QString& text, MessageIcon icon) {

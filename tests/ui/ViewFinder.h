@@ -23,7 +23,7 @@ View* findView(CQuarvoMainFrame& mainFrame) {
 }
 
 // Double-clicks into the field (which selects its text) and types the digits over it.
-inline void typeOver(CHexEdit* edit, const QString& digits) {
+inline void typeOver(QLineEdit* edit, const QString& digits) {
     QTest::mouseDClick(edit, Qt::LeftButton);
     QTest::keyClicks(edit, digits);
 }

@@ -1,21 +1,59 @@
 // The Add Breakpoint dialog.
 #include "ui/views/CAddBreakpointDialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
-#include "ui/CHexEdit.h"
+#include "debug/Expression.h"
+#include "debug/SymbolTable.h"
 #include "ui/Resources.h"
+#include "ui/platform/MessageBox.h"
 
 namespace quarvo {
 
-CAddBreakpointDialog::CAddBreakpointDialog(QWidget* parent) : QDialog(parent) {
+namespace {
+
+// ENTER in the address field takes the address (shown with four digits when it is a number)
+// but does not close the dialog: OK does, as it always did. With the completion list open, ENTER
+// chooses from the list.
+class AddressEdit : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!enter || (completer() && completer()->popup()->isVisible())) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        bool hex = false;
+        const uint value = text().trimmed().toUInt(&hex, 16);
+        if (hex && value <= 0xFFFF)
+            setText(QStringLiteral("%1").arg(value, 4, 16, QChar(u'0')).toUpper());
+        event->accept();
+    }
+};
+
+QFont fixedFont() {
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+}  // namespace
+
+CAddBreakpointDialog::CAddBreakpointDialog(QWidget* parent, const SymbolTable* symbols)
+    : QDialog(parent), symbols_(symbols) {
     setObjectName(QString::number(res::IDD_ADD_BREAKPOINT));
     setWindowTitle(QStringLiteral("Add Breakpoint"));
     auto* layout = new QVBoxLayout(this);
@@ -32,22 +70,31 @@ CAddBreakpointDialog::CAddBreakpointDialog(QWidget* parent) : QDialog(parent) {
     form->addWidget(typeCombo_, 0, 1);
 
     form->addWidget(new QLabel(QStringLiteral("Address:"), this), 1, 0);
-    addressEdit_ = new CHexEdit(this, IDC_ADDRESS);
-    addressEdit_->SetDigits(4);
-    addressEdit_->SetValue(0);
-    QFont font(QStringLiteral("Courier New"), 10);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    addressEdit_->setFont(font);
-    addressEdit_->setFixedWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("000000")) +
-                                10);
-    form->addWidget(addressEdit_, 1, 1, Qt::AlignLeft);
-    connect(addressEdit_, &CHexEdit::editChange, this,
-            [this] { hexEditCommitted(addressEdit_, nullptr); });
+    addressEdit_ = new AddressEdit(QStringLiteral("0000"), this);
+    addressEdit_->setObjectName(QString::number(IDC_ADDRESS));
+    addressEdit_->setFont(fixedFont());
+    addressEdit_->setToolTip(QStringLiteral("A hexadecimal address or a label"));
+    form->addWidget(addressEdit_, 1, 1);
+    // Labels complete from the symbols as they are typed.
+    completions_ = new QStringListModel(this);
+    auto* completer = new QCompleter(completions_, this);
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    addressEdit_->setCompleter(completer);
+    connect(addressEdit_, &QLineEdit::textEdited, this, &CAddBreakpointDialog::complete);
+
+    form->addWidget(new QLabel(QStringLiteral("Condition:"), this), 2, 0);
+    conditionEdit_ = new QLineEdit(this);
+    conditionEdit_->setObjectName(QString::number(IDC_CONDITION));
+    conditionEdit_->setFont(fixedFont());
+    conditionEdit_->setPlaceholderText(QStringLiteral("always"));
+    conditionEdit_->setToolTip(QStringLiteral("Stops only when true, e.g. A == $10 && (HL) != 0"));
+    conditionEdit_->setMinimumWidth(
+        QFontMetrics(conditionEdit_->font())
+            .horizontalAdvance(QStringLiteral("A == $10 && (HL) != 0   ")));
+    form->addWidget(conditionEdit_, 2, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    // Clicking OK must not take the focus from an address still being typed: leaving the field
-    // would throw the typed digits away and set the breakpoint somewhere the user never asked.
+    // Clicking OK must not take the focus from an address still being typed.
     for (QAbstractButton* button : buttons->buttons()) button->setFocusPolicy(Qt::TabFocus);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -55,14 +102,43 @@ CAddBreakpointDialog::CAddBreakpointDialog(QWidget* parent) : QDialog(parent) {
     typeCombo_->setFocus();
 }
 
+void CAddBreakpointDialog::complete(const QString& text) {
+    QStringList names;
+    if (symbols_ && !text.isEmpty()) {
+        for (const std::string& name : symbols_->completions(text.toStdString()))
+            names.push_back(QString::fromStdString(name));
+    }
+    completions_->setStringList(names);
+}
+
 void CAddBreakpointDialog::accept() {
-    if (addressEdit_->IsEditing()) {
-        // OK stands for ENTER in the field: the address on show is the one the user means.
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(addressEdit_, &enter);
+    const std::string address = addressEdit_->text().trimmed().toStdString();
+    const auto value = parseAddressOrLabel(address, symbols_);
+    if (!value) {
+        showMessage(QStringLiteral("\"%1\" is neither a hexadecimal address nor a known label.")
+                        .arg(QString::fromStdString(address)),
+                    MessageIcon::Exclamation);
+        addressEdit_->setFocus();
+        addressEdit_->selectAll();
+        return;
+    }
+    // Set on a label, it follows the label when a rebuild moves it.
+    const Label* label = symbols_ ? symbols_->find(address) : nullptr;
+    label_ = label && label->address == *value ? label->name : std::string();
+
+    condition_ = conditionEdit_->text().trimmed().toStdString();
+    if (!condition_.empty()) {
+        std::string error;
+        if (!Expression::parse(condition_, symbols_, error)) {
+            showMessage(QStringLiteral("The condition is not valid: %1.")
+                            .arg(QString::fromStdString(error)),
+                        MessageIcon::Exclamation);
+            conditionEdit_->setFocus();
+            return;
+        }
     }
     type_ = typeCombo_->currentIndex();
-    address_ = static_cast<std::uint16_t>(addressEdit_->GetValue());
+    address_ = *value;
     QDialog::accept();
 }
 

@@ -1,6 +1,8 @@
-// CQuarvoBreakpointView: the processor's breakpoints as a two-column list ("Address", "Type"),
-// rebuilt from the attribute maps whenever the processor says they changed, and the dialog bar's
-// Add, Remove and Remove All.
+// CQuarvoBreakpointView: the breakpoints as a list ("Address", "Type", "Condition", "Hits"), each
+// of the window's own with a check box that turns it on or off without losing it, rebuilt whenever
+// the processor or the video chip says a map changed or the breakpoints' entries changed; VRAM and
+// register breakpoints set in the extension-register views are listed too. The dialog bar's Add,
+// Remove and Remove All.
 #pragma once
 
 #include <QTreeView>
@@ -11,10 +13,13 @@
 namespace quarvo {
 
 class BreakpointListModel;
+struct BreakpointRow;
 
 class CQuarvoBreakpointView : public QTreeView, public ViewBase {
     Q_OBJECT
   public:
+    enum Column { kAddressColumn, kTypeColumn, kConditionColumn, kHitsColumn, kColumnCount };
+
     explicit CQuarvoBreakpointView(QWidget* parent = nullptr);
     ~CQuarvoBreakpointView() override;
 
@@ -27,17 +32,30 @@ class CQuarvoBreakpointView : public QTreeView, public ViewBase {
     // Commands of the frame's dialog bar: Add (2711), Remove (2712), Remove All (2713).
     void OnCommand(int id);
 
+    // The row's breakpoint on or off (its check box); its condition changed (a double-click on
+    // the condition or "Condition..." in the context menu). A malformed condition is refused with
+    // its reason. True when done.
+    bool setRowEnabled(int row, bool enabled);
+    bool setRowCondition(int row, const QString& condition);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
   private:
-    // Reads both attribute maps into the list when the processor says one changed (or always);
-    // false when the list was left as it was.
+    // Reads the breakpoints into the list when something says they changed (or always); false
+    // when the list was left as it was (the hit counts are refreshed all the same).
     bool rebuild(bool always);
+    void refreshHits();
     void OnAdd();
     // Removes the selected breakpoints (there is no "Not supported" message any more).
     void OnRemove();
     void OnRemoveAll();
+    void editCondition(int row);
 
     BreakpointListModel* model_;
     int rowCount_ = 0;
+    std::uint64_t shownRevision_ = ~0ull;
+    std::uint16_t shownRegisterBits_[2] = {0, 0};
 };
 
 }  // namespace quarvo
