@@ -322,7 +322,7 @@ void Session::onConfigurationDone(const Json& request) {
         return;
     }
     ownRun_ = true;
-    document->go();
+    document->go(true);
     host_.machineChanged(HINT_STATE_CHANGED);
 }
 
@@ -340,7 +340,7 @@ void Session::onContinue(const Json& request) {
     stepPending_ = false;
     if (!document->IsRunning()) {
         ownRun_ = true;
-        document->go();
+        document->go(true);
         host_.machineChanged(HINT_STATE_CHANGED);
     }
     respond(request, {{"allThreadsContinued", true}});

@@ -100,7 +100,10 @@ class EmulationDocument {
     // breakpoints (memory and port attributes, register selections); opening an image does not.
     void ResetMachine(bool keepBreakpoints = true);
     void ArmDebugEvents();
-    void go();
+    // `wakeNow`: the first frame runs at once rather than at the next tick (the debug adapter's
+    // continue, so a breakpoint round trip costs only the machine's own time). The window's Go
+    // waits for the tick, so its views refresh from the snapshot taken at Go.
+    void go(bool wakeNow = false);
     void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
     void stepInto();
     // Step Over (a CALL, RST, block repeat or HALT runs to the next instruction at the same stack
