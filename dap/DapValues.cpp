@@ -531,6 +531,19 @@ void Session::onVariables(const Json& request) {
         const Container container =
             containers_[static_cast<std::size_t>(reference - kContainerBase)];
         variables = childVariables(container);
+        // Clients page long arrays: "start" and "count" pick a slice of the elements.
+        const Json& args = arguments(request);
+        const auto start =
+            static_cast<std::size_t>(std::max<std::int64_t>(args.value("start", 0), 0));
+        const std::int64_t count = args.value("count", std::int64_t{0});
+        if (start > 0 || count > 0) {
+            Json slice = Json::array();
+            for (std::size_t i = start; i < variables.size(); ++i) {
+                if (count > 0 && slice.size() >= static_cast<std::size_t>(count)) break;
+                slice.push_back(std::move(variables[i]));
+            }
+            variables = std::move(slice);
+        }
     } else {
         fail(request, "No such variables (they are gone after the machine ran).");
         return;

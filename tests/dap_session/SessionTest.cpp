@@ -194,6 +194,74 @@ TEST_F(DapSession, ABusFaultIsAnExceptionWithTheStopReportAndRestartResets) {
     EXPECT_EQ(host.document()->machine().processor().pair(Processor::kPC), 0);
 }
 
+TEST_F(DapSession, ArraysStructuresAndPointersFromAnExtraSymbolFile) {
+    // A .cdb given to launch besides the image's own: an array, a structure and a pointer in RAM.
+    const auto cdb = std::filesystem::temp_directory_path() / "quarvo-dap-extra.cdb";
+    {
+        std::FILE* file = std::fopen(cdb.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(
+            "T:Fextra$point[({0}S:S$x$0_0$0({2}SI:S),Z,0,0)({2}S:S$y$0_0$0({1}SC:U),Z,0,0)]\n"
+            "S:G$grid$0_0$0({300}DA150d,SI:U),E,0,0\n"
+            "S:G$where$0_0$0({3}STpoint:S),E,0,0\n"
+            "S:G$cursor$0_0$0({2}DG,SI:U),E,0,0\n"
+            "L:G$grid$0_0$0:D000\nL:G$where$0_0$0:D200\nL:G$cursor$0_0$0:D210\n",
+            file);
+        std::fclose(file);
+    }
+    request("initialize");
+    request("launch", {{"program", QUARVO_CTEST_IMAGE},
+                       {"stopOnEntry", true},
+                       {"symbols", Json::array({cdb.string()})}});
+    waitFor("initialized");
+    configure();
+    std::filesystem::remove(cdb);
+    // grid[3] = 0x1234, where = {-2, 'A'}, cursor = &grid[3]
+    request("writeMemory", {{"memoryReference", "0xD006"}, {"data", "NBI="}});
+    request("writeMemory", {{"memoryReference", "0xD200"}, {"data", "/v9B"}});
+    request("writeMemory", {{"memoryReference", "0xD210"}, {"data", "BtA="}});
+
+    const Json globals = request("variables", {{"variablesReference", 4}})["body"]["variables"];
+    auto named = [](const Json& list, const std::string& name) {
+        for (const Json& v : list) {
+            if (v["name"] == name) return v;
+        }
+        return Json();
+    };
+    const Json grid = named(globals, "grid");
+    ASSERT_FALSE(grid.is_null());
+    EXPECT_EQ(grid["type"], "unsigned int [150]");
+    EXPECT_EQ(grid["indexedVariables"], 150);
+    const Json page = request("variables", {{"variablesReference", grid["variablesReference"]},
+                                            {"filter", "indexed"},
+                                            {"start", 2},
+                                            {"count", 3}})["body"]["variables"];
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[1]["name"], "[3]");
+    EXPECT_EQ(page[1]["value"], "4660");
+    EXPECT_EQ(page[1]["evaluateName"], "grid[3]");
+
+    const Json where = named(globals, "where");
+    ASSERT_FALSE(where.is_null());
+    const Json members = request(
+        "variables", {{"variablesReference", where["variablesReference"]}})["body"]["variables"];
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0]["value"], "-2");
+    EXPECT_EQ(members[1]["value"], "65 'A'");
+
+    const Json cursor = named(globals, "cursor");
+    EXPECT_EQ(cursor["value"], "0xD006");
+    const Json target = request(
+        "variables", {{"variablesReference", cursor["variablesReference"]}})["body"]["variables"];
+    ASSERT_EQ(target.size(), 1u);
+    EXPECT_EQ(target[0]["value"], "4660");
+
+    // A member can be watched as data.
+    const Json info = request("dataBreakpointInfo",
+                              {{"variablesReference", where["variablesReference"]}, {"name", "y"}});
+    EXPECT_EQ(info["body"]["dataId"], "0xD202/1");
+}
+
 TEST_F(DapSession, RegistersAndFlagsCanBeSet) {
     launchStopped();
     configure();
