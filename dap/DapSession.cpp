@@ -364,7 +364,6 @@ void Session::onStep(const Json& request, const std::string& kind) {
     forgetReferences();
     stepPending_ = true;
     ownRun_ = true;
-    stepRequestedAt_ = Clock::now();
     respond(request);
     if (kind == "stepOut") {
         document->stepOut();

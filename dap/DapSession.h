@@ -4,7 +4,6 @@
 // worker's stop notice reaches it through the host after EmulationDocument::OnMachineStopped().
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,10 +72,6 @@ class Session {
     bool ended() const { return ended_; }
     // Sends the events that end a session of the program (exited, terminated) if not yet sent.
     void sendTerminated();
-
-    // For the figures: the time between a step request and its stopped event.
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> stepRequestedAt() const { return stepRequestedAt_; }
 
   private:
     struct Breakpoint {
@@ -172,7 +167,6 @@ class Session {
     bool stepPending_ = false;  // the stop that comes ends a step
     bool opening_ = false;      // launch is replacing the image: its closing is no news
     std::optional<Json> pendingRestart_;
-    std::optional<Clock::time_point> stepRequestedAt_;
 
     std::map<std::string, std::vector<Breakpoint>> sourceBreakpoints_;  // by the client's path
     std::map<std::string, Json> sourceRequests_;  // what the client asked for, to set again

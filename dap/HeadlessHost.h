@@ -3,6 +3,7 @@
 // notices to the thread that runs the session. quarvo-dap and the tests drive a session with it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
