@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 set(KUBBO_DATA_DIR ${CMAKE_SOURCE_DIR}/data)
-install(TARGETS kubboedit quarvo-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kubboedit quarvo-headless quarvo-dap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET Quarvo)
   install(TARGETS Quarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${KUBBO_DATA_DIR}/quarvo.desktop ${KUBBO_DATA_DIR}/kubboedit.desktop
@@ -26,7 +26,7 @@ set(CPACK_PACKAGE_VENDOR "The Kubbo tools' developers")
 set(CPACK_PACKAGE_CONTACT "The Kubbo tools' developers <kubbo-tools@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kubbo level editor and Master System emulator and debugger")
 set(CPACK_PACKAGE_DESCRIPTION
-    "kubboedit draws the levels of the Master System game Kubbo; Quarvo runs and debugs Master System cartridge images; quarvo-headless runs them without a window.")
+    "kubboedit draws the levels of the Master System game Kubbo; Quarvo runs and debugs Master System cartridge images; quarvo-headless runs them without a window; quarvo-dap lets editors debug them.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -558,6 +558,7 @@ void CQuarvoMainFrame::onCommand(int id) {
             }
             break;
     }
+    if (commandListener) commandListener(id);
     refreshCommandUI();
 }
 
@@ -690,6 +691,7 @@ bool CQuarvoMainFrame::event(QEvent* event) {
                                             : describeStopPlace(document->machine(), symbols))));
             }
         }
+        if (machineStoppedListener) machineStoppedListener();
         refreshCommandUI();
         return true;
     }

@@ -82,6 +82,8 @@ class EmulationDocument {
     OpenResult open(const std::string& path);
     OpenResult openBytes(std::vector<std::uint8_t> fileBytes);
     std::size_t imageSize() const { return m_nImageSize; }
+    // The image's path as opened (empty for an image opened from bytes).
+    const std::string& imagePath() const { return imagePath_; }
 
     // Labels and source lines of the open image: the files beside it with its base name, read at
     // every open (a rebuild brings its new symbols), and those added with loadSymbols, read again
@@ -98,7 +100,9 @@ class EmulationDocument {
     // breakpoints (memory and port attributes, register selections); opening an image does not.
     void ResetMachine(bool keepBreakpoints = true);
     void ArmDebugEvents();
-    void go();
+    // `wakeNow`: the first frame runs at once rather than at the next tick (the debug adapter's
+    // continue, so a breakpoint round trip costs only the machine's own time).
+    void go(bool wakeNow = false);
     // Go for a window that refreshes its views right after: until releaseStartSnapshot(), reads
     // show the machine as it started, not a frame the worker may already have run (the views
     // mark changes at the next stop against these values).
@@ -112,6 +116,10 @@ class EmulationDocument {
     void stepOver();
     void stepOut();
     void runToCursor(std::uint16_t address);
+    // Source-level Step Over (`into` false) and Step Into: to the start of another source line
+    // (see RunControl::beginStepLine). Where no line is known at the PC, the instruction-level
+    // Step Over or Step Into instead; returns whether the step goes by lines.
+    bool stepLine(bool into);
     // The user's breakpoints. The worker asks the book at every breakpoint's stop whether it
     // stands (hits counted, conditions evaluated there); Reset keeps the entries and starts their
     // hit counts again, opening an image starts an empty book. User-interface thread; changes to a
@@ -201,8 +209,9 @@ class EmulationDocument {
     void addKeptBreakpoints(const std::vector<UserBreakpoint>& entries);
     // The machine suspended or the worker gone: bits set elsewhere adopted, then written.
     void keepBreakpointsAtClose();
-    // Go and Step Into: clear the stop and hand the machine to the worker.
-    void start();
+    // Go and Step Into: clear the stop and hand the machine to the worker. A step wakes the worker
+    // at once instead of at the next tick, so it is answered within a few milliseconds.
+    void start(bool wakeNow = false);
     void unbindImage();
     // Worker side.
     void drainRequests();
@@ -263,6 +272,8 @@ class EmulationDocument {
     SourceFiles sources_;
     std::vector<std::string> addedSymbolFiles_;
     std::vector<std::string> symbolMessages_;
+    // The worker's own copy of the symbols for line steps, made again after they change.
+    std::shared_ptr<const SymbolTable> stepSymbols_;
 
     // Frame Advance asks the worker to stop after the frame it runs next.
     std::atomic<bool> frameAdvance_{false};
