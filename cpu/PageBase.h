@@ -225,6 +225,7 @@ inline void BasicProcessor<Bus>::basePage() {
         if (!read16(sp, target)) return;
         setPair(kSP, static_cast<std::uint16_t>(sp + 2));
         if constexpr (hw) memptr_ = target;
+        callStack_.popTo(static_cast<std::uint16_t>(sp + 2));
         recordBranch(here, target);
         completeAt<hw>(target, 11);
     } else if constexpr (x == 3 && z == 1 && q == 0) {  // POP rr
@@ -243,6 +244,7 @@ inline void BasicProcessor<Bus>::basePage() {
         if (!read16(sp, target)) return;
         setPair(kSP, static_cast<std::uint16_t>(sp + 2));
         if constexpr (hw) memptr_ = target;
+        callStack_.popTo(static_cast<std::uint16_t>(sp + 2));
         recordBranch(here, target);
         completeAt<hw>(target, 10);
     } else if constexpr (op == 0xD9) {  // EXX
@@ -329,6 +331,7 @@ inline void BasicProcessor<Bus>::basePage() {
         const std::uint16_t sp = static_cast<std::uint16_t>(pair(kSP) - 2);
         if (!write16(sp, static_cast<std::uint16_t>(here + 3))) return;
         setPair(kSP, sp);
+        callStack_.push(CallFrame::Kind::call, here, nn, static_cast<std::uint16_t>(here + 3), sp);
         recordBranch(here, nn);
         completeAt<hw>(nn, 17);
     } else if constexpr (x == 3 && z == 5 && q == 0) {  // PUSH rr
@@ -349,6 +352,8 @@ inline void BasicProcessor<Bus>::basePage() {
         const std::uint16_t sp = static_cast<std::uint16_t>(pair(kSP) - 2);
         if (!write16(sp, static_cast<std::uint16_t>(here + 1))) return;
         setPair(kSP, sp);
+        callStack_.push(CallFrame::Kind::rst, here, y * 8, static_cast<std::uint16_t>(here + 1),
+                        sp);
         if constexpr (hw) memptr_ = y * 8;
         completeAt<hw>(y * 8, 11);
     }

@@ -198,6 +198,7 @@ inline void BasicProcessor<Bus>::edPage() {
             else
                 modifyIsr(kIsrIff1, 0);
         }
+        callStack_.popTo(static_cast<std::uint16_t>(sp + 2));
         recordBranch(here, target);
         completeAt<hw>(target, 14);
     } else if constexpr (hw && x == 1 && z == 6) {  // IM 0, IM 1, IM 2 and their mirrors

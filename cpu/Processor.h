@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cpu/RegisterBits.h"
+#include "debug/CallStack.h"
 #include "debug/Disassembler.h"
 #include "machine/BusAnswer.h"
 #include "machine/MachineProfile.h"
@@ -165,6 +166,9 @@ public:
     void setFlagQ(std::uint8_t value) { q_ = value; }
     unsigned interruptMode() const { return im_; }
     void setInterruptMode(unsigned mode) { im_ = static_cast<std::uint8_t>(mode & 3); }
+    // The shadow call stack (debug/CallStack.h): read while the processor is not running. Not
+    // part of a saved state: loading one clears it, as reset does.
+    const ShadowCallStack& callStack() const { return callStack_; }
 
     // --- execution state shared by the run loop and the execution pages -----------------------
     std::int32_t cycleCounter = 0;
@@ -302,6 +306,7 @@ private:
     // check of every instruction costs one load and one AND.
     std::atomic<std::uint32_t> registerSelection_{0};
     std::atomic<StopCause> stopCause_{StopCause::none};
+    ShadowCallStack callStack_;
 };
 
 class MemoryIoHub;

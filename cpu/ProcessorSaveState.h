@@ -54,6 +54,8 @@ bool BasicProcessor<Bus>::loadState(StateReader& in) {
     checkFired_.store(checkFired, std::memory_order_relaxed);
     isr_.store(isr, std::memory_order_relaxed);
     dsur_.store(dsur, std::memory_order_relaxed);
+    // The calls that led here are not in the state: the restored program starts with none known.
+    callStack_.clear();
     return true;
 }
 

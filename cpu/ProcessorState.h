@@ -70,6 +70,7 @@ void BasicProcessor<Bus>::reset() {
     for (auto& a : portAttributes) a.store(0, std::memory_order_relaxed);
     paar_ = padr_ = 0;
     for (auto& e : eventControl) e.store(0, std::memory_order_relaxed);
+    callStack_.clear();
 }
 
 template <class Bus>

@@ -102,6 +102,8 @@ bool BasicProcessor<Bus>::acceptInterrupt() {
         memptr_ = vector;
         q_ = 0;
     }
+    callStack_.push(event == kEventNmi ? CallFrame::Kind::nmi : CallFrame::Kind::interrupt, pc(),
+                    vector, pc(), sp);
     setPair(kPC, vector);
     raiseEvent(event, vector);
     return true;

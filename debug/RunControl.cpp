@@ -24,6 +24,11 @@ UnassembledLine decode(Machine& machine, std::uint16_t address) {
     return line;
 }
 
+bool isCall(const UnassembledLine& line) {
+    const std::string_view mnemonic = line.mnemonic;
+    return mnemonic == "CALL" || mnemonic == "RST";
+}
+
 bool isReturn(const UnassembledLine& line) {
     const std::string_view mnemonic = line.mnemonic;
     return mnemonic == "RET" || mnemonic == "RETI" || mnemonic == "RETN";
@@ -73,7 +78,8 @@ void RunControl::watchInterrupts(Machine& machine, bool watch) {
 
 void RunControl::runTo(Machine& machine, std::uint16_t address, std::int32_t stackLevel) {
     auto& cpu = machine.processor();
-    goal_ = Goal::runTo;
+    // A line step keeps its goal while it runs a call or an interrupt through.
+    if (goal_ != Goal::stepLine) goal_ = Goal::runTo;
     target_ = address;
     stackLevel_ = stackLevel;
     // A breakpoint the user already has there does the job and must stay after the run.
@@ -137,6 +143,37 @@ bool RunControl::onStop(Machine& machine) {
             }
             if (code == zxr::cpu::kEventTrace) return true;
             break;
+        case Goal::stepLine:
+            if (!lineStep_.waiting &&
+                (code == zxr::cpu::kEventInterrupt || code == zxr::cpu::kEventNmi)) {
+                watchInterrupts(machine, false);
+                setTrace(machine, false);
+                std::uint8_t word[2];
+                machine.hub().peekBlock(word, sp, 2);
+                lineStep_.waiting = true;
+                runTo(machine, static_cast<std::uint16_t>(word[0] | (word[1] << 8)), sp + 2);
+                cpu.setStopFlag(false);
+                return false;
+            }
+            if (lineStep_.waiting && code == zxr::cpu::kEventExecute && data == target_) {
+                if (sp < stackLevel_) {  // a deeper activation passed the same address
+                    if (!temporaryBreakpoint_) break;
+                    cpu.setStopFlag(false);
+                    return false;
+                }
+                dropTemporaryBreakpoint(machine);
+                lineStep_.waiting = false;
+                lineStep_.wasCall = false;
+                if (lineStepLanded(machine)) return true;
+                cpu.setStopFlag(false);
+                return false;
+            }
+            if (!lineStep_.waiting && code == zxr::cpu::kEventTrace) {
+                if (lineStepLanded(machine)) return true;
+                cpu.setStopFlag(false);
+                return false;
+            }
+            break;
         case Goal::runTo:
             if (code == zxr::cpu::kEventExecute && data == target_) {
                 if (stackLevel_ < 0 || sp >= stackLevel_) return true;
@@ -163,16 +200,123 @@ bool RunControl::onStop(Machine& machine) {
     return false;
 }
 
-void RunControl::finish(Machine& machine) {
+void RunControl::dropTemporaryBreakpoint(Machine& machine) {
     auto& cpu = machine.processor();
     if (temporaryBreakpoint_) {
         const std::uint8_t attributes = cpu.memoryAttribute(target_);
         cpu.setMemoryAttribute(target_, static_cast<std::uint8_t>(attributes & ~kAttributeExecute));
         temporaryBreakpoint_ = false;
     }
+}
+
+void RunControl::finish(Machine& machine) {
+    dropTemporaryBreakpoint(machine);
     watchInterrupts(machine, false);
     goal_ = Goal::none;
     stackLevel_ = -1;
+    lineStep_.waiting = false;
+}
+
+// ---- Line steps ---------------------------------------------------------------------------------
+
+const SourceLine* RunControl::lineHere(Machine& machine, std::uint16_t pc) const {
+    const SymbolTable& symbols = *lineStep_.symbols;
+    const BankView view = bankViewOf(machine);
+    const SourceLine* line = symbols.lineFor(pc, view, true);
+    if (!line) return nullptr;
+    if (line->assembler) {
+        // Assembler lines name single instructions: only an exact match is a known line, so code
+        // after the last line of a module is not taken for it.
+        const SourceLine* exact = symbols.lineAt(pc, view);
+        return exact && exact->assembler ? exact : nullptr;
+    }
+    // A C line stands for code up to the next line only inside its function; library routines
+    // linked after the C code have no lines of their own.
+    if (!symbols.cSymbols().functions().empty() && !symbols.functionAt(pc, view)) {
+        const SourceLine* exact = symbols.lineAt(pc, view);
+        return exact && exact->assembler ? exact : nullptr;
+    }
+    return line;
+}
+
+const SourceLine* RunControl::lineStartingAt(Machine& machine, std::uint16_t pc) const {
+    const SourceLine* line = lineStep_.symbols->lineAt(pc, bankViewOf(machine));
+    if (!line) return nullptr;
+    // A C step ends only where a C line begins (lineAt gives the C line first).
+    if (!lineStep_.assembler && line->assembler) return nullptr;
+    return line;
+}
+
+bool RunControl::beginStepLine(Machine& machine, std::shared_ptr<const SymbolTable> symbols,
+                               bool into) {
+    finish(machine);
+    if (!symbols) return false;
+    lineStep_ = LineStep{};
+    lineStep_.symbols = std::move(symbols);
+    const std::uint16_t pc = machine.processor().pair(Cpu::kPC);
+    const SourceLine* line = lineHere(machine, pc);
+    if (!line) {
+        lineStep_.symbols.reset();
+        return false;
+    }
+    goal_ = Goal::stepLine;
+    lineStep_.into = into;
+    lineStep_.assembler = line->assembler;
+    lineStep_.file = line->file;
+    lineStep_.line = line->line;
+    lineStep_.lineAddress = line->address;
+    lineStep_.startSp = stackPointer(machine);
+    lastWasReturn_ = false;
+    nextLineInstruction(machine);
+    return true;
+}
+
+void RunControl::nextLineInstruction(Machine& machine) {
+    const std::uint16_t pc = machine.processor().pair(Cpu::kPC);
+    const UnassembledLine instruction = decode(machine, pc);
+    const bool call = isCall(instruction);
+    lastWasReturn_ = isReturn(instruction);
+    lineStep_.spBefore = stackPointer(machine);
+    lineStep_.wasCall = call;
+    // Step Over runs calls whole; both run block repeats and HALT whole (they stay on one line).
+    if (stepsOverAsWhole(machine, pc) && (!lineStep_.into || !call)) {
+        watchInterrupts(machine, false);
+        lineStep_.waiting = true;
+        runTo(machine, instruction.nextAddress, stackPointer(machine));
+        return;
+    }
+    lineStep_.waiting = false;
+    setTrace(machine, true);
+    watchInterrupts(machine, true);
+}
+
+bool RunControl::lineStepLanded(Machine& machine) {
+    const std::uint16_t pc = machine.processor().pair(Cpu::kPC);
+    const std::uint16_t sp = stackPointer(machine);
+    // Back in the caller: its line goes on after the call, but that is where the user wants to be.
+    if (lastWasReturn_ && sp > lineStep_.startSp) return true;
+    const bool entered = lineStep_.wasCall && sp + 2 == lineStep_.spBefore;
+    if (entered) {
+        if (lineHere(machine, pc)) return true;  // Step Into reached a routine with lines
+        // No lines in there: run it to its return and go on from the caller.
+        std::uint8_t word[2];
+        machine.hub().peekBlock(word, sp, 2);
+        setTrace(machine, false);
+        watchInterrupts(machine, false);
+        lineStep_.waiting = true;
+        lineStep_.wasCall = false;
+        runTo(machine, static_cast<std::uint16_t>(word[0] | (word[1] << 8)), sp + 2);
+        return false;
+    }
+    if (const SourceLine* line = lineStartingAt(machine, pc)) {
+        if (line->file != lineStep_.file || line->line != lineStep_.line ||
+            pc == lineStep_.lineAddress)
+            return true;
+    } else if (!lineHere(machine, pc)) {
+        return true;  // left the code with lines: from here on, instruction steps
+    }
+    nextLineInstruction(machine);
+    return false;
 }
 
 }  // namespace quarvo

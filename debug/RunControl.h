@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "debug/SymbolTable.h"
 
@@ -22,7 +23,7 @@ bool stepsOverAsWhole(Machine& machine, std::uint16_t address);
 
 class RunControl {
   public:
-    enum class Goal : std::uint8_t { none, stepOverOne, runTo, stepOut };
+    enum class Goal : std::uint8_t { none, stepOverOne, runTo, stepOut, stepLine };
 
     // Called at a stop the run control did not ask for (a user's breakpoint): true when it stands.
     // The worker thread calls it; conditions are evaluated there.
@@ -33,6 +34,12 @@ class RunControl {
     void beginStepOver(Machine& machine);
     void beginStepOut(Machine& machine);
     void beginRunTo(Machine& machine, std::uint16_t address);
+    // Source-level Step Over (`into` false: calls run as a whole) and Step Into: until the PC is at
+    // the first instruction of another source line (C lines when the step starts on one, else
+    // assembler lines), or back in the caller after a return. Step Into leaves code that has no
+    // lines by running it to its return; an interrupt taken meanwhile runs through. `symbols` is a
+    // copy the worker alone reads. False (nothing set up) when no line is known at the PC.
+    bool beginStepLine(Machine& machine, std::shared_ptr<const SymbolTable> symbols, bool into);
     // Plain Go and Step Into: no goal, but user breakpoint filters still apply.
     void beginPlain() { goal_ = Goal::none; }
 
@@ -45,6 +52,7 @@ class RunControl {
     // After a reset every attribute and event is cleared anyway.
     void forget() {
         goal_ = Goal::none;
+        lineStep_.waiting = false;
         temporaryBreakpoint_ = false;
         watchingInterrupts_ = false;
     }
@@ -54,9 +62,17 @@ class RunControl {
 
   private:
     void runTo(Machine& machine, std::uint16_t address, std::int32_t stackLevel);
+    void dropTemporaryBreakpoint(Machine& machine);
     void setTrace(Machine& machine, bool stop);
     void watchInterrupts(Machine& machine, bool watch);
     bool userStopStands(Machine& machine);
+    // Line steps: the line the PC is in (nullptr: none known), the line starting exactly at it.
+    const SourceLine* lineHere(Machine& machine, std::uint16_t pc) const;
+    const SourceLine* lineStartingAt(Machine& machine, std::uint16_t pc) const;
+    // Sets up the next instruction of a line step: traced, or a call run to its return.
+    void nextLineInstruction(Machine& machine);
+    // At the end of an instruction (or a call run through) of a line step: true when it ends here.
+    bool lineStepLanded(Machine& machine);
 
     Goal goal_ = Goal::none;
     std::uint16_t target_ = 0;
@@ -66,6 +82,18 @@ class RunControl {
     std::uint8_t savedInterruptControl_[2]{};
     bool lastWasReturn_ = false;
     StopFilter filter_;
+
+    struct LineStep {
+        std::shared_ptr<const SymbolTable> symbols;
+        bool into = false;
+        bool assembler = false;  // the step started on an assembler line
+        std::uint32_t file = 0, line = 0;
+        std::uint16_t lineAddress = 0;  // where the starting line begins
+        std::uint16_t startSp = 0;
+        std::uint16_t spBefore = 0;  // SP before the instruction being traced
+        bool waiting = false;        // a call or an interrupt is being run to its return
+        bool wasCall = false;        // the instruction being traced is a CALL or RST
+    } lineStep_;
 };
 
 }  // namespace quarvo

@@ -233,17 +233,107 @@ int readMapLine(std::string_view line, SymbolTable& table) {
     return addLinkerName(name, *value, table);
 }
 
-// The compiler's debug records; only the linker records ("L:") hold addresses.
+// "G$name$0_0$0" or "Fmodule$name$0_0$0": the C name and, for a file-static, its module.
+bool cdbName(std::string_view text, std::string& name, std::string& module) {
+    const std::size_t dollar = text.find('$');
+    if (dollar == std::string_view::npos) return false;
+    const std::string_view scope = text.substr(0, dollar);
+    std::string_view rest = text.substr(dollar + 1);
+    rest = rest.substr(0, rest.find('$'));
+    if (rest.empty()) return false;
+    if (scope == "G") {
+        module.clear();
+    } else if (scope.size() > 1 && scope.front() == 'F') {
+        module = std::string(scope.substr(1));
+    } else {
+        return false;
+    }
+    name = std::string(rest);
+    return true;
+}
+
+// "S:G$total$0_0$0({2}SI:U),E,0,0": a variable with its type and address space. Locals ("L"
+// scope) live in registers or on the stack and are not shown yet.
+int readCdbSymbol(std::string_view record, SymbolTable& table) {
+    const std::size_t open = record.find('(');
+    const std::size_t close = record.find(')', open);
+    if (open == std::string_view::npos || close == std::string_view::npos) return -1;
+    if (record.front() == 'L') return 0;
+    CVariable variable;
+    if (!cdbName(record.substr(0, open), variable.name, variable.module)) return -1;
+    auto type = parseCdbType(record.substr(open, close - open + 1));
+    if (!type) return -1;
+    const std::string_view after = record.substr(close + 1);
+    if (after.size() < 2 || after[0] != ',') return -1;
+    variable.space = after[1];
+    variable.type = std::move(*type);
+    // Functions are code, not variables; their extent comes from the linker records.
+    if (variable.type.kind != CType::Kind::function)
+        table.cSymbols().addVariable(std::move(variable));
+    return 0;
+}
+
+// "T:Fmain$point[({0}S:S$x$0_0$0({2}SI:S),Z,0,0)({2}S:S$y$0_0$0({2}SI:S),Z,0,0)]": a structure
+// and its members with their offsets.
+int readCdbStruct(std::string_view record, SymbolTable& table) {
+    const std::size_t open = record.find('[');
+    if (open == std::string_view::npos || record.back() != ']') return -1;
+    std::string name, module;
+    if (!cdbName(std::string(record.substr(0, open)) + "$", name, module)) return -1;
+    CStruct structure;
+    structure.name = name;
+    std::string_view members = record.substr(open + 1, record.size() - open - 2);
+    while (!members.empty()) {
+        // "({offset}S:S$name$level$block(type),Z,0,0)"
+        if (members.size() < 4 || members.substr(0, 2) != "({") return -1;
+        const std::size_t brace = members.find('}');
+        if (brace == std::string_view::npos) return -1;
+        std::uint32_t offset = 0;
+        auto [end, error] = std::from_chars(members.data() + 2, members.data() + brace, offset);
+        if (error != std::errc() || end != members.data() + brace) return -1;
+        std::string_view rest = members.substr(brace + 1);
+        if (rest.substr(0, 4) != "S:S$") return -1;
+        rest.remove_prefix(4);
+        const std::size_t dollar = rest.find('$');
+        const std::size_t typeOpen = rest.find('(');
+        const std::size_t typeClose = rest.find(')', typeOpen);
+        if (dollar == std::string_view::npos || typeOpen == std::string_view::npos ||
+            typeClose == std::string_view::npos || dollar > typeOpen)
+            return -1;
+        auto type = parseCdbType(rest.substr(typeOpen, typeClose - typeOpen + 1));
+        if (!type) return -1;
+        structure.members.push_back(
+            {std::string(rest.substr(0, dollar)), offset, std::move(*type)});
+        const std::size_t memberEnd = rest.find(')', typeClose + 1);
+        if (memberEnd == std::string_view::npos) return -1;
+        members = rest.substr(memberEnd + 1);
+    }
+    table.cSymbols().addStruct(std::move(structure));
+    return 0;
+}
+
+// The compiler's debug records: the linker records ("L:") hold addresses, "S:" variables with
+// their types, "T:" structures.
 int readCdbLine(std::string_view line, SymbolTable& table) {
     if (line.size() < 2 || line[1] != ':' || !std::isupper(static_cast<unsigned char>(line[0])))
         return -1;
+    if (line[0] == 'S') return readCdbSymbol(line.substr(2), table);
+    if (line[0] == 'T') return readCdbStruct(line.substr(2), table);
     if (line[0] != 'L') return 0;
     const std::string_view record = line.substr(2);
     const std::size_t colon = record.rfind(':');
     if (colon == std::string_view::npos) return -1;
     const auto address = hexValue(record.substr(colon + 1));
     if (!address) return -1;
-    return addLinkerName(record.substr(0, colon), *address, table);
+    const std::string_view name = record.substr(0, colon);
+    // A function's first and last instruction, so the debugger knows where C code ends.
+    std::string cName, module;
+    if (name.size() > 1 && name.front() == 'X' && cdbName(name.substr(1), cName, module)) {
+        table.cSymbols().addFunctionEnd(cName, *address);
+        return 0;
+    }
+    if (cdbName(name, cName, module)) table.cSymbols().addFunctionStart(cName, *address);
+    return addLinkerName(name, *address, table);
 }
 
 }  // namespace

@@ -55,7 +55,15 @@ void SymbolTable::clear() {
     byName_.clear();
     lines_.clear();
     files_.clear();
+    c_.clear();
     sorted_ = true;
+}
+
+const CFunction* SymbolTable::functionAt(std::uint16_t address, const BankView& view) const {
+    for (const CFunction& f : c_.functions()) {
+        if (address >= f.start && address <= f.end && visible(f.bank, f.start, view)) return &f;
+    }
+    return nullptr;
 }
 
 bool SymbolTable::visible(std::int16_t bank, std::uint16_t address, const BankView& view) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "debug/CSymbols.h"
+
 namespace quarvo {
 
 // What the mapper shows in the three 16 KB slots of the processor's address space.
@@ -61,6 +63,11 @@ class SymbolTable {
     }
     std::size_t lineCount() const { return lines_.size(); }
     const std::vector<std::string>& files() const { return files_; }
+    // Every source line, by address (C lines before assembler lines of the same address).
+    const std::vector<SourceLine>& lines() const {
+        sort();
+        return lines_;
+    }
 
     // Whether a label or line of `bank` at `address` is visible through `view`.
     static bool visible(std::int16_t bank, std::uint16_t address, const BankView& view);
@@ -85,6 +92,12 @@ class SymbolTable {
     // "player.c:42" or "".
     std::string describeLine(std::uint16_t address, const BankView& view = {}) const;
 
+    // C variables, types and function extents (from the compiler's debug records).
+    CSymbols& cSymbols() { return c_; }
+    const CSymbols& cSymbols() const { return c_; }
+    // The C function whose code holds the address, or nullptr.
+    const CFunction* functionAt(std::uint16_t address, const BankView& view = {}) const;
+
   private:
     void sort() const;
 
@@ -93,6 +106,7 @@ class SymbolTable {
     mutable std::vector<SourceLine> lines_;
     mutable bool sorted_ = true;
     std::vector<std::string> files_;
+    CSymbols c_;
 };
 
 // Parses a label or a hexadecimal address: "$1234", "0x1234", "1234h", "1234" (hex) or a label of

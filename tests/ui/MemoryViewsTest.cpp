@@ -217,6 +217,7 @@ class RefusingReader : public MachineReader {
     void readMemory(std::uint8_t*, std::uint16_t, std::uint8_t) override {}
     bool readVideoMemory(std::uint8_t*, std::uint16_t, std::uint8_t) override { return false; }
     void unassemble(std::uint16_t, UnassembledLine&) override {}
+    std::vector<CallFrame> callStack() override { return {}; }
 };
 
 TEST(VdpMemoryLine, ARefusedReadShows41InEveryByte) {

@@ -83,6 +83,7 @@ OpenResult EmulationDocument::open(const std::string& path) {
     if (path != imagePath_) addedSymbolFiles_.clear();
     imagePath_ = path;
     symbols_.clear();
+    stepSymbols_.reset();
     sources_.setFolders({std::filesystem::path(path).parent_path().string()});
     symbolMessages_.clear();
     for (const SymbolLoad& load : loadSymbolsBeside(path, symbols_)) {
@@ -97,6 +98,7 @@ OpenResult EmulationDocument::open(const std::string& path) {
 
 std::string EmulationDocument::loadSymbols(const std::string& path) {
     const SymbolLoad load = loadSymbolFile(path, symbols_);
+    stepSymbols_.reset();
     if (load.ok && std::find(addedSymbolFiles_.begin(), addedSymbolFiles_.end(), path) ==
                        addedSymbolFiles_.end()) {
         addedSymbolFiles_.push_back(path);
@@ -109,6 +111,7 @@ OpenResult EmulationDocument::openBytes(std::vector<std::uint8_t> fileBytes) {
     if (!loaded.ok()) return {false, std::string(loaded.message)};
     imagePath_.clear();
     symbols_.clear();
+    stepSymbols_.reset();
     addedSymbolFiles_.clear();
     symbolMessages_.clear();
     return bind(std::move(loaded.bytes));
@@ -198,21 +201,41 @@ void EmulationDocument::stepInto() {
     if (IsRunning()) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginPlain();
-    start();
+    start(true);
 }
 
 void EmulationDocument::stepOver() {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginStepOver(machine_);
-    start();
+    start(true);
 }
 
 void EmulationDocument::stepOut() {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginStepOut(machine_);
-    start();
+    start(true);
+}
+
+bool EmulationDocument::stepLine(bool into) {
+    if (IsRunning() || m_nImageSize == 0) return false;
+    if (!stepSymbols_) {
+        auto copy = std::make_shared<SymbolTable>(symbols_);
+        copy->labelCount();  // sorted here, so the worker's lookups never write to it
+        stepSymbols_ = std::move(copy);
+    }
+    machine_.processor().writeZxr(zxr::kDsur, 0);
+    if (!runControl_.beginStepLine(machine_, stepSymbols_, into)) {
+        if (into) {
+            stepInto();
+        } else {
+            stepOver();
+        }
+        return false;
+    }
+    start(true);
+    return true;
 }
 
 void EmulationDocument::runToCursor(std::uint16_t address) {
@@ -258,7 +281,7 @@ void EmulationDocument::setSoundEnabled(bool on) {
     if (!on) audio_.clear();
 }
 
-void EmulationDocument::start() {
+void EmulationDocument::start(bool wakeNow) {
     m_bSuspendRequest.store(0, std::memory_order_release);
     machine_.setStopFlag(false);
     // The views refresh right after Go from the snapshot: it must show the machine as it starts.
@@ -267,6 +290,7 @@ void EmulationDocument::start() {
         publishedSnapshot_->capture(machine_);
     }
     m_bRunning.store(machine_.isStopped() ? 0 : 1, std::memory_order_release);
+    if (wakeNow && IsRunning()) tickEvent_.set();
 }
 
 void EmulationDocument::OnMachineStopped() {

@@ -80,6 +80,8 @@ class EmulationDocument {
     OpenResult open(const std::string& path);
     OpenResult openBytes(std::vector<std::uint8_t> fileBytes);
     std::size_t imageSize() const { return m_nImageSize; }
+    // The image's path as opened (empty for an image opened from bytes).
+    const std::string& imagePath() const { return imagePath_; }
 
     // Labels and source lines of the open image: the files beside it with its base name, read at
     // every open (a rebuild brings its new symbols), and those added with loadSymbols, read again
@@ -105,6 +107,10 @@ class EmulationDocument {
     void stepOver();
     void stepOut();
     void runToCursor(std::uint16_t address);
+    // Source-level Step Over (`into` false) and Step Into: to the start of another source line
+    // (see RunControl::beginStepLine). Where no line is known at the PC, the instruction-level
+    // Step Over or Step Into instead; returns whether the step goes by lines.
+    bool stepLine(bool into);
     // Decides on the worker whether a user breakpoint's stop stands (its condition); set while
     // suspended.
     void setStopFilter(RunControl::StopFilter filter) {
@@ -170,8 +176,9 @@ class EmulationDocument {
     };
 
     OpenResult bind(std::vector<std::uint8_t> image);
-    // Go and Step Into: clear the stop and hand the machine to the worker.
-    void start();
+    // Go and Step Into: clear the stop and hand the machine to the worker. A step wakes the worker
+    // at once instead of at the next tick, so it is answered within a few milliseconds.
+    void start(bool wakeNow = false);
     void unbindImage();
     // Worker side.
     void drainRequests();
@@ -226,6 +233,8 @@ class EmulationDocument {
     SourceFiles sources_;
     std::vector<std::string> addedSymbolFiles_;
     std::vector<std::string> symbolMessages_;
+    // The worker's own copy of the symbols for line steps, made again after they change.
+    std::shared_ptr<const SymbolTable> stepSymbols_;
 
     // Frame Advance asks the worker to stop after the frame it runs next.
     std::atomic<bool> frameAdvance_{false};

@@ -38,6 +38,10 @@ void LiveMachineReader::unassemble(std::uint16_t address, UnassembledLine& line)
     machine_.processor().unassemble(address, line);
 }
 
+std::vector<CallFrame> LiveMachineReader::callStack() {
+    return callStackOf(machine_);
+}
+
 bool SnapshotReader::readZxr(ZxrDevice device, std::uint8_t index, std::uint16_t& value) {
     const ZxrBank& bank = snapshot_.bank(device);
     if (!bank.present[index]) return false;

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
+#include "debug/CallStack.h"
 #include "debug/Disassembler.h"
 #include "ui/core/MachineSnapshot.h"
 
@@ -28,6 +30,8 @@ class MachineReader {
     virtual bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address,
                                  std::uint8_t count) = 0;
     virtual void unassemble(std::uint16_t address, UnassembledLine& line) = 0;
+    // The shadow call stack, innermost first.
+    virtual std::vector<CallFrame> callStack() = 0;
 };
 
 // Reads the machine itself; for the user-interface thread while the machine is suspended.
@@ -41,6 +45,7 @@ class LiveMachineReader final : public MachineReader {
     void readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     void unassemble(std::uint16_t address, UnassembledLine& line) override;
+    std::vector<CallFrame> callStack() override;
 
   private:
     Machine& machine_;
@@ -60,6 +65,10 @@ class SnapshotReader final : public MachineReader {
     void readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     void unassemble(std::uint16_t address, UnassembledLine& line) override;
+    std::vector<CallFrame> callStack() override {
+        const auto frames = snapshot_.callStack();
+        return {frames.begin(), frames.end()};
+    }
 
     // The decoder's bus over the snapshot's memory.
     void readFetchBytes(std::uint16_t address, std::uint8_t bytes[4]) const {

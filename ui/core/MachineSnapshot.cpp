@@ -34,6 +34,7 @@ void MachineSnapshot::capture(Machine& machine, unsigned parts) {
     if (parts & kSnapshotMemory)
         machine.hub().peekBlock(memory.data(), 0, static_cast<std::uint32_t>(memory.size()));
     if (parts & kSnapshotVideoMemory) vram = machine.videoDisplayProcessor().vramContents();
+    callDepth = copyCallStack(machine, callFrames.data(), callFrames.size());
     fresh = parts & kSnapshotEverything;
     stopped = machine.isStopped();
     ++sequence;

@@ -5,6 +5,9 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <span>
+
+#include "debug/CallStack.h"
 
 namespace quarvo {
 
@@ -36,8 +39,12 @@ struct MachineSnapshot {
     std::array<ZxrBank, kZxrDeviceCount> zxr{};
     std::array<std::uint8_t, 0x10000> memory{};
     std::array<std::uint8_t, 0x4000> vram{};
+    // The shadow call stack, innermost first (debug/CallStack.h); small, so always taken.
+    std::array<CallFrame, ShadowCallStack::kDepth> callFrames{};
+    std::size_t callDepth = 0;
 
     const ZxrBank& bank(ZxrDevice device) const { return zxr[static_cast<int>(device)]; }
+    std::span<const CallFrame> callStack() const { return {callFrames.data(), callDepth}; }
 
     // Reads the machine without changing anything it shows (no access record is written). Only
     // the thread that owns the machine at that moment may call it. Parts left out keep what they

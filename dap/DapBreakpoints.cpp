@@ -1,0 +1,493 @@
+// Breakpoints of the session: source lines through the line information, labels, instruction
+// addresses and memory (data breakpoints), all kept in the document's breakpoint book with the
+// origin "dap", so the window's breakpoint list shows them too.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "dap/DapSession.h"
+#if __has_include("debug/BreakpointBook.h")
+#include "debug/BreakpointBook.h"
+#define QUARVO_HAVE_BOOK 1
+#else
+#include "debug/Breakpoints.h"
+#endif
+#include "debug/SymbolTable.h"
+#include "machine/Machine.h"
+#include "ui/core/CommandIds.h"
+#include "ui/core/EmulationDocument.h"
+
+namespace quarvo::dap {
+
+#ifndef QUARVO_HAVE_BOOK
+// Until the breakpoint book arrives: the processor's attribute bits alone, without conditions.
+enum class BreakpointKind : std::uint8_t { execute, read, write, portIn, portOut };
+struct UserBreakpoint {
+    std::uint32_t id = 0;
+    BreakpointKind kind = BreakpointKind::execute;
+    std::uint16_t address = 0;
+    std::string condition, label, origin;
+};
+class BreakpointBook {
+  public:
+    std::optional<std::uint32_t> add(Machine& m, UserBreakpoint b, const SymbolTable*,
+                                     std::string& error) {
+        if (!b.condition.empty()) {
+            error = "Conditions are not supported yet.";
+            return std::nullopt;
+        }
+        auto& cpu = m.processor();
+        const std::uint8_t bit = b.kind == BreakpointKind::execute ? 1
+                                 : b.kind == BreakpointKind::write ? 2
+                                                                   : 4;
+        cpu.setMemoryAttribute(b.address,
+                               static_cast<std::uint8_t>(cpu.memoryAttribute(b.address) | bit));
+        b.id = next_++;
+        entries_.push_back(b);
+        return b.id;
+    }
+    bool remove(Machine& m, std::uint32_t id) {
+        auto it =
+            std::find_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.id == id; });
+        if (it == entries_.end()) return false;
+        auto& cpu = m.processor();
+        const std::uint8_t bit = it->kind == BreakpointKind::execute ? 1
+                                 : it->kind == BreakpointKind::write ? 2
+                                                                     : 4;
+        cpu.setMemoryAttribute(it->address,
+                               static_cast<std::uint8_t>(cpu.memoryAttribute(it->address) & ~bit));
+        entries_.erase(it);
+        return true;
+    }
+
+  private:
+    std::vector<UserBreakpoint> entries_;
+    std::uint32_t next_ = 1;
+};
+BreakpointBook& bookOf(EmulationDocument&) {
+    static BreakpointBook book;
+    return book;
+}
+#else
+BreakpointBook& bookOf(EmulationDocument& document) {
+    return document.breakpoints();
+}
+#endif
+
+namespace {
+
+constexpr std::size_t kMaxPlacesPerLine = 8;  // a line whose code is in more places is rare
+constexpr std::size_t kMaxDataBytes = 4;      // the widest C scalar
+
+const Json& arguments(const Json& request) {
+    static const Json kEmpty = Json::object();
+    const auto it = request.find("arguments");
+    return it == request.end() ? kEmpty : *it;
+}
+
+std::string hex4(std::uint32_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
+    return text;
+}
+
+// "5" (from the fifth hit on), ">= 5", "> 5", "== 5", "< 5", "<= 5" or "% 5" (every fifth), as
+// editors let people write a hit count, turned into a condition on the book's `hits`.
+std::optional<std::string> hitConditionText(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' '; }),
+               text.end());
+    if (text.empty()) return std::string();
+    std::string op = ">=";
+    for (const char* candidate : {">=", "<=", "==", ">", "<", "%", "="}) {
+        if (text.rfind(candidate, 0) == 0) {
+            op = candidate;
+            text.erase(0, std::string_view(candidate).size());
+            break;
+        }
+    }
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (op == "=") op = "==";
+    if (op == "%") return "(hits % " + text + ") == 0";
+    return "hits " + op + " " + text;
+}
+
+}  // namespace
+
+std::optional<Session::Breakpoint> Session::addBreakpoint(std::uint8_t kind, std::uint16_t address,
+                                                          const Json& spec,
+                                                          const std::string& label,
+                                                          std::string& error) {
+    EmulationDocument* document = this->document();
+    if (!document) {
+        error = "No image is open";
+        return std::nullopt;
+    }
+    std::string condition = spec.value("condition", std::string());
+    const auto hits = hitConditionText(spec.value("hitCondition", std::string()));
+    if (!hits) {
+        error = "A hit count is a number, optionally after >=, >, ==, <, <= or %.";
+        return std::nullopt;
+    }
+    if (!hits->empty()) condition = condition.empty() ? *hits : "(" + condition + ") && " + *hits;
+    UserBreakpoint entry;
+    entry.kind = static_cast<BreakpointKind>(kind);
+    entry.address = address;
+    entry.condition = condition;
+    entry.label = label;
+    entry.origin = "dap";
+    std::optional<std::uint32_t> id;
+    const SymbolTable* table = symbols();
+    BreakpointBook& book = bookOf(*document);
+    if (!document->modify([&](Machine& m) { id = book.add(m, entry, table, error); })) {
+        error = "The emulation did not answer.";
+        return std::nullopt;
+    }
+    if (!id) return std::nullopt;
+    Breakpoint breakpoint;
+    breakpoint.dapId = nextBreakpointId_++;
+    breakpoint.bookIds.push_back(*id);
+    breakpoint.addresses.push_back(address);
+    return breakpoint;
+}
+
+void Session::removeGroup(std::vector<Breakpoint>& group) {
+    EmulationDocument* document = this->document();
+    if (document && !group.empty()) {
+        BreakpointBook& book = bookOf(*document);
+        document->modify([&](Machine& m) {
+            for (const Breakpoint& b : group) {
+                for (std::uint32_t id : b.bookIds) book.remove(m, id);
+            }
+        });
+    }
+    group.clear();
+}
+
+// ---- Sources -----------------------------------------------------------------------------------
+
+std::string Session::sourcePath(std::uint32_t file) {
+    namespace fs = std::filesystem;
+    if (const auto it = resolved_.find(file); it != resolved_.end()) return it->second;
+    const SymbolTable* table = symbols();
+    EmulationDocument* document = this->document();
+    if (!table || !document || file >= table->files().size()) return {};
+    const std::string& name = table->files()[file];
+    const std::string base = fs::path(name).filename().string();
+    std::string path;
+    if (const auto client = clientPaths_.find(base); client != clientPaths_.end()) {
+        path = client->second;  // the file the client set its breakpoints in
+    } else {
+        std::vector<std::string> folders = symbolFolders_;
+        if (!document->imagePath().empty())
+            folders.insert(folders.begin(),
+                           fs::absolute(document->imagePath()).parent_path().string());
+        std::error_code error;
+        for (const std::string& folder : folders) {
+            const fs::path candidate =
+                fs::path(name).is_absolute() ? fs::path(name) : fs::path(folder) / name;
+            if (fs::is_regular_file(candidate, error)) {
+                path = fs::weakly_canonical(candidate, error).string();
+                break;
+            }
+        }
+        if (path.empty() && !folders.empty()) path = (fs::path(folders.front()) / name).string();
+    }
+    resolved_[file] = path;
+    return path;
+}
+
+Json Session::sourceOf(std::uint32_t file) {
+    const std::string path = sourcePath(file);
+    if (path.empty()) return Json();
+    return {{"name", std::filesystem::path(path).filename().string()}, {"path", path}};
+}
+
+std::vector<std::uint32_t> Session::filesMatching(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<std::uint32_t> files;
+    const SymbolTable* table = symbols();
+    if (!table) return files;
+    const std::string base = fs::path(path).filename().string();
+    for (std::uint32_t i = 0; i < table->files().size(); ++i) {
+        // The full path when it is known, else the base name: the client may have the sources
+        // the image was built from, while the image's folder holds copies.
+        if (sourcePath(i) == path || fs::path(table->files()[i]).filename().string() == base)
+            files.push_back(i);
+    }
+    return files;
+}
+
+Json Session::sourceBreakpoints(const std::string& path, const Json& wanted) {
+    const SymbolTable* table = symbols();
+    Json result = Json::array();
+    std::vector<Breakpoint>& group = sourceBreakpoints_[path];
+    removeGroup(group);
+    const std::vector<std::uint32_t> files = filesMatching(path);
+    const int lineBase = linesStartAt1_ ? 0 : 1;
+    for (const Json& spec : wanted) {
+        const auto requested =
+            static_cast<std::uint32_t>(spec.at("line").get<std::int64_t>() + lineBase);
+        Json answer = {{"verified", false}, {"line", requested - lineBase}};
+        // The first line at or after the one asked for that has code.
+        std::uint32_t best = 0;
+        if (table) {
+            for (const SourceLine& line : table->lines()) {
+                if (std::find(files.begin(), files.end(), line.file) == files.end()) continue;
+                if (line.line >= requested && (best == 0 || line.line < best)) best = line.line;
+            }
+        }
+        if (best == 0) {
+            answer["message"] = table ? "No code at or after this line." : "No image is open";
+        } else {
+            std::set<std::uint16_t> places;
+            std::uint32_t file = 0;
+            for (const SourceLine& line : table->lines()) {
+                if (line.line != best ||
+                    std::find(files.begin(), files.end(), line.file) == files.end())
+                    continue;
+                if (places.size() < kMaxPlacesPerLine) places.insert(line.address);
+                file = line.file;
+            }
+            Breakpoint combined;
+            std::string error;
+            for (std::uint16_t address : places) {
+                auto one = addBreakpoint(static_cast<std::uint8_t>(BreakpointKind::execute),
+                                         address, spec, {}, error);
+                if (!one) break;
+                combined.bookIds.push_back(one->bookIds.front());
+                combined.addresses.push_back(address);
+                combined.dapId = combined.dapId == 0 ? one->dapId : combined.dapId;
+            }
+            if (!error.empty()) {
+                answer["message"] = error;
+                // Keep none of a line that is only partly set.
+                std::vector<Breakpoint> partial{combined};
+                removeGroup(partial);
+            } else {
+                answer = {{"id", combined.dapId},
+                          {"verified", true},
+                          {"line", best - lineBase},
+                          {"instructionReference", hex4(combined.addresses.front())}};
+                if (Json source = sourceOf(file); !source.is_null()) answer["source"] = source;
+                group.push_back(std::move(combined));
+            }
+        }
+        result.push_back(std::move(answer));
+    }
+    return result;
+}
+
+void Session::onSetBreakpoints(const Json& request) {
+    const Json& args = arguments(request);
+    const Json& source = args.at("source");
+    const std::string path = source.value("path", source.value("name", std::string()));
+    if (path.empty()) {
+        fail(request, "setBreakpoints needs a source with a path.");
+        return;
+    }
+    Json wanted = args.value("breakpoints", Json::array());
+    if (!wanted.is_array()) {
+        fail(request, "\"breakpoints\" must be a list.");
+        return;
+    }
+    if (wanted.empty() && args.contains("lines") && args["lines"].is_array()) {
+        for (const Json& line : args["lines"]) wanted.push_back({{"line", line}});
+    }
+    // Report this file under the client's own path from now on.
+    const std::string base = std::filesystem::path(path).filename().string();
+    if (clientPaths_[base] != path) {
+        clientPaths_[base] = path;
+        resolved_.clear();
+    }
+    sourceRequests_[path] = wanted;
+    const Json result = sourceBreakpoints(path, wanted);
+    if (wanted.empty()) sourceRequests_.erase(path);
+    host_.machineChanged(HINT_STATE_CHANGED);
+    respond(request, {{"breakpoints", result}});
+}
+
+void Session::reapplySourceBreakpoints() {
+    // The image is new: its breakpoints start empty, so every entry is set again from the lines.
+    for (auto& [path, group] : sourceBreakpoints_) group.clear();
+    functionBreakpoints_.clear();
+    instructionBreakpoints_.clear();
+    dataBreakpoints_.clear();
+    for (const auto& [path, wanted] : sourceRequests_) {
+        const Json result = sourceBreakpoints(path, wanted);
+        for (const Json& b : result) {
+            if (b.value("verified", false))
+                event("breakpoint", {{"reason", "changed"}, {"breakpoint", b}});
+        }
+    }
+}
+
+void Session::onSetFunctionBreakpoints(const Json& request) {
+    const Json& args = arguments(request);
+    const Json wanted = args.value("breakpoints", Json::array());
+    removeGroup(functionBreakpoints_);
+    const SymbolTable* table = symbols();
+    Json result = Json::array();
+    for (const Json& spec : wanted) {
+        const std::string name = spec.at("name").get<std::string>();
+        const Label* label = table ? table->find(name) : nullptr;
+        Json answer = {{"verified", false}};
+        if (!label) {
+            answer["message"] = "No label " + name + ".";
+        } else {
+            std::string error;
+            auto b = addBreakpoint(static_cast<std::uint8_t>(BreakpointKind::execute),
+                                   label->address, spec, label->name, error);
+            if (!b) {
+                answer["message"] = error;
+            } else {
+                answer = {{"id", b->dapId},
+                          {"verified", true},
+                          {"instructionReference", hex4(label->address)}};
+                if (const SourceLine* line = table->lineAt(label->address)) {
+                    answer["line"] = line->line - (linesStartAt1_ ? 0 : 1);
+                    if (Json source = sourceOf(line->file); !source.is_null())
+                        answer["source"] = source;
+                }
+                functionBreakpoints_.push_back(std::move(*b));
+            }
+        }
+        result.push_back(std::move(answer));
+    }
+    host_.machineChanged(HINT_STATE_CHANGED);
+    respond(request, {{"breakpoints", result}});
+}
+
+void Session::onSetInstructionBreakpoints(const Json& request) {
+    const Json& args = arguments(request);
+    const Json wanted = args.value("breakpoints", Json::array());
+    removeGroup(instructionBreakpoints_);
+    Json result = Json::array();
+    for (const Json& spec : wanted) {
+        const std::string reference = spec.at("instructionReference").get<std::string>();
+        const auto base = parseAddressOrLabel(reference, symbols());
+        Json answer = {{"verified", false}};
+        if (!base) {
+            answer["message"] = "Not an address: " + reference;
+        } else {
+            const auto address =
+                static_cast<std::uint16_t>(*base + spec.value("offset", std::int64_t{0}));
+            std::string error;
+            auto b = addBreakpoint(static_cast<std::uint8_t>(BreakpointKind::execute), address,
+                                   spec, {}, error);
+            if (!b) {
+                answer["message"] = error;
+            } else {
+                answer = {
+                    {"id", b->dapId}, {"verified", true}, {"instructionReference", hex4(address)}};
+                instructionBreakpoints_.push_back(std::move(*b));
+            }
+        }
+        result.push_back(std::move(answer));
+    }
+    host_.machineChanged(HINT_STATE_CHANGED);
+    respond(request, {{"breakpoints", result}});
+}
+
+void Session::onDataBreakpointInfo(const Json& request) {
+    const Json& args = arguments(request);
+    const std::string name = args.at("name").get<std::string>();
+    const SymbolTable* table = symbols();
+    std::optional<std::uint16_t> address;
+    std::size_t size = 1;
+    std::string what = name;
+    const std::int64_t reference = args.value("variablesReference", std::int64_t{0});
+    if (reference >= 1000 && static_cast<std::size_t>(reference - 1000) < containers_.size()) {
+        // A member or an element of a shown variable.
+        const Container& container = containers_[static_cast<std::size_t>(reference - 1000)];
+        const CType& type = container.type;
+        if (type.kind == CType::Kind::array && type.inner && name.size() > 2 &&
+            name.front() == '[') {
+            const auto index = static_cast<std::uint32_t>(std::stoul(name.substr(1)));
+            address = static_cast<std::uint16_t>(container.address + index * type.inner->size);
+            size = type.inner->size;
+        } else if (type.kind == CType::Kind::structure && table) {
+            if (const CStruct* s = table->cSymbols().structure(type.structName)) {
+                for (const CMember& m : s->members) {
+                    if (m.name != name) continue;
+                    address = static_cast<std::uint16_t>(container.address + m.offset);
+                    size = m.type.size;
+                }
+            }
+        }
+        what = container.name + (name.front() == '[' ? "" : ".") + name;
+    } else if (reference >= 1 && reference <= 3) {
+        respond(request, {{"dataId", nullptr},
+                          {"description", "Registers cannot be watched; use a condition."}});
+        return;
+    } else if (const CVariable* variable = table ? table->cSymbols().variable(name) : nullptr) {
+        address = cAddress(*variable);
+        size = variable->type.size;
+    } else {
+        address = parseAddressOrLabel(name, table);
+    }
+    if (!address) {
+        respond(request, {{"dataId", nullptr}, {"description", "Not a variable or an address."}});
+        return;
+    }
+    size = std::clamp<std::size_t>(size, 1, kMaxDataBytes);
+    const std::string dataId = hex4(*address) + "/" + std::to_string(size);
+    respond(request,
+            {{"dataId", dataId},
+             {"description", what + " (" + std::to_string(size) +
+                                 (size == 1 ? " byte at " : " bytes at ") + hex4(*address) + ")"},
+             {"accessTypes", {"read", "write", "readWrite"}},
+             {"canPersist", false}});
+}
+
+void Session::onSetDataBreakpoints(const Json& request) {
+    const Json& args = arguments(request);
+    const Json wanted = args.value("breakpoints", Json::array());
+    removeGroup(dataBreakpoints_);
+    Json result = Json::array();
+    for (const Json& spec : wanted) {
+        const std::string dataId = spec.at("dataId").get<std::string>();
+        const std::string access = spec.value("accessType", std::string("write"));
+        const std::size_t slash = dataId.find('/');
+        const auto address = parseAddressOrLabel(dataId.substr(0, slash), symbols());
+        std::size_t size = 1;
+        if (slash != std::string::npos)
+            size = std::strtoul(dataId.c_str() + slash + 1, nullptr, 10);
+        Json answer = {{"verified", false}};
+        if (!address || size == 0 || size > kMaxDataBytes ||
+            (access != "read" && access != "write" && access != "readWrite")) {
+            answer["message"] = "Not a data breakpoint of this session: " + dataId;
+            result.push_back(std::move(answer));
+            continue;
+        }
+        Breakpoint combined;
+        combined.dapId = nextBreakpointId_++;
+        std::string error;
+        for (std::size_t i = 0; i < size && error.empty(); ++i) {
+            const auto at = static_cast<std::uint16_t>(*address + i);
+            for (BreakpointKind kind : {BreakpointKind::read, BreakpointKind::write}) {
+                if (kind == BreakpointKind::read && access == "write") continue;
+                if (kind == BreakpointKind::write && access == "read") continue;
+                auto one = addBreakpoint(static_cast<std::uint8_t>(kind), at, spec, {}, error);
+                if (!one) break;
+                combined.bookIds.push_back(one->bookIds.front());
+                combined.addresses.push_back(at);
+            }
+        }
+        if (!error.empty()) {
+            answer["message"] = error;
+            std::vector<Breakpoint> partial{combined};
+            removeGroup(partial);
+        } else {
+            answer = {{"id", combined.dapId}, {"verified", true}};
+            dataBreakpoints_.push_back(std::move(combined));
+        }
+        result.push_back(std::move(answer));
+    }
+    host_.machineChanged(HINT_STATE_CHANGED);
+    respond(request, {{"breakpoints", result}});
+}
+
+}  // namespace quarvo::dap

@@ -1,0 +1,191 @@
+// One debugging session of the Debug Adapter Protocol: fed with the client's bytes, it answers
+// requests and sends events through a callback, and drives the document through the same services
+// as the window (stepping, breakpoints, symbols). It runs on the thread that owns the document; the
+// worker's stop notice reaches it through the host after EmulationDocument::OnMachineStopped().
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dap/MessageReader.h"
+#include "debug/CSymbols.h"
+
+namespace quarvo {
+
+class EmulationDocument;
+class Machine;
+class SymbolTable;
+
+namespace dap {
+
+using Json = nlohmann::json;
+
+// What a program that carries a session offers it.
+class Host {
+  public:
+    // The open image's document, or nullptr when none is open.
+    virtual EmulationDocument* document() = 0;
+    // Opens the image as File > Open does, on the given machine profile (std::nullopt: as the
+    // program chooses). The text to show when it failed; empty when it opened.
+    virtual std::string openImage(const std::string& path, std::optional<bool> hardware) = 0;
+    // The machine changed under the session (a step started, registers or memory written,
+    // breakpoints set, a reset): the views refresh. `hint` as the views' hints.
+    virtual void machineChanged(int hint) = 0;
+    // The session is over (disconnect, terminate); `terminate`: the client asked to end the
+    // program being debugged.
+    virtual void end(bool terminate) = 0;
+    // True for the program that exists only for the session (quarvo-dap): terminate ends it.
+    virtual bool ownsMachine() const = 0;
+
+  protected:
+    ~Host() = default;
+};
+
+class Session {
+  public:
+    using Sender = std::function<void(std::string_view bytes)>;
+
+    Session(Host& host, Sender send);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Bytes from the client. False when the framing broke: the transport closes the connection.
+    bool receive(std::string_view bytes);
+    // One message body (no framing): for tests and the fuzz target.
+    void handleMessage(std::string_view body);
+    // After the document's OnMachineStopped: tells the client why and where.
+    void onMachineStopped();
+    // The machine was started by someone else (the window's Go): the client hears "continued".
+    void onMachineStarted();
+    // The image the session debugs was closed or replaced under it.
+    void onImageClosed();
+    // Text for the client's console (symbol-file messages and the like).
+    void output(const std::string& text, const char* category = "console");
+
+    bool ended() const { return ended_; }
+    // Sends the events that end a session of the program (exited, terminated) if not yet sent.
+    void sendTerminated();
+
+    // For the figures: the time between a step request and its stopped event.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> stepRequestedAt() const { return stepRequestedAt_; }
+
+  private:
+    struct Breakpoint {
+        std::uint32_t dapId = 0;
+        std::vector<std::uint32_t> bookIds;  // one per byte or place the breakpoint covers
+        std::vector<std::uint16_t> addresses;
+    };
+    enum class BreakpointGroup : std::uint8_t { source, function, instruction, data };
+    struct Container {  // a variable's children: an array's elements or a structure's members
+        CType type;
+        std::uint16_t address = 0;
+        std::string name;
+    };
+
+    void send(const Json& message);
+    void respond(const Json& request, Json body = Json::object());
+    void fail(const Json& request, const std::string& message);
+    void event(const char* name, Json body = Json::object());
+    void dispatch(const Json& request);
+
+    // Requests.
+    void onInitialize(const Json& request);
+    void onLaunch(const Json& request);
+    void onAttach(const Json& request);
+    void onConfigurationDone(const Json& request);
+    void onSetBreakpoints(const Json& request);
+    void onSetFunctionBreakpoints(const Json& request);
+    void onSetInstructionBreakpoints(const Json& request);
+    void onDataBreakpointInfo(const Json& request);
+    void onSetDataBreakpoints(const Json& request);
+    void onThreads(const Json& request);
+    void onStackTrace(const Json& request);
+    void onScopes(const Json& request);
+    void onVariables(const Json& request);
+    void onSetVariable(const Json& request);
+    void onEvaluate(const Json& request);
+    void onReadMemory(const Json& request);
+    void onWriteMemory(const Json& request);
+    void onDisassemble(const Json& request);
+    void onContinue(const Json& request);
+    void onPause(const Json& request);
+    void onStep(const Json& request, const std::string& kind);
+    void onRestart(const Json& request);
+    void onDisconnect(const Json& request, bool terminate);
+
+    // Helpers.
+    EmulationDocument* document();
+    // The document, or an error response and nullptr.
+    EmulationDocument* suspendedDocument(const Json& request);
+    const SymbolTable* symbols();
+    void afterImageOpened();
+    std::string stopDescription(Machine& machine, std::string& reason, Json& hitIds);
+    void forgetReferences();
+
+    // Breakpoints through the document's breakpoint book.
+    std::optional<Breakpoint> addBreakpoint(std::uint8_t kind, std::uint16_t address,
+                                            const Json& spec, const std::string& label,
+                                            std::string& error);
+    void removeGroup(std::vector<Breakpoint>& group);
+    void reapplySourceBreakpoints();
+    Json sourceBreakpoints(const std::string& path, const Json& wanted);
+
+    // Sources: absolute paths of the files the line information names.
+    std::string sourcePath(std::uint32_t file);
+    Json sourceOf(std::uint32_t file);
+    std::vector<std::uint32_t> filesMatching(const std::string& path);
+
+    // Values.
+    Json registerVariables();
+    Json flagVariables();
+    Json videoVariables();
+    Json globalVariables();
+    Json childVariables(const Container& container);
+    Json cVariable(const std::string& name, const std::string& evaluateName, const CType& type,
+                   std::uint16_t address);
+    std::vector<std::uint8_t> readBytes(std::uint16_t address, std::size_t count);
+    std::optional<std::uint16_t> cAddress(const CVariable& variable);
+    bool setRegister(const std::string& name, std::int64_t value, std::string& error);
+
+    Host& host_;
+    Sender sender_;
+    MessageReader reader_;
+    std::int64_t seq_ = 1;
+
+    bool initialized_ = false;
+    bool configured_ = false;
+    bool launched_ = false;  // launch or attach done
+    bool stopOnEntry_ = false;
+    bool ended_ = false;
+    bool terminatedSent_ = false;
+    bool linesStartAt1_ = true;
+    bool ownRun_ = false;       // the session started the run now going on
+    bool stepPending_ = false;  // the stop that comes ends a step
+    bool opening_ = false;      // launch is replacing the image: its closing is no news
+    std::optional<Json> pendingRestart_;
+    std::optional<Clock::time_point> stepRequestedAt_;
+
+    std::map<std::string, std::vector<Breakpoint>> sourceBreakpoints_;  // by the client's path
+    std::map<std::string, Json> sourceRequests_;  // what the client asked for, to set again
+    std::vector<Breakpoint> functionBreakpoints_;
+    std::vector<Breakpoint> instructionBreakpoints_;
+    std::vector<Breakpoint> dataBreakpoints_;
+    std::uint32_t nextBreakpointId_ = 1;
+
+    std::vector<std::string> symbolFolders_;  // where symbol files given to launch were
+    std::map<std::uint32_t, std::string> resolved_;
+    std::map<std::string, std::string> clientPaths_;  // a file's base name -> the client's path
+    std::vector<Container> containers_;
+};
+
+}  // namespace dap
+}  // namespace quarvo

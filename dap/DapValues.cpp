@@ -1,0 +1,813 @@
+// What the client reads and changes: the stack, scopes and variables (registers, flags, video chip
+// registers, C globals), expressions, memory and disassembly. Reads go through the document's
+// reader, so they work from the worker's snapshot while the machine runs.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "dap/DapSession.h"
+#if __has_include("debug/CallStack.h")
+#include "debug/CallStack.h"
+#define QUARVO_HAVE_CALLSTACK 1
+#endif
+#if __has_include("debug/Expression.h")
+#include "debug/Expression.h"
+#define QUARVO_HAVE_EXPRESSION 1
+#endif
+#include "debug/RunControl.h"
+#include "debug/SymbolTable.h"
+#include "machine/Machine.h"
+#include "machine/ZxrMap.h"
+#include "ui/core/CommandIds.h"
+#include "ui/core/EmulationDocument.h"
+
+namespace quarvo::dap {
+
+namespace {
+
+constexpr std::int64_t kRegistersReference = 1;
+constexpr std::int64_t kFlagsReference = 2;
+constexpr std::int64_t kVideoReference = 3;
+constexpr std::int64_t kGlobalsReference = 4;
+constexpr std::int64_t kContainerBase = 1000;
+constexpr std::uint32_t kMaxChildren = 256;     // elements shown of a large array
+constexpr std::size_t kMaxReadBytes = 0x10000;  // the whole address space
+constexpr int kMaxInstructions = 4096;
+
+const Json& arguments(const Json& request) {
+    static const Json kEmpty = Json::object();
+    const auto it = request.find("arguments");
+    return it == request.end() ? kEmpty : *it;
+}
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+// The processor's registers as the client names them: a register of the file (0xF0 + n), whole
+// or one of its halves.
+struct RegisterName {
+    const char* name;
+    std::uint8_t index;
+    enum Part : std::uint8_t { whole, high, low } part;
+};
+constexpr RegisterName kRegisters[] = {
+    {"A", 0xF3, RegisterName::high},
+    {"F", 0xF3, RegisterName::low},
+    {"BC", 0xF0, RegisterName::whole},
+    {"DE", 0xF1, RegisterName::whole},
+    {"HL", 0xF2, RegisterName::whole},
+    {"IX", 0xF6, RegisterName::whole},
+    {"IY", 0xF7, RegisterName::whole},
+    {"SP", 0xF5, RegisterName::whole},
+    {"PC", 0xF4, RegisterName::whole},
+    {"AF'", 0xFB, RegisterName::whole},
+    {"BC'", 0xF8, RegisterName::whole},
+    {"DE'", 0xF9, RegisterName::whole},
+    {"HL'", 0xFA, RegisterName::whole},
+    {"I", 0xFC, RegisterName::high},
+    {"R", 0xFC, RegisterName::low},
+    // Not listed in the scope (their pairs are), but read and written by name.
+    {"AF", 0xF3, RegisterName::whole},
+    {"B", 0xF0, RegisterName::high},
+    {"C", 0xF0, RegisterName::low},
+    {"D", 0xF1, RegisterName::high},
+    {"E", 0xF1, RegisterName::low},
+    {"H", 0xF2, RegisterName::high},
+    {"L", 0xF2, RegisterName::low},
+    {"IXH", 0xF6, RegisterName::high},
+    {"IXL", 0xF6, RegisterName::low},
+    {"IYH", 0xF7, RegisterName::high},
+    {"IYL", 0xF7, RegisterName::low},
+    {"IR", 0xFC, RegisterName::whole},
+};
+constexpr std::size_t kListedRegisters = 15;
+
+struct FlagName {
+    const char* name;
+    std::uint8_t bit;
+};
+constexpr FlagName kFlags[] = {{"SF", 0x80}, {"ZF", 0x40}, {"HF", 0x10},
+                               {"PF", 0x04}, {"NF", 0x02}, {"CF", 0x01}};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+const RegisterName* registerNamed(const std::string& name) {
+    const std::string wanted = upper(name);
+    for (const RegisterName& r : kRegisters) {
+        if (wanted == r.name) return &r;
+    }
+    return nullptr;
+}
+
+const FlagName* flagNamed(const std::string& name) {
+    const std::string wanted = upper(name);
+    for (const FlagName& f : kFlags) {
+        if (wanted == f.name) return &f;
+    }
+    return nullptr;
+}
+
+std::uint16_t readRegister(EmulationDocument& document, const RegisterName& r) {
+    std::uint16_t value = 0;
+    document.reader().readZxr(ZxrDevice::processor, r.index, value);
+    switch (r.part) {
+        case RegisterName::high:
+            return value >> 8;
+        case RegisterName::low:
+            return value & 0xFF;
+        case RegisterName::whole:
+            break;
+    }
+    return value;
+}
+
+std::string registerText(const RegisterName& r, std::uint16_t value) {
+    return r.part == RegisterName::whole ? hex(value, 4) : hex(value, 2);
+}
+
+// Numbers as the debugger's fields take them: "$1F", "0x1F", "1Fh", or decimal (negative too).
+std::optional<std::int64_t> parseNumber(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    if (text.empty()) return std::nullopt;
+    bool negative = false;
+    if (text.front() == '-') {
+        negative = true;
+        text.erase(0, 1);
+    }
+    int base = 10;
+    if (!text.empty() && text.front() == '$') {
+        base = 16;
+        text.erase(0, 1);
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.erase(0, 2);
+    } else if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+        base = 16;
+        text.pop_back();
+    }
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * base + digit;
+    }
+    return negative ? -value : value;
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string toBase64(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = (std::uint32_t(bytes[i]) << 16) |
+                                (i + 1 < bytes.size() ? std::uint32_t(bytes[i + 1]) << 8 : 0) |
+                                (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kBase64[n & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> fromBase64(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    std::size_t padding = 0;
+    for (char c : text) {
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        if (padding > 0) return std::nullopt;  // data after the padding
+        const char* at = std::strchr(kBase64, c);
+        if (c == '\0' || at == nullptr) return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(at - kBase64);
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 16));
+            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (padding > 2 || count == 1) return std::nullopt;
+    if (count == 2) out.push_back(static_cast<std::uint8_t>(bits >> 4));
+    if (count == 3) {
+        out.push_back(static_cast<std::uint8_t>(bits >> 10));
+        out.push_back(static_cast<std::uint8_t>(bits >> 2));
+    }
+    return out;
+}
+
+std::string instructionText(const UnassembledLine& line) {
+    std::string text = line.mnemonic;
+    if (line.operand1[0] != '\0') {
+        text += ' ';
+        text += line.operand1;
+        if (line.operand2[0] != '\0') {
+            text += ',';
+            text += line.operand2;
+        }
+    } else if (line.operand2[0] != '\0') {
+        text += ' ';
+        text += line.operand2;
+    }
+    return text;
+}
+
+}  // namespace
+
+// ---- Memory ------------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> Session::readBytes(std::uint16_t address, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    EmulationDocument* document = this->document();
+    if (!document) return bytes;
+    MachineReader& reader = document->reader();
+    std::size_t done = 0;
+    while (done < count) {
+        const auto chunk = static_cast<std::uint8_t>(std::min<std::size_t>(count - done, 0xFF));
+        reader.readMemory(bytes.data() + done, static_cast<std::uint16_t>(address + done), chunk);
+        done += chunk;
+    }
+    return bytes;
+}
+
+std::optional<std::uint16_t> Session::cAddress(const CVariable& variable) {
+    const SymbolTable* table = symbols();
+    if (!table || variable.space == 'I' || variable.space == 'R') return std::nullopt;
+    const Label* label = table->find(variable.name);
+    if (!label) return std::nullopt;
+    return label->address;
+}
+
+void Session::onReadMemory(const Json& request) {
+    const Json& args = arguments(request);
+    const std::string reference = args.at("memoryReference").get<std::string>();
+    const auto base = parseAddressOrLabel(reference, symbols());
+    if (!base) {
+        fail(request, "Not an address: " + reference);
+        return;
+    }
+    if (!document()) {
+        fail(request, "No image is open");
+        return;
+    }
+    const std::int64_t start = *base + args.value("offset", std::int64_t{0});
+    const std::int64_t count = args.at("count").get<std::int64_t>();
+    if (count < 0) {
+        fail(request, "count must not be negative.");
+        return;
+    }
+    // The processor's address space ends at 0xFFFF: what lies outside it cannot be read.
+    const std::int64_t first = std::clamp<std::int64_t>(start, 0, 0x10000);
+    const std::int64_t last = std::clamp<std::int64_t>(start + count, 0, 0x10000);
+    const auto readable = static_cast<std::size_t>(std::max<std::int64_t>(last - first, 0));
+    Json body = {{"address", hex(static_cast<std::uint32_t>(std::max<std::int64_t>(start, 0)), 4)}};
+    if (start < 0) body["unreadableBytes"] = std::min(count, -start);
+    if (readable > 0 && readable <= kMaxReadBytes) {
+        body["address"] = hex(static_cast<std::uint32_t>(first), 4);
+        body["data"] = toBase64(readBytes(static_cast<std::uint16_t>(first), readable));
+        if (count > static_cast<std::int64_t>(readable) && start >= 0)
+            body["unreadableBytes"] = count - static_cast<std::int64_t>(readable);
+    } else if (start >= 0) {
+        body["unreadableBytes"] = count;
+    }
+    respond(request, body);
+}
+
+void Session::onWriteMemory(const Json& request) {
+    EmulationDocument* document = suspendedDocument(request);
+    if (!document) return;
+    const Json& args = arguments(request);
+    const std::string reference = args.at("memoryReference").get<std::string>();
+    const auto base = parseAddressOrLabel(reference, symbols());
+    const auto data = fromBase64(args.at("data").get<std::string>());
+    if (!base || !data) {
+        fail(request, !base ? "Not an address: " + reference : "The data is not base64.");
+        return;
+    }
+    const std::int64_t start = *base + args.value("offset", std::int64_t{0});
+    if (start < 0 || start + static_cast<std::int64_t>(data->size()) > 0x10000) {
+        fail(request, "The bytes would not fit in the address space.");
+        return;
+    }
+    document->modify([&](Machine& m) {
+        for (std::size_t i = 0; i < data->size(); ++i)
+            m.hub().writeByte(static_cast<std::uint16_t>(start + i), (*data)[i]);
+    });
+    forgetReferences();
+    host_.machineChanged(HINT_STATE_CHANGED);
+    respond(request, {{"bytesWritten", data->size()}});
+}
+
+// ---- The stack ---------------------------------------------------------------------------------
+
+void Session::onStackTrace(const Json& request) {
+    EmulationDocument* document = this->document();
+    if (!document) {
+        fail(request, "No image is open");
+        return;
+    }
+    if (document->IsRunning()) {
+        fail(request, "The machine is running: pause it first.");
+        return;
+    }
+    Machine& machine = document->machine();
+    const SymbolTable& table = document->symbols();
+    const BankView view = bankViewOf(machine);
+    const int lineBase = linesStartAt1_ ? 0 : 1;
+    // Where each activation is: the PC, then the call site of every frame of the shadow stack.
+    struct Place {
+        std::uint16_t at;
+        bool interrupted;
+    };
+    std::vector<Place> places{{machine.processor().pair(Processor::kPC), false}};
+#ifdef QUARVO_HAVE_CALLSTACK
+    for (const CallFrame& frame : callStackOf(machine)) {
+        const bool interrupt =
+            frame.kind == CallFrame::Kind::interrupt || frame.kind == CallFrame::Kind::nmi;
+        places.push_back({frame.callSite, interrupt});
+    }
+#endif
+    const Json& args = arguments(request);
+    const auto start =
+        static_cast<std::size_t>(std::max<std::int64_t>(args.value("startFrame", 0), 0));
+    const std::int64_t levels = args.value("levels", std::int64_t{0});
+    Json frames = Json::array();
+    for (std::size_t i = start; i < places.size(); ++i) {
+        if (levels > 0 && frames.size() >= static_cast<std::size_t>(levels)) break;
+        const std::uint16_t at = places[i].at;
+        std::string name;
+        if (const CFunction* function = table.functionAt(at, view)) {
+            name = function->name;
+        } else if (const NamedPlace place = table.placeOf(at, view); place.label) {
+            name = place.label->name;
+        } else {
+            name = hex(at, 4);
+        }
+        if (i > 0 && places[i - 1].interrupted) name += " [interrupted]";
+        Json frame = {{"id", static_cast<std::int64_t>(i) + 1},
+                      {"name", name},
+                      {"line", 0},
+                      {"column", 0},
+                      {"instructionPointerReference", hex(at, 4)}};
+        if (const SourceLine* line = table.lineFor(at, view)) {
+            // Only where the line information covers the place (not code after the last line).
+            const bool covered = table.cSymbols().functions().empty() || line->assembler ||
+                                 table.functionAt(at, view) != nullptr;
+            if (covered) {
+                if (Json source = sourceOf(line->file); !source.is_null()) {
+                    frame["source"] = source;
+                    frame["line"] = line->line - lineBase;
+                    frame["column"] = linesStartAt1_ ? 1 : 0;
+                }
+            }
+        }
+        if (!frame.contains("source")) frame["presentationHint"] = "subtle";
+        frames.push_back(std::move(frame));
+    }
+    respond(request, {{"stackFrames", frames}, {"totalFrames", places.size()}});
+}
+
+void Session::onScopes(const Json& request) {
+    if (!document()) {
+        fail(request, "No image is open");
+        return;
+    }
+    Json scopes = Json::array({
+        {{"name", "Registers"},
+         {"variablesReference", kRegistersReference},
+         {"expensive", false},
+         {"presentationHint", "registers"}},
+        {{"name", "Flags"}, {"variablesReference", kFlagsReference}, {"expensive", false}},
+        {{"name", "Video chip registers"},
+         {"variablesReference", kVideoReference},
+         {"expensive", false}},
+    });
+    const SymbolTable* table = symbols();
+    if (table && !table->cSymbols().variables().empty()) {
+        scopes.push_back({{"name", "C globals"},
+                          {"variablesReference", kGlobalsReference},
+                          {"expensive", false},
+                          {"presentationHint", "globals"}});
+    }
+    respond(request, {{"scopes", scopes}});
+}
+
+Json Session::registerVariables() {
+    EmulationDocument& document = *this->document();
+    Json variables = Json::array();
+    for (std::size_t i = 0; i < kListedRegisters; ++i) {
+        const RegisterName& r = kRegisters[i];
+        const std::uint16_t value = readRegister(document, r);
+        Json v = {{"name", r.name},
+                  {"value", registerText(r, value)},
+                  {"evaluateName", r.name},
+                  {"variablesReference", 0}};
+        if (r.part == RegisterName::whole) v["memoryReference"] = hex(value, 4);
+        variables.push_back(std::move(v));
+    }
+    return variables;
+}
+
+Json Session::flagVariables() {
+    EmulationDocument& document = *this->document();
+    const std::uint16_t f = readRegister(document, *registerNamed("F"));
+    Json variables = Json::array();
+    for (const FlagName& flag : kFlags) {
+        variables.push_back({{"name", flag.name},
+                             {"value", (f & flag.bit) ? "1" : "0"},
+                             {"evaluateName", flag.name},
+                             {"variablesReference", 0}});
+    }
+    return variables;
+}
+
+Json Session::videoVariables() {
+    EmulationDocument& document = *this->document();
+    Json variables = Json::array();
+    for (std::uint8_t n = 0; n <= 10; ++n) {
+        std::uint16_t value = 0;
+        document.reader().readZxr(ZxrDevice::video, zxr::vdp::kRegisterBase + n, value);
+        variables.push_back({{"name", "R" + std::to_string(n)},
+                             {"value", hex(value & 0xFF, 2)},
+                             {"variablesReference", 0}});
+    }
+    return variables;
+}
+
+Json Session::cVariable(const std::string& name, const std::string& evaluateName, const CType& type,
+                        std::uint16_t address) {
+    const std::size_t size = std::min<std::size_t>(type.size, 8);
+    const std::vector<std::uint8_t> bytes = readBytes(address, size);
+    Json v = {{"name", name},
+              {"value", formatCValue(type, bytes.data(), bytes.size())},
+              {"type", type.text},
+              {"evaluateName", evaluateName},
+              {"memoryReference", hex(address, 4)},
+              {"variablesReference", 0}};
+    const bool expandable = type.kind == CType::Kind::array ||
+                            (type.kind == CType::Kind::structure && symbols() &&
+                             symbols()->cSymbols().structure(type.structName)) ||
+                            (type.kind == CType::Kind::pointer && type.inner &&
+                             type.inner->size > 0 && type.inner->kind != CType::Kind::function);
+    if (expandable) {
+        containers_.push_back({type, address, evaluateName});
+        v["variablesReference"] =
+            kContainerBase + static_cast<std::int64_t>(containers_.size()) - 1;
+        if (type.kind == CType::Kind::array)
+            v["indexedVariables"] = std::min(type.count, kMaxChildren);
+    }
+    return v;
+}
+
+Json Session::globalVariables() {
+    Json variables = Json::array();
+    const SymbolTable* table = symbols();
+    if (!table) return variables;
+    for (const CVariable& variable : table->cSymbols().variables()) {
+        const auto address = cAddress(variable);
+        if (!address) continue;
+        variables.push_back(cVariable(variable.name, variable.name, variable.type, *address));
+    }
+    return variables;
+}
+
+Json Session::childVariables(const Container& container) {
+    Json variables = Json::array();
+    const CType& type = container.type;
+    if (type.kind == CType::Kind::array && type.inner) {
+        for (std::uint32_t i = 0; i < std::min(type.count, kMaxChildren); ++i) {
+            const std::string index = "[" + std::to_string(i) + "]";
+            variables.push_back(
+                cVariable(index, container.name + index, *type.inner,
+                          static_cast<std::uint16_t>(container.address + i * type.inner->size)));
+        }
+    } else if (type.kind == CType::Kind::structure) {
+        if (const CStruct* s = symbols()->cSymbols().structure(type.structName)) {
+            for (const CMember& m : s->members) {
+                variables.push_back(
+                    cVariable(m.name, container.name + "." + m.name, m.type,
+                              static_cast<std::uint16_t>(container.address + m.offset)));
+            }
+        }
+    } else if (type.kind == CType::Kind::pointer && type.inner) {
+        const std::vector<std::uint8_t> bytes = readBytes(container.address, 2);
+        const auto target = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+        variables.push_back(
+            cVariable("*" + container.name, "*" + container.name, *type.inner, target));
+    }
+    return variables;
+}
+
+void Session::onVariables(const Json& request) {
+    if (!document()) {
+        fail(request, "No image is open");
+        return;
+    }
+    const std::int64_t reference = arguments(request).at("variablesReference").get<std::int64_t>();
+    Json variables;
+    if (reference == kRegistersReference) {
+        variables = registerVariables();
+    } else if (reference == kFlagsReference) {
+        variables = flagVariables();
+    } else if (reference == kVideoReference) {
+        variables = videoVariables();
+    } else if (reference == kGlobalsReference) {
+        variables = globalVariables();
+    } else if (reference >= kContainerBase &&
+               static_cast<std::size_t>(reference - kContainerBase) < containers_.size()) {
+        // Copied: reading the children adds containers of their own.
+        const Container container =
+            containers_[static_cast<std::size_t>(reference - kContainerBase)];
+        variables = childVariables(container);
+    } else {
+        fail(request, "No such variables (they are gone after the machine ran).");
+        return;
+    }
+    respond(request, {{"variables", variables}});
+}
+
+bool Session::setRegister(const std::string& name, std::int64_t value, std::string& error) {
+    EmulationDocument& document = *this->document();
+    if (const RegisterName* r = registerNamed(name)) {
+        const std::uint16_t limit = r->part == RegisterName::whole ? 0xFFFF : 0xFF;
+        if (value < -static_cast<std::int64_t>(limit / 2 + 1) || value > limit) {
+            error = "The value does not fit in " + std::string(r->name) + ".";
+            return false;
+        }
+        const auto bits = static_cast<std::uint16_t>(value & limit);
+        document.modify([&](Machine& m) {
+            std::uint16_t whole = 0;
+            m.processor().peekZxr(r->index, whole);
+            if (r->part == RegisterName::whole) whole = bits;
+            if (r->part == RegisterName::high)
+                whole = static_cast<std::uint16_t>((whole & 0xFF) | bits << 8);
+            if (r->part == RegisterName::low)
+                whole = static_cast<std::uint16_t>((whole & 0xFF00) | bits);
+            m.processor().writeZxr(r->index, whole);
+        });
+        return true;
+    }
+    if (const FlagName* flag = flagNamed(name)) {
+        if (value != 0 && value != 1) {
+            error = "A flag is 0 or 1.";
+            return false;
+        }
+        document.modify([&](Machine& m) {
+            std::uint16_t af = 0;
+            m.processor().peekZxr(0xF3, af);
+            af = static_cast<std::uint16_t>(value ? af | flag->bit : af & ~flag->bit);
+            m.processor().writeZxr(0xF3, af);
+        });
+        return true;
+    }
+    error = name + " cannot be changed here.";
+    return false;
+}
+
+void Session::onSetVariable(const Json& request) {
+    EmulationDocument* document = suspendedDocument(request);
+    if (!document) return;
+    const Json& args = arguments(request);
+    const std::int64_t reference = args.at("variablesReference").get<std::int64_t>();
+    const std::string name = args.at("name").get<std::string>();
+    const std::string text = args.at("value").get<std::string>();
+    if (reference != kRegistersReference && reference != kFlagsReference) {
+        fail(request, "Only registers and flags can be set.");
+        return;
+    }
+    std::optional<std::int64_t> value = parseNumber(text);
+#ifdef QUARVO_HAVE_EXPRESSION
+    if (!value) {
+        std::string error;
+        const auto expression = Expression::parse(text, symbols(), error);
+        if (!expression) {
+            fail(request, error);
+            return;
+        }
+        value = expression->evaluate(document->machine());
+    }
+#endif
+    if (!value) {
+        fail(request, "Not a number: " + text);
+        return;
+    }
+    std::string error;
+    if (!setRegister(name, *value, error)) {
+        fail(request, error);
+        return;
+    }
+    forgetReferences();
+    host_.machineChanged(HINT_STATE_CHANGED);
+    if (const RegisterName* r = registerNamed(name)) {
+        respond(request, {{"value", registerText(*r, readRegister(*document, *r))}});
+    } else {
+        respond(request, {{"value", *value ? "1" : "0"}});
+    }
+}
+
+// ---- Expressions -------------------------------------------------------------------------------
+
+void Session::onEvaluate(const Json& request) {
+    EmulationDocument* document = this->document();
+    if (!document) {
+        fail(request, "No image is open");
+        return;
+    }
+    const Json& args = arguments(request);
+    std::string text = args.at("expression").get<std::string>();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.erase(0, 1);
+    const SymbolTable* table = symbols();
+    // A C global shows its value with its type.
+    if (const CVariable* variable = table ? table->cSymbols().variable(text) : nullptr) {
+        if (const auto address = cAddress(*variable)) {
+            const Json v = cVariable(variable->name, variable->name, variable->type, *address);
+            Json body = {{"result", v["value"]},
+                         {"type", v["type"]},
+                         {"variablesReference", v["variablesReference"]},
+                         {"memoryReference", v["memoryReference"]}};
+            if (v.contains("indexedVariables")) body["indexedVariables"] = v["indexedVariables"];
+            respond(request, body);
+            return;
+        }
+    }
+    // Registers and flags read from the snapshot also while the machine runs.
+    if (const RegisterName* r = registerNamed(text)) {
+        const std::uint16_t value = readRegister(*document, *r);
+        Json body = {{"result", registerText(*r, value) + " (" + std::to_string(value) + ")"},
+                     {"variablesReference", 0}};
+        if (r->part == RegisterName::whole) body["memoryReference"] = hex(value, 4);
+        respond(request, body);
+        return;
+    }
+    if (const FlagName* flag = flagNamed(text)) {
+        const std::uint16_t f = readRegister(*document, *registerNamed("F"));
+        respond(request, {{"result", (f & flag->bit) ? "1" : "0"}, {"variablesReference", 0}});
+        return;
+    }
+#ifdef QUARVO_HAVE_EXPRESSION
+    std::string error;
+    const auto expression = Expression::parse(text, table, error);
+    if (!expression) {
+        fail(request, error);
+        return;
+    }
+    if (document->IsRunning()) {
+        fail(request, "The machine is running: only registers and flags can be read now.");
+        return;
+    }
+    const std::int64_t value = expression->evaluate(document->machine());
+#else
+    const auto address = parseAddressOrLabel(text, table);
+    if (!address) {
+        fail(request, "Not understood: " + text);
+        return;
+    }
+    const std::int64_t value = *address;
+#endif
+    Json body = {{"result", std::to_string(value) + " (" +
+                                hex(static_cast<std::uint32_t>(value) &
+                                        (value >= 0 && value <= 0xFFFF ? 0xFFFF : 0xFFFFFFFF),
+                                    value >= 0 && value <= 0xFF ? 2 : 4) +
+                                ")"},
+                 {"variablesReference", 0}};
+    if (value >= 0 && value <= 0xFFFF)
+        body["memoryReference"] = hex(static_cast<std::uint32_t>(value), 4);
+    respond(request, body);
+}
+
+// ---- Disassembly -------------------------------------------------------------------------------
+
+void Session::onDisassemble(const Json& request) {
+    EmulationDocument* document = this->document();
+    if (!document) {
+        fail(request, "No image is open");
+        return;
+    }
+    const Json& args = arguments(request);
+    const std::string reference = args.at("memoryReference").get<std::string>();
+    const SymbolTable& table = document->symbols();
+    const auto base = parseAddressOrLabel(reference, &table);
+    if (!base) {
+        fail(request, "Not an address: " + reference);
+        return;
+    }
+    const std::int64_t count = args.at("instructionCount").get<std::int64_t>();
+    if (count < 0 || count > kMaxInstructions) {
+        fail(request, "instructionCount must be 0 to " + std::to_string(kMaxInstructions) + ".");
+        return;
+    }
+    const std::int64_t target = *base + args.value("offset", std::int64_t{0});
+    std::int64_t skip = args.value("instructionOffset", std::int64_t{0});
+    skip = std::clamp<std::int64_t>(skip, -kMaxInstructions, kMaxInstructions);
+    MachineReader& reader = document->reader();
+    const BankView view = document->IsRunning() ? BankView{} : bankViewOf(document->machine());
+    auto decode = [&](std::int64_t at) {
+        UnassembledLine line;
+        reader.unassemble(static_cast<std::uint16_t>(at), line);
+        return line;
+    };
+
+    // Instructions have no marks of their own: to go back, decode forward from further back
+    // until a run of instructions lands exactly on the target, and take the ones before it.
+    std::vector<std::int64_t> starts;
+    std::int64_t from = target;
+    if (skip < 0) {
+        const std::int64_t wanted = -skip;
+        for (std::int64_t back = wanted * 4 + 8; back >= 0; --back) {
+            std::vector<std::int64_t> run;
+            for (std::int64_t at = target - back; at < target;) {
+                run.push_back(at);
+                at += std::max(decode(at).length, 1);
+                if (at == target) {
+                    starts = std::move(run);
+                    break;
+                }
+            }
+            if (!starts.empty() && static_cast<std::int64_t>(starts.size()) >= wanted) break;
+        }
+        if (static_cast<std::int64_t>(starts.size()) > wanted)
+            starts.erase(starts.begin(), starts.end() - wanted);
+        from = starts.empty() ? target : starts.front();
+        skip = 0;
+    }
+    Json instructions = Json::array();
+    // Entries before anything could be decoded (before address 0, or no run met the target).
+    std::int64_t padding = 0;
+    if (args.value("instructionOffset", std::int64_t{0}) < 0)
+        padding = std::max<std::int64_t>(-args.value("instructionOffset", std::int64_t{0}) -
+                                             static_cast<std::int64_t>(starts.size()),
+                                         0);
+    for (std::int64_t i = 0; i < padding && static_cast<std::int64_t>(instructions.size()) < count;
+         ++i) {
+        instructions.push_back(
+            {{"address",
+              hex(static_cast<std::uint32_t>(std::max<std::int64_t>(from - padding + i, 0)), 4)},
+             {"instruction", "??"},
+             {"presentationHint", "invalid"}});
+    }
+    std::int64_t at = from;
+    for (std::int64_t i = 0; i < skip; ++i) at += std::max(decode(at).length, 1);
+    std::int64_t lastFile = -1;
+    while (static_cast<std::int64_t>(instructions.size()) < count) {
+        if (at < 0 || at > 0xFFFF) {
+            instructions.push_back(
+                {{"address", hex(static_cast<std::uint32_t>(std::max<std::int64_t>(at, 0)), 4)},
+                 {"instruction", "??"},
+                 {"presentationHint", "invalid"}});
+            ++at;
+            continue;
+        }
+        const UnassembledLine line = decode(at);
+        const auto address = static_cast<std::uint16_t>(at);
+        std::string bytes;
+        for (int b = 0; b < std::max(line.length, 1); ++b) {
+            char text[4];
+            std::snprintf(text, sizeof text, b ? " %02X" : "%02X", line.bytes[b]);
+            bytes += text;
+        }
+        Json entry = {{"address", hex(address, 4)},
+                      {"instructionBytes", bytes},
+                      {"instruction", instructionText(line)}};
+        if (line.invalid) entry["presentationHint"] = "invalid";
+        if (const Label* label = table.labelAt(address, view)) entry["symbol"] = label->name;
+        const SourceLine* source = table.lineFor(address, view);
+        if (source && !source->assembler && !table.cSymbols().functions().empty() &&
+            !table.functionAt(address, view))
+            source = nullptr;  // past the last C function: library code without lines
+        if (source && source->assembler && source->address != address) source = nullptr;
+        if (source) {
+            if (source->file != lastFile) {
+                if (Json s = sourceOf(source->file); !s.is_null()) entry["location"] = s;
+                lastFile = source->file;
+            }
+            entry["line"] = source->line - (linesStartAt1_ ? 0 : 1);
+        }
+        instructions.push_back(std::move(entry));
+        at += std::max(line.length, 1);
+    }
+    respond(request, {{"instructions", instructions}});
+}
+
+}  // namespace quarvo::dap

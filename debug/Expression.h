@@ -1,0 +1,78 @@
+// Breakpoint conditions: an expression over registers, flags, memory, labels and the hit count,
+// parsed once into a small stack program so that evaluating it on the worker allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debug/SymbolTable.h"
+
+namespace quarvo {
+
+class Machine;
+
+class Expression {
+  public:
+    // std::nullopt and `error` set to a short reason for people ("unknown name 'foo'",
+    // "')' expected at 7") when `text` is not an expression. Labels are resolved here (SDCC's
+    // "_name" also as "name").
+    static std::optional<Expression> parse(std::string_view text, const SymbolTable* symbols,
+                                           std::string& error);
+    // The value on a machine that is not running (the worker at a stop, or the user-interface
+    // thread while suspended). Memory reads leave no trace (no access record, no fault, no side
+    // effect on the devices). `hits`: the breakpoint's hit count (0 outside breakpoints).
+    std::int64_t evaluate(Machine& machine, std::uint32_t hits = 0) const;
+    const std::string& text() const { return text_; }
+
+    // The deepest evaluation stack a program may need; deeper expressions are refused.
+    static constexpr std::size_t kMaxStack = 48;
+
+    // One step of the stack program (public for the parser's helpers only).
+    enum class Op : std::uint8_t {
+        constant,
+        label,  // a constant that came from a label: "(label)" reads memory, "(5)" does not
+        reg8,
+        pair,
+        flag,
+        hits,
+        readByte,
+        readWord,
+        negate,
+        complement,
+        logicalNot,
+        multiply,
+        divide,
+        modulo,
+        add,
+        subtract,
+        shiftLeft,
+        shiftRight,
+        less,
+        lessEqual,
+        greater,
+        greaterEqual,
+        equal,
+        notEqual,
+        bitAnd,
+        bitXor,
+        bitOr,
+        logicalAnd,
+        logicalOr,
+    };
+    struct Step {
+        Op op;
+        std::uint8_t operand = 0;  // register offset or flag mask
+        std::int64_t value = 0;    // constants and labels
+    };
+
+  private:
+    friend class ExpressionParser;
+
+    std::string text_;
+    std::vector<Step> program_;
+};
+
+}  // namespace quarvo

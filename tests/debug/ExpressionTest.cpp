@@ -1,0 +1,255 @@
+// Breakpoint conditions: what the parser refuses and why, and the values of expressions on a real
+// machine (registers, pairs, flags, byte and word reads, labels, the hit count, precedence).
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debug/Expression.h"
+#include "debug/SymbolTable.h"
+#include "machine/Machine.h"
+
+namespace quarvo {
+namespace {
+
+struct ErrorCase {
+    const char* text;
+    const char* reason;
+};
+
+const ErrorCase kErrors[] = {
+    {"", "an expression is expected"},
+    {"   ", "an expression is expected"},
+    {"foo == 1", "unknown name 'foo'"},
+    {"(A + 1", "')' expected at 7"},
+    {"[HL", "']' expected at 4"},
+    {"A = 1", "'==' expected at 3"},
+    {"A == ", "a value is expected at 6"},
+    {"A +* 2", "a value is expected at 4"},
+    {"A 1", "unexpected '1' at 3"},
+    {"12z", "'12z' is not a number at 1"},
+    {"$", "'$' is not a number at 1"},
+    {"$G0", "'$G0' is not a number at 1"},
+    {"99999999999999999999", "'99999999999999999999' is too large at 1"},
+    {"[HL].x", "'.w' or '.b' expected at 5"},
+    {"IX'", "unknown register 'IX''"},
+    {"Player == 1", "unknown name 'Player'"},  // labels are case-sensitive
+    {"#", "a value is expected at 1"},
+};
+
+TEST(ExpressionParse, RefusesMalformedTextWithItsReason) {
+    SymbolTable symbols;
+    symbols.addLabel("player", 0xC001);
+    for (const ErrorCase& c : kErrors) {
+        std::string error = "stale";
+        EXPECT_FALSE(Expression::parse(c.text, &symbols, error).has_value()) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+TEST(ExpressionParse, RefusesNestingTooDeepWithoutCrashing) {
+    std::string error;
+    const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    EXPECT_FALSE(Expression::parse(deep, nullptr, error).has_value());
+    EXPECT_EQ(error, "the expression is nested too deeply");
+    const std::string negations(5000, '-');
+    EXPECT_FALSE(Expression::parse(negations + "1", nullptr, error).has_value());
+    // A long flat chain needs no deep stack and is fine.
+    std::string chain = "1";
+    for (int i = 0; i < 500; ++i) chain += "+1";
+    std::string chainError;
+    const auto flat = Expression::parse(chain, nullptr, chainError);
+    ASSERT_TRUE(flat.has_value()) << chainError;
+    Machine machine;
+    EXPECT_EQ(flat->evaluate(machine), 501);
+    // Right-leaning chains grow the evaluation stack: a modest one works, a long one is refused
+    // before it could overrun it.
+    std::string right = "1";
+    for (int i = 0; i < 15; ++i) right = "1+(" + right + ")";
+    const auto modest = Expression::parse(right, nullptr, chainError);
+    ASSERT_TRUE(modest.has_value()) << chainError;
+    EXPECT_EQ(modest->evaluate(machine), 16);
+    for (int i = 0; i < 30; ++i) right = "1+(" + right + ")";
+    EXPECT_FALSE(Expression::parse(right, nullptr, error).has_value());
+    EXPECT_EQ(error, "the expression is nested too deeply");
+}
+
+class ExpressionValue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine->powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig));
+        ASSERT_TRUE(machine->reset());
+        Processor& cpu = machine->processor();
+        cpu.setReg8(Processor::kA, 0x10);
+        cpu.setReg8(Processor::kF, Processor::kFlagZ | Processor::kFlagC);
+        cpu.setPair(Processor::kBC, 0x1234);
+        cpu.setPair(Processor::kDE, 0x00FF);
+        cpu.setPair(Processor::kHL, 0xC000);
+        cpu.setPair(Processor::kIX, 0xC010);
+        cpu.setPair(Processor::kIY, 0xC020);
+        cpu.setPair(Processor::kSP, 0xDFF0);
+        cpu.setPair(Processor::kPC, 0x0123);
+        cpu.setPair(Processor::kHL2, 0xBEEF);
+        cpu.setReg8(Processor::kI, 0x3F);
+        const std::pair<std::uint16_t, std::uint8_t> ram[] = {
+            {0xC000, 0x5A}, {0xC001, 0xA5}, {0xC015, 0x77}, {0xC01E, 0x21},
+            {0xDFF0, 0x34}, {0xDFF1, 0x12}, {0xFFFF, 0x02}};
+        for (const auto& [at, value] : ram) machine->hub().writeByte(at, value);
+        image[0x0005] = 0x99;  // cartridge memory is read like RAM
+        symbols.addLabel("_total", 0xC000);
+        symbols.addLabel("player_x", 0xC001);
+        symbols.addLabel("table", 0xC015);
+        symbols.addLabel("HL_copy", 0xC01E);
+    }
+
+    std::int64_t value(const char* text, std::uint32_t hits = 0) {
+        std::string error;
+        const auto expression = Expression::parse(text, &symbols, error);
+        EXPECT_TRUE(expression.has_value()) << text << ": " << error;
+        if (!expression) return -999999;
+        EXPECT_EQ(expression->text(), text);
+        return expression->evaluate(*machine, hits);
+    }
+
+    std::vector<std::uint8_t> image = std::vector<std::uint8_t>(3 * 16384, 0x00);
+    std::unique_ptr<Machine> machine = std::make_unique<Machine>();
+    SymbolTable symbols;
+};
+
+struct ValueCase {
+    const char* text;
+    std::int64_t value;
+};
+
+const ValueCase kValues[] = {
+    // Numbers in every notation.
+    {"$10", 0x10},
+    {"0x10", 0x10},
+    {"10h", 0x10},
+    {"0FFh", 0xFF},
+    {"10", 10},
+    {"0b101", 5},
+    // Registers, any case; pairs, the shadow set, index halves, I; flags.
+    {"A", 0x10},
+    {"a == $10", 1},
+    {"B", 0x12},
+    {"c", 0x34},
+    {"BC", 0x1234},
+    {"de", 0x00FF},
+    {"HL", 0xC000},
+    {"IXH", 0xC0},
+    {"ixl", 0x10},
+    {"IY", 0xC020},
+    {"SP", 0xDFF0},
+    {"PC", 0x0123},
+    {"HL'", 0xBEEF},
+    {"I", 0x3F},
+    {"AF", 0x1041},
+    {"ZF", 1},
+    {"CF", 1},
+    {"SF", 0},
+    {"NF", 0},
+    {"ZF && !SF", 1},
+    // Byte and word reads: Z80 style, brackets, words.
+    {"(HL)", 0x5A},
+    {"(hl) != 0", 1},
+    {"(IX+5)", 0x77},
+    {"(IY - 2)", 0x21},
+    {"(SP)", 0x34},
+    {"[SP].w", 0x1234},
+    {"word[SP]", 0x1234},
+    {"[$C000]", 0x5A},
+    {"[$C000].W", 0xA55A},
+    {"[HL+1]", 0xA5},
+    {"byte[5]", 0x99},
+    {"[$FFFF]", 0x02},
+    {"[$FFFF].w", 0x0002 | 0x00 << 8},  // wraps to address 0, the cartridge's first byte
+    // Labels: plain, SDCC's underscore, Z80 style read, inside brackets.
+    {"player_x", 0xC001},
+    {"total", 0xC000},
+    {"_total", 0xC000},
+    {"(player_x)", 0xA5},
+    {"(table)", 0x77},
+    {"[table]", 0x77},
+    {"[total].w", 0xA55A},
+    {"(HL_copy)", 0x21},
+    // Parentheses that only group.
+    {"(5)", 5},
+    {"(2 + 3) * 4", 20},
+    {"(A)", 0x10},
+    {"(HL + 1)", 0xC001},
+    // Precedence and associativity as in C.
+    {"2 + 3 * 4", 14},
+    {"10 - 4 - 3", 3},
+    {"100 / 10 / 5", 2},
+    {"1 << 4 + 1", 32},
+    {"1 + 2 == 3", 1},
+    {"5 & 3 == 3", 1},  // == binds tighter than &
+    {"6 ^ 3 | 8", 13},
+    {"1 || 0 && 0", 1},
+    {"-2 * 3", -6},
+    {"- -4", 4},
+    {"~0", -1},
+    {"!5", 0},
+    {"!0", 1},
+    {"7 % 3", 1},
+    {"3 < 4", 1},
+    {"4 <= 4", 1},
+    {"5 > 6", 0},
+    {"6 >= 7", 0},
+    {"3 != 3", 0},
+    {"-8 >> 1", -4},
+    // Never a trap.
+    {"5 / 0", 0},
+    {"5 % 0", 0},
+    {"1 << 64", 0},
+    {"1 << -1", 0},
+    {"0x7FFFFFFFFFFFFFFF + 1", std::numeric_limits<std::int64_t>::min()},
+    {"(0 - 0x7FFFFFFFFFFFFFFF - 1) / -1", std::numeric_limits<std::int64_t>::min()},
+    // The issue's own example.
+    {"A == $10 && (HL) != 0", 1},
+};
+
+TEST_F(ExpressionValue, EvaluatesOnTheMachine) {
+    for (const ValueCase& c : kValues) EXPECT_EQ(value(c.text), c.value) << c.text;
+}
+
+TEST_F(ExpressionValue, HitsIsTheCountGiven) {
+    EXPECT_EQ(value("hits"), 0);
+    EXPECT_EQ(value("hits >= 5", 4), 0);
+    EXPECT_EQ(value("hits >= 5", 5), 1);
+    EXPECT_EQ(value("HITS % 2 == 0 && A == $10", 6), 1);
+}
+
+TEST_F(ExpressionValue, FollowsTheMachineAfterParsing) {
+    std::string error;
+    const auto condition = Expression::parse("(HL) == $42 && B == 7", &symbols, error);
+    ASSERT_TRUE(condition);
+    EXPECT_EQ(condition->evaluate(*machine), 0);
+    machine->hub().writeByte(0xC000, 0x42);
+    EXPECT_EQ(condition->evaluate(*machine), 0);
+    machine->processor().setReg8(Processor::kB, 7);
+    EXPECT_EQ(condition->evaluate(*machine), 1);
+}
+
+TEST_F(ExpressionValue, ReadingMemoryLeavesNoTrace) {
+    // A read breakpoint on the address the condition reads: no event is raised, and the
+    // processor's state and the hub's fault record are as they were.
+    Processor& cpu = machine->processor();
+    cpu.setMemoryAttribute(0xC000, 0x04);
+    cpu.setEventControl(0x0D, 0x80);
+    machine->setStopFlag(false);
+    const auto before = machine->hub().lastBusFault();
+    const std::uint16_t ecr = cpu.exceptionCause(), status = cpu.deviceStatus();
+    EXPECT_EQ(value("(HL) + [$C000].w + [$BFFF]"), 0x5A + 0xA55A + 0x00);
+    EXPECT_FALSE(cpu.isStopped());
+    EXPECT_EQ(cpu.exceptionCause(), ecr);
+    EXPECT_EQ(cpu.deviceStatus(), status);
+    EXPECT_EQ(machine->hub().lastBusFault().access, before.access);
+    EXPECT_EQ(cpu.memoryAttribute(0xC000), 0x04);
+}
+
+}  // namespace
+}  // namespace quarvo
