@@ -34,15 +34,6 @@ function frameIs(frame, name, line, what) {
     }
 }
 
-async function endSession(session) {
-    if (transport === 'stdio') {
-        await session.dc.stop();
-    } else {
-        await within(session.dc.disconnectRequest({}), 'disconnect');
-        session.dc.stop();
-    }
-}
-
 const kTestTimeout = { timeout: 75000 };
 
 test('errors get error responses and the session goes on; lines without code move', kTestTimeout, async () => {
@@ -89,14 +80,14 @@ test('errors get error responses and the session goes on; lines without code mov
 
         await session.request('configurationDone', () => session.dc.configurationDoneRequest());
         assert.equal((await entry).body.reason, 'entry');
-        await rejected('stackTrace of a thread that does not exist', () =>
-            session.dc.stackTraceRequest({ threadId: 999 }));
+        await rejected('stackTrace with a string as the thread', () =>
+            session.dc.stackTraceRequest({ threadId: 'one' }));
         await rejected('readMemory without a memory reference', () =>
             session.dc.customRequest('readMemory', { count: 4 }));
         const threads = await session.request('threads', () => session.dc.threadsRequest());
         assert.equal(threads.body.threads.length, 1, 'one thread: the processor');
     } finally {
-        await endSession(session);
+        await session.close();
     }
 });
 
@@ -229,16 +220,21 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         frames = await session.stack();
         frameIs(frames[0], 'main', bpLine, 'at the write');
 
-        // terminate: the terminated event, then the adapter ends (the window stays for the user).
+        // terminate: the terminated event; quarvo-dap then ends by itself, the window stays for
+        // its user and answers the disconnect that ends the session.
         const adapter = adapterProcess(session);
         const ended = adapter && new Promise((resolve) => {
             if (adapter.exitCode !== null || adapter.signalCode !== null) resolve(adapter.exitCode);
             adapter.once('exit', (code, signal) => resolve(code ?? signal));
         });
         await session.requestAndEvent('terminated', () => dc.terminateRequest({}), 'terminate');
-        await within(dc.disconnectRequest({}).catch(() => null), 'disconnect after terminate');
-        if (ended) assert.equal(await within(ended, 'quarvo-dap ends after terminate'), 0);
+        if (ended) {
+            assert.equal(await within(ended, 'quarvo-dap ends after terminate'), 0);
+        } else {
+            await within(dc.disconnectRequest({}), 'disconnect after terminate');
+            session.disconnected = true;
+        }
     } finally {
-        await endSession(session).catch(() => null);
+        await session.close();
     }
 });

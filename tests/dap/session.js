@@ -87,6 +87,20 @@ class Session {
         return { response, event: await waiting };
     }
 
+    // Ends the session whatever state it is in: disconnects when the adapter is still there and
+    // has not been told, then closes the pipes or the socket. The client's own stop() would wait
+    // forever for the answer of an adapter that has already ended.
+    async close() {
+        const adapter = adapterProcess(this);
+        const gone = adapter && (adapter.exitCode !== null || adapter.signalCode !== null);
+        if (!gone && !this.disconnected) {
+            await within(this.dc.disconnectRequest({}), 'disconnect').catch(() => null);
+        }
+        this.disconnected = true;
+        if (adapter && !gone) adapter.kill();
+        if (this.dc._socket) this.dc._socket.end();
+    }
+
     request(what, send) {
         return within(send(), what);
     }
