@@ -9,14 +9,8 @@
 #include <filesystem>
 
 #include "dap/DapSession.h"
-#if __has_include("debug/CallStack.h")
 #include "debug/CallStack.h"
-#define QUARVO_HAVE_CALLSTACK 1
-#endif
-#if __has_include("debug/Expression.h")
 #include "debug/Expression.h"
-#define QUARVO_HAVE_EXPRESSION 1
-#endif
 #include "debug/RunControl.h"
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
@@ -340,13 +334,11 @@ void Session::onStackTrace(const Json& request) {
         bool interrupted;
     };
     std::vector<Place> places{{machine.processor().pair(Processor::kPC), false}};
-#ifdef QUARVO_HAVE_CALLSTACK
     for (const CallFrame& frame : callStackOf(machine)) {
         const bool interrupt =
             frame.kind == CallFrame::Kind::interrupt || frame.kind == CallFrame::Kind::nmi;
         places.push_back({frame.callSite, interrupt});
     }
-#endif
     const Json& args = arguments(request);
     const auto start =
         static_cast<std::size_t>(std::max<std::int64_t>(args.value("startFrame", 0), 0));
@@ -596,7 +588,6 @@ void Session::onSetVariable(const Json& request) {
         return;
     }
     std::optional<std::int64_t> value = parseNumber(text);
-#ifdef QUARVO_HAVE_EXPRESSION
     if (!value) {
         std::string error;
         const auto expression = Expression::parse(text, symbols(), error);
@@ -606,7 +597,6 @@ void Session::onSetVariable(const Json& request) {
         }
         value = expression->evaluate(document->machine());
     }
-#endif
     if (!value) {
         fail(request, "Not a number: " + text);
         return;
@@ -666,7 +656,6 @@ void Session::onEvaluate(const Json& request) {
         respond(request, {{"result", (f & flag->bit) ? "1" : "0"}, {"variablesReference", 0}});
         return;
     }
-#ifdef QUARVO_HAVE_EXPRESSION
     std::string error;
     const auto expression = Expression::parse(text, table, error);
     if (!expression) {
@@ -678,14 +667,6 @@ void Session::onEvaluate(const Json& request) {
         return;
     }
     const std::int64_t value = expression->evaluate(document->machine());
-#else
-    const auto address = parseAddressOrLabel(text, table);
-    if (!address) {
-        fail(request, "Not understood: " + text);
-        return;
-    }
-    const std::int64_t value = *address;
-#endif
     Json body = {{"result", std::to_string(value) + " (" +
                                 hex(static_cast<std::uint32_t>(value) &
                                         (value >= 0 && value <= 0xFFFF ? 0xFFFF : 0xFFFFFFFF),

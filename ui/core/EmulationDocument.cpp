@@ -194,7 +194,8 @@ void EmulationDocument::go() {
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
     runControl_.beginPlain();
-    start();
+    // At once, so a continue to the next breakpoint costs only the machine's own time.
+    start(true);
 }
 
 void EmulationDocument::stepInto() {
@@ -290,7 +291,8 @@ void EmulationDocument::start(bool wakeNow) {
         publishedSnapshot_->capture(machine_);
     }
     m_bRunning.store(machine_.isStopped() ? 0 : 1, std::memory_order_release);
-    if (wakeNow && IsRunning()) tickEvent_.set();
+    // Without a timer the worker is never woken (the machine does not run), as before.
+    if (wakeNow && IsRunning() && m_nTimerId != 0) tickEvent_.set();
 }
 
 void EmulationDocument::OnMachineStopped() {

@@ -1,0 +1,189 @@
+// Scripted sessions on the C test cartridge: the editor's everyday path (a breakpoint on a C line,
+// the stack, next, step in, step out, values, memory, disassembly, a data breakpoint), requests
+// answered while the machine runs, and requests that are wrong in every way a client can be.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "SessionRig.h"
+
+namespace quarvo {
+namespace {
+
+using Json = dap::Json;
+const std::string kMainC = std::string(KUBBO_SOURCE_DIR) + "/demo/ctest/main.c";
+
+class DapSession : public ::testing::Test, protected test::SessionRig {};
+
+std::string fileName(const Json& frame) {
+    return std::filesystem::path(frame["source"].value("path", "")).filename().string();
+}
+
+TEST_F(DapSession, ABreakpointOnACLineThenStepsValuesMemoryAndADataBreakpoint) {
+    const Json init = request("initialize", {{"adapterID", "quarvo"}});
+    EXPECT_TRUE(init["success"]);
+    EXPECT_TRUE(init["body"]["supportsDataBreakpoints"]);
+    EXPECT_FALSE(init["body"]["supportsStepBack"]);
+    EXPECT_TRUE(
+        request("launch", {{"program", QUARVO_CTEST_IMAGE}, {"stopOnEntry", true}})["success"]);
+    ASSERT_FALSE(waitFor("initialized").is_null());
+
+    // Line 55 ("for (;;) {") has no code of its own: the breakpoint moves to line 56.
+    const Json set = request("setBreakpoints",
+                             {{"source", {{"path", kMainC}}}, {"breakpoints", {{{"line", 55}}}}});
+    ASSERT_TRUE(set["success"]);
+    const Json& bp = set["body"]["breakpoints"][0];
+    EXPECT_TRUE(bp["verified"]);
+    EXPECT_EQ(bp["line"], 56);
+    EXPECT_EQ(bp["source"]["path"], kMainC);  // reported under the client's own path
+
+    request("configurationDone");
+    EXPECT_EQ(waitFor("stopped")["body"]["reason"], "entry");
+    EXPECT_TRUE(request("continue", {{"threadId", 1}})["success"]);
+    const Json hit = waitFor("stopped");
+    EXPECT_EQ(hit["body"]["reason"], "breakpoint");
+    EXPECT_EQ(hit["body"]["hitBreakpointIds"][0], bp["id"]);
+    Json frame = topFrame();
+    EXPECT_EQ(frame["name"], "main");
+    EXPECT_EQ(fileName(frame), "main.c");
+    EXPECT_EQ(frame["line"], 56);
+
+    // next runs factorial(5) as a whole.
+    request("next", {{"threadId", 1}});
+    EXPECT_EQ(waitFor("stopped")["body"]["reason"], "step");
+    frame = topFrame();
+    EXPECT_EQ(frame["name"], "main");
+    EXPECT_EQ(frame["line"], 57);
+    Json value = request("evaluate", {{"expression", "last_factorial"}, {"context", "hover"}});
+    EXPECT_EQ(value["body"]["result"], "120");
+    EXPECT_EQ(value["body"]["type"], "unsigned int");
+
+    // stepIn goes into twice_plus_one; the stack shows main below it, on the calling line.
+    request("stepIn", {{"threadId", 1}});
+    waitFor("stopped");
+    const Json stack = request("stackTrace", {{"threadId", 1}})["body"]["stackFrames"];
+    ASSERT_GE(stack.size(), 2u);
+    EXPECT_EQ(stack[0]["name"], "twice_plus_one");
+    EXPECT_EQ(fileName(stack[0]), "main.c");
+    // The function's first line (its opening line and first statement share the address).
+    EXPECT_TRUE(stack[0]["line"] == 38 || stack[0]["line"] == 39) << stack[0];
+    EXPECT_EQ(stack[1]["name"], "main");
+    EXPECT_EQ(stack[1]["line"], 57);
+
+    // stepOut comes back into main's line.
+    request("stepOut", {{"threadId", 1}});
+    waitFor("stopped");
+    frame = topFrame();
+    EXPECT_EQ(frame["name"], "main");
+    EXPECT_EQ(frame["line"], 57);
+
+    // Registers, a global with its type, memory and disassembly around the PC.
+    const std::string pc = frame["instructionPointerReference"];
+    value = request("evaluate", {{"expression", "PC"}, {"context", "watch"}});
+    EXPECT_EQ(value["body"]["result"].get<std::string>().substr(0, 6), pc);
+    value = request("evaluate", {{"expression", "[$C003].w + 1"}, {"context", "repl"}});
+    EXPECT_TRUE(value["success"]) << value;
+    const Json memory = request("readMemory", {{"memoryReference", "0xC000"}, {"count", 8}});
+    EXPECT_EQ(memory["body"]["address"], "0xC000");
+    EXPECT_EQ(memory["body"]["data"].get<std::string>().size(), 12u);  // 8 bytes in base64
+    const Json code =
+        request("disassemble",
+                {{"memoryReference", pc}, {"instructionOffset", -4}, {"instructionCount", 10}});
+    const Json& instructions = code["body"]["instructions"];
+    ASSERT_EQ(instructions.size(), 10u);
+    EXPECT_EQ(instructions[4]["address"], pc);
+    EXPECT_EQ(instructions[4]["line"], 57);
+
+    // A data breakpoint on total stops at the C line that writes it.
+    const Json info = request("dataBreakpointInfo", {{"name", "total"}});
+    ASSERT_TRUE(info["body"]["dataId"].is_string());
+    const Json data =
+        request("setDataBreakpoints",
+                {{"breakpoints", {{{"dataId", info["body"]["dataId"]}, {"accessType", "write"}}}}});
+    EXPECT_TRUE(data["body"]["breakpoints"][0]["verified"]);
+    request("setBreakpoints", {{"source", {{"path", kMainC}}}, {"breakpoints", Json::array()}});
+    request("continue", {{"threadId", 1}});
+    const Json written = waitFor("stopped");
+    EXPECT_EQ(written["body"]["reason"], "data breakpoint");
+    frame = topFrame();
+    EXPECT_EQ(frame["name"], "main");
+    EXPECT_TRUE(frame["line"] == 57 || frame["line"] == 59) << frame;
+
+    EXPECT_TRUE(request("terminate")["success"]);
+    EXPECT_FALSE(waitFor("terminated").is_null());
+    EXPECT_TRUE(host.ended());
+}
+
+TEST_F(DapSession, RequestsWhileTheMachineRunsAreAnsweredAtOnce) {
+    launchStopped();
+    request("configurationDone");
+    waitFor("stopped");
+    request("continue", {{"threadId", 1}});
+    ASSERT_TRUE(host.document()->IsRunning());
+    EXPECT_EQ(request("threads")["body"]["threads"].size(), 1u);
+    EXPECT_TRUE(request("evaluate", {{"expression", "SP"}})["success"]);
+    EXPECT_TRUE(request("readMemory", {{"memoryReference", "0xC000"}, {"count", 4}})["success"]);
+    // A breakpoint set while running is handed to the worker and stops the machine.
+    const Json set = request("setFunctionBreakpoints", {{"breakpoints", {{{"name", "add_one"}}}}});
+    EXPECT_TRUE(set["body"]["breakpoints"][0]["verified"]);
+    const Json hit = waitFor("stopped");
+    EXPECT_EQ(hit["body"]["reason"], "function breakpoint");
+    EXPECT_EQ(topFrame()["name"], "add_one");
+
+    request("setFunctionBreakpoints", {{"breakpoints", Json::array()}});
+    request("continue", {{"threadId", 1}});
+    EXPECT_FALSE(request("next", {{"threadId", 1}})["success"]);  // not while running
+    EXPECT_TRUE(request("pause", {{"threadId", 1}})["success"]);
+    EXPECT_EQ(waitFor("stopped")["body"]["reason"], "pause");
+}
+
+TEST_F(DapSession, RegistersAndFlagsCanBeSet) {
+    launchStopped();
+    configure();
+    Json r =
+        request("setVariable", {{"variablesReference", 1}, {"name", "HL"}, {"value", "$1234"}});
+    EXPECT_EQ(r["body"]["value"], "0x1234");
+    EXPECT_EQ(host.document()->machine().processor().pair(Processor::kHL), 0x1234);
+    r = request("setVariable", {{"variablesReference", 2}, {"name", "CF"}, {"value", "1"}});
+    EXPECT_TRUE(r["success"]);
+    EXPECT_EQ(request("evaluate", {{"expression", "CF"}})["body"]["result"], "1");
+    EXPECT_FALSE(request("setVariable",
+                         {{"variablesReference", 1}, {"name", "A"}, {"value", "300"}})["success"]);
+}
+
+TEST_F(DapSession, WrongRequestsGetErrorsAndBrokenFramingClosesTheConnection) {
+    request("initialize");
+    struct Case {
+        const char* title;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"invalid JSON", "{\"seq\": 1, \"type\": "},
+        {"not an object", "[1, 2]"},
+        {"unknown command", R"({"seq": 5, "type": "request", "command": "fly"})"},
+        {"arguments of the wrong type",
+         R"({"seq": 6, "type": "request", "command": "launch", "arguments": {"program": 5}})"},
+        {"a missing argument",
+         R"({"seq": 7, "type": "request", "command": "readMemory", "arguments": {}})"},
+        {"arguments not an object",
+         R"({"seq": 8, "type": "request", "command": "threads", "arguments": 3})"},
+        {"a count of the wrong type",
+         R"({"seq": 9, "type": "request", "command": "disassemble", "arguments": {"memoryReference": "0", "instructionCount": "ten"}})"},
+        {"no image yet",
+         R"({"seq": 10, "type": "request", "command": "stackTrace", "arguments": {"threadId": 1}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::size_t before = received.size();
+        EXPECT_TRUE(session.receive(dap::frame(c.body)));
+        ASSERT_EQ(received.size(), before + 1);
+        EXPECT_EQ(received.back()["type"], "response");
+        EXPECT_FALSE(received.back()["success"]);
+        EXPECT_FALSE(received.back()["message"].get<std::string>().empty());
+    }
+    EXPECT_FALSE(request("attach")["success"]);  // quarvo-dap has nothing to attach to
+    EXPECT_FALSE(session.receive("Content-Length: x\r\n\r\n{}"));
+}
+
+}  // namespace
+}  // namespace quarvo
