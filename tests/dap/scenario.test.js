@@ -180,7 +180,7 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         frames = await session.stack();
         frameIs(frames[0], 'main', callLine, 'after stepOut');
 
-        // disassemble around the PC: the call just made names its target; the PC's own line is the
+        // disassemble around the PC, backwards too: the call just made, the PC's own line is the
         // calling line; main's first instruction carries its symbol.
         const ip = frames[0].instructionPointerReference;
         assert.ok(ip, 'the frame has an instruction pointer reference');
@@ -194,7 +194,11 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         assert.equal(instructions.length, 8, 'as many instructions as asked for');
         const atPc = instructions.findIndex((i) => numberIn(i.address) === pc);
         assert.ok(atPc > 0, `the PC ${ip} is among ${instructions.map((i) => i.address)}`);
-        assert.match(instructions[atPc - 1].instruction, /call\b.*twice_plus_one/i, 'the call names its target');
+        // The call just made goes to the callee, by name or by its address in the .noi.
+        const callee = cartridge.address('_twice_plus_one').toString(16);
+        assert.match(instructions[atPc - 1].instruction,
+                     new RegExp(`^call\\s+(_?twice_plus_one|(\\$|0x)0*${callee}\\b)`, 'i'),
+                     'the instruction before the PC is the call to the callee');
         assert.equal(instructions[atPc].line, callLine, 'the instruction at the PC carries its C line');
         const mainAddress = cartridge.address('_main');
         const atMain = await session.request('disassemble main', () => dc.disassembleRequest({
