@@ -542,6 +542,7 @@ void Session::onMachineStopped() {
 void Session::onMachineStarted() {
     if (ended_ || !launched_ || ownRun_) return;
     forgetReferences();
+    ownRun_ = true;  // told once per run
     event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});
 }
 

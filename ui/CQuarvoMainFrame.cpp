@@ -555,6 +555,7 @@ void CQuarvoMainFrame::onCommand(int id) {
             }
             break;
     }
+    if (commandListener) commandListener(id);
     refreshCommandUI();
 }
 
@@ -687,6 +688,7 @@ bool CQuarvoMainFrame::event(QEvent* event) {
                                             : describeStopPlace(document->machine(), symbols))));
             }
         }
+        if (machineStoppedListener) machineStoppedListener();
         refreshCommandUI();
         return true;
     }

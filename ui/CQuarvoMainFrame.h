@@ -60,6 +60,10 @@ class CQuarvoMainFrame : public QMainWindow {
 
     // The Joypad Keys dialog; tests replace it (it returns the map chosen, or nothing).
     std::function<bool()> joypadKeysDialog;
+    // Told after the document has handled a stop notice, and after every command (the debug
+    // adapter follows what the user does in the window).
+    std::function<void()> machineStoppedListener;
+    std::function<void(int id)> commandListener;
 
   protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,8 @@
 set(CMAKE_AUTOMOC ON)
 # Sound output goes through Qt Multimedia.
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
+# The debug adapter's loopback listener (--dap-port).
+find_package(Qt6 REQUIRED COMPONENTS Network)
 file(GLOB QUARVO_WINDOW_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/views/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/views/*.h
@@ -10,7 +12,8 @@ list(REMOVE_ITEM QUARVO_WINDOW_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 add_library(quarvo_window STATIC ${QUARVO_WINDOW_SOURCES})
 # Gamepads through SDL's game-controller API.
 find_package(SDL2 REQUIRED)
-target_link_libraries(quarvo_window PUBLIC quarvo_session common_files Qt6::Widgets Qt6::Multimedia
+target_link_libraries(quarvo_window PUBLIC quarvo_session quarvo_dap common_files Qt6::Widgets Qt6::Multimedia
+                                           Qt6::Network
                                            SDL2::SDL2)
 target_include_directories(quarvo_window PUBLIC ${CMAKE_SOURCE_DIR})
 

@@ -1,0 +1,149 @@
+// The window's debug adapter: the loopback listener, one client, and the session's host.
+#include "ui/CQuarvoDapServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdio>
+
+#include "machine/Machine.h"
+#include "ui/CQuarvoApp.h"
+#include "ui/CQuarvoDocument.h"
+#include "ui/CQuarvoMainFrame.h"
+#include "ui/platform/MessageBox.h"
+
+namespace quarvo {
+
+CQuarvoDapServer::CQuarvoDapServer(CQuarvoApp& app, QObject* parent)
+    : QObject(parent), app_(app), server_(new QTcpServer(this)) {
+    connect(server_, &QTcpServer::newConnection, this, &CQuarvoDapServer::onNewConnection);
+    if (CQuarvoMainFrame* frame = app_.mainFrame()) {
+        frame->machineStoppedListener = [this] { machineStopped(); };
+        frame->commandListener = [this](int) { machineStarted(); };
+    }
+}
+
+CQuarvoDapServer::~CQuarvoDapServer() {
+    if (CQuarvoMainFrame* frame = app_.mainFrame()) {
+        frame->machineStoppedListener = nullptr;
+        frame->commandListener = nullptr;
+    }
+    // The session's last words would go to a socket that is going away.
+    session_.reset();
+    if (client_) client_->abort();
+}
+
+bool CQuarvoDapServer::listen(std::uint16_t port, QString& error) {
+    // Loopback only: the protocol has no authentication, so nothing off this machine may reach it.
+    if (server_->listen(QHostAddress::LocalHost, port)) return true;
+    error = server_->errorString();
+    return false;
+}
+
+std::uint16_t CQuarvoDapServer::port() const {
+    return server_->serverPort();
+}
+
+void CQuarvoDapServer::onNewConnection() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        if (client_) {
+            // One client at a time: the newcomer is closed at once, without a word of the
+            // protocol (it has sent no request to answer).
+            socket->abort();
+            socket->deleteLater();
+            std::fprintf(stderr, "Quarvo: a second debug client was refused (one at a time)\n");
+            emit clientRefused();
+            continue;
+        }
+        client_ = socket;
+        connect(socket, &QTcpSocket::readyRead, this, &CQuarvoDapServer::onReadyRead);
+        // Queued: a disconnect request closes the socket from inside the session.
+        connect(socket, &QTcpSocket::disconnected, this, &CQuarvoDapServer::onDisconnected,
+                Qt::QueuedConnection);
+        session_ = std::make_unique<dap::Session>(*this, [this](std::string_view bytes) {
+            if (client_) client_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        });
+        watchDocument();
+    }
+}
+
+void CQuarvoDapServer::onReadyRead() {
+    if (!client_ || !session_) return;
+    const QByteArray bytes = client_->readAll();
+    if (!session_->receive(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        std::fprintf(stderr, "Quarvo: the debug client's message stream is broken; closing\n");
+        client_->disconnectFromHost();
+    }
+}
+
+void CQuarvoDapServer::onDisconnected() {
+    if (session_ && !session_->ended()) {
+        // Gone without a disconnect request: clean up as one would (its breakpoints leave).
+        session_->handleMessage(R"({"seq": 0, "type": "request", "command": "disconnect"})");
+    }
+    session_.reset();
+    if (client_) client_->deleteLater();
+    client_ = nullptr;
+}
+
+void CQuarvoDapServer::watchDocument() {
+    CQuarvoDocument* document = app_.document();
+    if (document == watched_) return;
+    if (watched_) disconnect(watched_, nullptr, this, nullptr);
+    watched_ = document;
+    if (!document) return;
+    connect(document, &QObject::destroyed, this, [this] {
+        watched_ = nullptr;
+        if (session_) session_->onImageClosed();
+    });
+}
+
+void CQuarvoDapServer::machineStopped() {
+    watchDocument();
+    if (session_) session_->onMachineStopped();
+}
+
+void CQuarvoDapServer::machineStarted() {
+    watchDocument();
+    EmulationDocument* running = document();
+    if (session_ && running && running->IsRunning()) session_->onMachineStarted();
+}
+
+// ---- dap::Host ---------------------------------------------------------------------------------
+
+EmulationDocument* CQuarvoDapServer::document() {
+    CQuarvoDocument* document = app_.document();
+    return document ? &document->core() : nullptr;
+}
+
+std::string CQuarvoDapServer::openImage(const std::string& path, std::optional<bool> hardware) {
+    Machine& machine = app_.document() ? app_.document()->machine() : g_machine;
+    // What the open says in its boxes goes back to the client instead.
+    QString said;
+    const MessageSink previous = installMessageSink(
+        [&said](const QString& text, MessageIcon) { said = said.isEmpty() ? text : said; });
+    if (hardware)
+        machine.setProfile(*hardware ? MachineProfile::hardware : MachineProfile::standard);
+    CQuarvoDocument* document = app_.OpenDocumentFile(QString::fromStdString(path));
+    // The window's own choice stays what the next File > Open uses.
+    if (hardware)
+        machine.setProfile(app_.matchHardware() ? MachineProfile::hardware
+                                                : MachineProfile::standard);
+    installMessageSink(previous);
+    watchDocument();
+    if (document) return {};
+    return said.isEmpty() ? "Unable to open " + path : said.toStdString();
+}
+
+void CQuarvoDapServer::machineChanged(int hint) {
+    if (CQuarvoDocument* document = app_.document()) document->UpdateViews(hint);
+    if (CQuarvoMainFrame* frame = app_.mainFrame()) frame->refreshCommandUI();
+}
+
+void CQuarvoDapServer::end(bool) {
+    // The window stays; only the connection ends (after the response has gone out).
+    if (client_) client_->disconnectFromHost();
+}
+
+}  // namespace quarvo

@@ -1,0 +1,64 @@
+// `Quarvo --dap-port PORT`: the debug adapter inside the window. It listens on the loopback
+// address only and carries one client at a time over the same session as quarvo-dap; the session
+// drives the open document, and the window's views follow what the client does (and the client
+// hears of the stops and runs the user causes in the window).
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+#include <cstdint>
+#include <memory>
+
+#include "dap/DapSession.h"
+
+class QTcpServer;
+
+
+namespace quarvo {
+
+class CQuarvoApp;
+class CQuarvoDocument;
+
+class CQuarvoDapServer : public QObject, public dap::Host {
+    Q_OBJECT
+  public:
+    explicit CQuarvoDapServer(CQuarvoApp& app, QObject* parent = nullptr);
+    ~CQuarvoDapServer() override;
+
+    // Listens on 127.0.0.1:port (0: a free port). False with `error` set when it cannot.
+    bool listen(std::uint16_t port, QString& error);
+    std::uint16_t port() const;
+    bool hasClient() const { return client_ != nullptr; }
+
+    // From the main frame, after the document has handled the worker's stop notice.
+    void machineStopped();
+    // The user started the machine from the window.
+    void machineStarted();
+
+  signals:
+    // A connection came while another client was being served, and was closed.
+    void clientRefused();
+
+  private:
+    void onNewConnection();
+    void onReadyRead();
+    void onDisconnected();
+    void watchDocument();
+
+    // dap::Host, for the session only.
+    EmulationDocument* document() override;
+    std::string openImage(const std::string& path, std::optional<bool> hardware) override;
+    void machineChanged(int hint) override;
+    void end(bool terminate) override;
+    bool ownsMachine() const override { return false; }
+
+    CQuarvoApp& app_;
+    QTcpServer* server_ = nullptr;
+    QPointer<QTcpSocket> client_;
+    std::unique_ptr<dap::Session> session_;
+    QPointer<CQuarvoDocument> watched_;
+};
+
+}  // namespace quarvo
