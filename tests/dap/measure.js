@@ -22,8 +22,8 @@ function stats(values) {
 function show(name, values, unit = 'ms') {
     const s = stats(values);
     const f = (v) => `${v.toFixed(2)} ${unit}`;
-    console.log(`${name}: median ${f(s.median)}, 90% ${f(s.p90)}, max ${f(s.max)}, min ${f(s.min)}` +
-                ` (${values.length} samples)`);
+    console.log(`${name}: median ${f(s.median)}, mean ${f(s.mean)}, 90% ${f(s.p90)}, max ${f(s.max)},` +
+                ` min ${f(s.min)} (${values.length} samples)`);
 }
 
 // Sends a request and times it up to the stopped event's arrival.
@@ -63,7 +63,10 @@ async function breakpointRoundTrips(session, cartridge, line, label) {
     }
     console.log(`\nBreakpoint round trip, continue → stopped, ${label} (main.c:${line}):`);
     show('  round trip', trips);
-    show('  frames the machine ran', frames, 'frames');
+    const tally = new Map();
+    for (const n of frames) tally.set(n, (tally.get(n) || 0) + 1);
+    console.log(`  frames the machine ran: ${[...tally].sort((a, b) => a[0] - b[0])
+        .map(([n, times]) => `${n} in ${times}`).join(', ')} samples`);
     show(`  added to the machine's own time (round trip − frames × ${kFrameMs} ms)`, added);
     await session.request('clear', () => dc.setBreakpointsRequest({ source: { path: cartridge.mainC }, breakpoints: [] }));
 }

@@ -40,7 +40,8 @@ test('errors get error responses and the session goes on; lines without code mov
     const session = await connect(transport, window);
     try {
         const initialized = within(session.dc.waitForEvent('initialized', 10 * kTimeoutMs), 'initialized event');
-        await session.request('initialize', () => session.dc.initializeRequest());
+        const init = await session.request('initialize', () => session.dc.initializeRequest());
+        session.capabilities = init.body || {};
 
         const rejected = async (what, send) => {
             await assert.rejects(within(send(), what), (e) => {
@@ -60,9 +61,10 @@ test('errors get error responses and the session goes on; lines without code mov
             await rejected(what, () => start(args));
         }
 
-        // After all of that, a good start works.
+        // After all of that, a good launch works; in the window it opens the image again (a
+        // launch of a missing file closed the one open, as File > Open does).
         const entry = within(session.dc.waitForEvent('stopped', 10 * kTimeoutMs), 'stopped on entry');
-        await session.start({ program: cartridge.image, stopOnEntry: true });
+        await session.start({ program: cartridge.image, stopOnEntry: true }, 'launch');
         await initialized;
 
         const noCode = cartridge.lineOf('for (;;) {');
@@ -117,7 +119,10 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         assert.equal(set.body.breakpoints[0].verified, true, 'the breakpoint on a C line is verified');
         assert.equal(set.body.breakpoints[0].line, bpLine, 'the breakpoint stays on its line');
         await session.request('configurationDone', () => dc.configurationDoneRequest());
-        assert.equal((await entry).body.reason, 'entry');
+        // Attaching stops the window's machine where it is: at its entry when nobody started it
+        // yet, else wherever the previous client left it running.
+        const entryReasons = transport === 'window' ? ['entry', 'pause'] : ['entry'];
+        assert.ok(entryReasons.includes((await entry).body.reason), `stopped for ${(await entry).body.reason}`);
         const threads = await session.request('threads', () => dc.threadsRequest());
         session.threadId = threads.body.threads[0].id;
         const threadId = session.threadId;
@@ -224,8 +229,8 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         frames = await session.stack();
         frameIs(frames[0], 'main', bpLine, 'at the write');
 
-        // terminate: the terminated event; quarvo-dap then ends by itself, the window stays for
-        // its user and answers the disconnect that ends the session.
+        // terminate: the terminated event; then quarvo-dap ends by itself, and the window ends
+        // the connection and stays for its user.
         const adapter = adapterProcess(session);
         const ended = adapter && new Promise((resolve) => {
             if (adapter.exitCode !== null || adapter.signalCode !== null) resolve(adapter.exitCode);
@@ -235,8 +240,8 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         if (ended) {
             assert.equal(await within(ended, 'quarvo-dap ends after terminate'), 0);
         } else {
-            await within(dc.disconnectRequest({}), 'disconnect after terminate');
-            session.disconnected = true;
+            await within(session.closedByPeer, 'the window closes the connection after terminate');
+            assert.ok(window.alive(), 'the window stays open');
         }
     } finally {
         await session.close();

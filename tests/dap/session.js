@@ -92,7 +92,8 @@ class Session {
     // forever for the answer of an adapter that has already ended.
     async close() {
         const adapter = adapterProcess(this);
-        const gone = adapter && (adapter.exitCode !== null || adapter.signalCode !== null);
+        const gone = this.connectionClosed ||
+                     (adapter && (adapter.exitCode !== null || adapter.signalCode !== null));
         if (!gone && !this.disconnected) {
             await within(this.dc.disconnectRequest({}), 'disconnect').catch(() => null);
         }
@@ -105,13 +106,14 @@ class Session {
         return within(send(), what);
     }
 
-    // initialize, then launch (headless) or attach (window) with `args`.
-    async start(args) {
-        const init = await this.request('initialize', () => this.dc.initializeRequest());
-        this.capabilities = init.body || {};
-        if (this.transport === 'window') {
-            return this.request('attach', () => this.dc.attachRequest(args));
+    // initialize (unless done), then launch or attach with `args`: by default launch for
+    // quarvo-dap and attach to the image the window has open.
+    async start(args, how = this.transport === 'window' ? 'attach' : 'launch') {
+        if (!this.capabilities) {
+            const init = await this.request('initialize', () => this.dc.initializeRequest());
+            this.capabilities = init.body || {};
         }
+        if (how === 'attach') return this.request('attach', () => this.dc.attachRequest(args));
         return this.request('launch', () => this.dc.launchRequest(args));
     }
 
@@ -182,6 +184,12 @@ async function connect(transport, window) {
     } else if (transport === 'window') {
         dc = new DebugClient('none', 'none', 'quarvo');
         await within(dc.start(window.port), `connecting to 127.0.0.1:${window.port}`);
+        const session = new Session(dc, transport);
+        session.closedByPeer = new Promise((resolve) => dc._socket.once('close', () => {
+            session.connectionClosed = true;
+            resolve();
+        }));
+        return session;
     } else {
         throw new Error(`QUARVO_DAP_TRANSPORT must be stdio or window, not "${transport}"`);
     }
