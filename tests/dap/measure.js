@@ -63,11 +63,12 @@ async function breakpointRoundTrips(session, cartridge, line, label) {
     }
     console.log(`\nBreakpoint round trip, continue → stopped, ${label} (main.c:${line}):`);
     show('  round trip', trips);
-    const tally = new Map();
-    for (const n of frames) tally.set(n, (tally.get(n) || 0) + 1);
-    console.log(`  frames the machine ran: ${[...tally].sort((a, b) => a[0] - b[0])
-        .map(([n, times]) => `${n} in ${times}`).join(', ')} samples`);
-    show(`  added to the machine's own time (round trip − frames × ${kFrameMs} ms)`, added);
+    // Grouped by the frames the machine ran on the way: its own time is that many 16 ms ticks
+    // (none when it stopped within the frame it was in, where it needs microseconds).
+    for (const n of [...new Set(frames)].sort((x, y) => x - y)) {
+        const group = added.filter((_, i) => frames[i] === n);
+        show(`  ${n} frame${n === 1 ? '' : 's'} run: round trip − ${n} × ${kFrameMs} ms`, group);
+    }
     await session.request('clear', () => dc.setBreakpointsRequest({ source: { path: cartridge.mainC }, breakpoints: [] }));
 }
 
