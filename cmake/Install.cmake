@@ -3,7 +3,8 @@
 include(GNUInstallDirs)
 
 set(KUBBO_DATA_DIR ${CMAKE_SOURCE_DIR}/data)
-install(TARGETS kubboedit quarvo-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# quarvo-dap on the PATH is what editors start (editors/vscode).
+install(TARGETS kubboedit quarvo-headless quarvo-dap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET Quarvo)
   install(TARGETS Quarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${KUBBO_DATA_DIR}/quarvo.desktop ${KUBBO_DATA_DIR}/kubboedit.desktop
