@@ -29,7 +29,7 @@ function show(name, values, unit = 'ms') {
 // Sends a request and times it up to the stopped event's arrival.
 async function timedStop(session, send, what) {
     const t0 = performance.now();
-    const stopped = session.dc.waitForEvent('stopped', 10 * kTimeoutMs).then((e) => ({ e, t: performance.now() }));
+    const stopped = session.dc.waitForEvent('stopped', 3 * kTimeoutMs).then((e) => ({ e, t: performance.now() }));
     await within(send(), what);
     const { e, t } = await within(stopped, `${what}: stopped event`);
     return { ms: t - t0, reason: e.body.reason };
@@ -78,8 +78,8 @@ async function main() {
     const session = await connect(transport, window);
     try {
         const dc = session.dc;
-        const initialized = within(dc.waitForEvent('initialized', 10 * kTimeoutMs), 'initialized');
-        const entry = within(dc.waitForEvent('stopped', 10 * kTimeoutMs), 'stopped on entry');
+        const initialized = within(dc.waitForEvent('initialized', 3 * kTimeoutMs), 'initialized');
+        const entry = within(dc.waitForEvent('stopped', 3 * kTimeoutMs), 'stopped on entry');
         await session.start({ program: cartridge.image, stopOnEntry: true });
         await initialized;
         await session.request('configurationDone', () => dc.configurationDoneRequest());

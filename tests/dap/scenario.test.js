@@ -39,7 +39,7 @@ const kTestTimeout = { timeout: 75000 };
 test('errors get error responses and the session goes on; lines without code move', kTestTimeout, async () => {
     const session = await connect(transport, window);
     try {
-        const initialized = within(session.dc.waitForEvent('initialized', 10 * kTimeoutMs), 'initialized event');
+        const initialized = within(session.dc.waitForEvent('initialized', 3 * kTimeoutMs), 'initialized event');
         const init = await session.request('initialize', () => session.dc.initializeRequest());
         session.capabilities = init.body || {};
 
@@ -63,7 +63,7 @@ test('errors get error responses and the session goes on; lines without code mov
 
         // After all of that, a good launch works; in the window it opens the image again (a
         // launch of a missing file closed the one open, as File > Open does).
-        const entry = within(session.dc.waitForEvent('stopped', 10 * kTimeoutMs), 'stopped on entry');
+        const entry = within(session.dc.waitForEvent('stopped', 3 * kTimeoutMs), 'stopped on entry');
         await session.start({ program: cartridge.image, stopOnEntry: true }, 'launch');
         await initialized;
 
@@ -102,8 +102,8 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
     const calleeLines = [cartridge.lineOf('unsigned int twice_plus_one(unsigned int x) {'),
                          cartridge.lineOf('unsigned int once = add_one(x);')];
     try {
-        const initialized = within(dc.waitForEvent('initialized', 10 * kTimeoutMs), 'initialized event');
-        const entry = within(dc.waitForEvent('stopped', 10 * kTimeoutMs), 'stopped on entry');
+        const initialized = within(dc.waitForEvent('initialized', 3 * kTimeoutMs), 'initialized event');
+        const entry = within(dc.waitForEvent('stopped', 3 * kTimeoutMs), 'stopped on entry');
         await session.start({ program: cartridge.image, stopOnEntry: true });
         for (const capability of ['supportsConfigurationDoneRequest', 'supportsReadMemoryRequest',
                                   'supportsDisassembleRequest', 'supportsDataBreakpoints',

@@ -29,7 +29,11 @@ function within(promise, what, ms = kTimeoutMs) {
     const expiry = new Promise((_, reject) => {
         timer = setTimeout(() => reject(new Error(`${what}: nothing after ${ms} ms`)), ms);
     });
-    return Promise.race([promise, expiry]).finally(() => clearTimeout(timer));
+    const limited = Promise.race([promise, expiry]).finally(() => clearTimeout(timer));
+    // A wait set up ahead of its request is left alone when an assertion fails first: its later
+    // expiry then belongs to no test and must not be reported as an unhandled rejection.
+    limited.catch(() => {});
+    return limited;
 }
 
 // The C test cartridge: image, sources as an editor has them open, symbol addresses from the .noi.
@@ -82,7 +86,7 @@ class Session {
     // Registers for the event before the request goes out: an adapter may answer with the event
     // before the response, and the client drops events nobody waits for.
     async requestAndEvent(event, send, what) {
-        const waiting = within(this.dc.waitForEvent(event, 10 * kTimeoutMs), `${what}: '${event}' event`);
+        const waiting = within(this.dc.waitForEvent(event, 3 * kTimeoutMs), `${what}: '${event}' event`);
         const response = await within(send(), `${what}: response`);
         return { response, event: await waiting };
     }
