@@ -57,15 +57,23 @@ test('errors get error responses and the session goes on; lines without code mov
             ['launch with a number as the program', { program: 42 }],
             ['launch with a program that does not exist', { program: '/nonexistent/quarvo-test.sms' }],
             ['launch with a string for stopOnEntry', { program: cartridge.image, stopOnEntry: 'yes' }],
+            ['launch with a string for hardware', { program: cartridge.image, hardware: 'yes' }],
+            ['launch with a number as the symbols', { program: cartridge.image, symbols: 42 }],
         ]) {
             await rejected(what, () => start(args));
         }
 
         // After all of that, a good launch works; in the window it opens the image again (a
-        // launch of a missing file closed the one open, as File > Open does).
+        // launch of a missing file closed the one open, as File > Open does). A symbol file that
+        // is not there is said on the console, and the launch goes on without it.
         const entry = within(session.dc.waitForEvent('stopped', 3 * kTimeoutMs), 'stopped on entry');
-        await session.start({ program: cartridge.image, stopOnEntry: true }, 'launch');
+        const said = within(new Promise((resolve) => session.dc.on('output', (e) => {
+            if (/missing-extra\.sym/.test(e.body.output)) resolve(e);
+        })), 'output about the missing symbol file');
+        await session.start({ program: cartridge.image, stopOnEntry: true,
+                              symbols: ['/nonexistent/missing-extra.sym'] }, 'launch');
         await initialized;
+        await said;
 
         const noCode = cartridge.lineOf('for (;;) {');
         const codeAfter = cartridge.lineOf('last_factorial = factorial(5);');
