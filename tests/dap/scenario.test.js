@@ -127,8 +127,8 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         assert.equal(set.body.breakpoints[0].verified, true, 'the breakpoint on a C line is verified');
         assert.equal(set.body.breakpoints[0].line, bpLine, 'the breakpoint stays on its line');
         await session.request('configurationDone', () => dc.configurationDoneRequest());
-        // Attaching stops the window's machine where it is: at its entry when nobody started it
-        // yet, else wherever the previous client left it running.
+        // The window opened the image suspended: attaching reports it stopped where it stands
+        // ("pause"); quarvo-dap's launch stops on entry.
         const entryReasons = transport === 'window' ? ['entry', 'pause'] : ['entry'];
         assert.ok(entryReasons.includes((await entry).body.reason), `stopped for ${(await entry).body.reason}`);
         const threads = await session.request('threads', () => dc.threadsRequest());
