@@ -27,7 +27,7 @@ set(CPACK_PACKAGE_VENDOR "The Kubbo tools' developers")
 set(CPACK_PACKAGE_CONTACT "The Kubbo tools' developers <kubbo-tools@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kubbo level editor and Master System emulator and debugger")
 set(CPACK_PACKAGE_DESCRIPTION
-    "kubboedit draws the levels of the Master System game Kubbo; Quarvo runs and debugs Master System cartridge images; quarvo-headless runs them without a window.")
+    "kubboedit draws the levels of the Master System game Kubbo; Quarvo runs and debugs Master System cartridge images; quarvo-headless runs them without a window; quarvo-dap lets editors debug them.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

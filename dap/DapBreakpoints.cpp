@@ -7,12 +7,7 @@
 #include <set>
 
 #include "dap/DapSession.h"
-#if __has_include("debug/BreakpointBook.h")
 #include "debug/BreakpointBook.h"
-#define QUARVO_HAVE_BOOK 1
-#else
-#include "debug/Breakpoints.h"
-#endif
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
 #include "ui/core/CommandIds.h"
@@ -20,60 +15,6 @@
 
 namespace quarvo::dap {
 
-#ifndef QUARVO_HAVE_BOOK
-// Until the breakpoint book arrives: the processor's attribute bits alone, without conditions.
-enum class BreakpointKind : std::uint8_t { execute, read, write, portIn, portOut };
-struct UserBreakpoint {
-    std::uint32_t id = 0;
-    BreakpointKind kind = BreakpointKind::execute;
-    std::uint16_t address = 0;
-    std::string condition, label, origin;
-};
-class BreakpointBook {
-  public:
-    std::optional<std::uint32_t> add(Machine& m, UserBreakpoint b, const SymbolTable*,
-                                     std::string& error) {
-        if (!b.condition.empty()) {
-            error = "Conditions are not supported yet.";
-            return std::nullopt;
-        }
-        auto& cpu = m.processor();
-        const std::uint8_t bit = b.kind == BreakpointKind::execute ? 1
-                                 : b.kind == BreakpointKind::write ? 2
-                                                                   : 4;
-        cpu.setMemoryAttribute(b.address,
-                               static_cast<std::uint8_t>(cpu.memoryAttribute(b.address) | bit));
-        b.id = next_++;
-        entries_.push_back(b);
-        return b.id;
-    }
-    bool remove(Machine& m, std::uint32_t id) {
-        auto it =
-            std::find_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.id == id; });
-        if (it == entries_.end()) return false;
-        auto& cpu = m.processor();
-        const std::uint8_t bit = it->kind == BreakpointKind::execute ? 1
-                                 : it->kind == BreakpointKind::write ? 2
-                                                                     : 4;
-        cpu.setMemoryAttribute(it->address,
-                               static_cast<std::uint8_t>(cpu.memoryAttribute(it->address) & ~bit));
-        entries_.erase(it);
-        return true;
-    }
-
-  private:
-    std::vector<UserBreakpoint> entries_;
-    std::uint32_t next_ = 1;
-};
-BreakpointBook& bookOf(EmulationDocument&) {
-    static BreakpointBook book;
-    return book;
-}
-#else
-BreakpointBook& bookOf(EmulationDocument& document) {
-    return document.breakpoints();
-}
-#endif
 
 namespace {
 
@@ -140,7 +81,7 @@ std::optional<Session::Breakpoint> Session::addBreakpoint(std::uint8_t kind, std
     entry.origin = "dap";
     std::optional<std::uint32_t> id;
     const SymbolTable* table = symbols();
-    BreakpointBook& book = bookOf(*document);
+    BreakpointBook& book = document->breakpoints();
     if (!document->modify([&](Machine& m) { id = book.add(m, entry, table, error); })) {
         error = "The emulation did not answer.";
         return std::nullopt;
@@ -156,7 +97,7 @@ std::optional<Session::Breakpoint> Session::addBreakpoint(std::uint8_t kind, std
 void Session::removeGroup(std::vector<Breakpoint>& group) {
     EmulationDocument* document = this->document();
     if (document && !group.empty()) {
-        BreakpointBook& book = bookOf(*document);
+        BreakpointBook& book = document->breakpoints();
         document->modify([&](Machine& m) {
             for (const Breakpoint& b : group) {
                 for (std::uint32_t id : b.bookIds) book.remove(m, id);

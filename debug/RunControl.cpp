@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "debug/Breakpoints.h"
+#include "debug/CallStack.h"
 #include "debug/Disassembler.h"
 #include "machine/Machine.h"
 #include "machine/ZxrMap.h"
@@ -295,6 +296,10 @@ bool RunControl::lineStepLanded(Machine& machine) {
     const std::uint16_t sp = stackPointer(machine);
     // Back in the caller: its line goes on after the call, but that is where the user wants to be.
     if (lastWasReturn_ && sp > lineStep_.startSp) return true;
+    if (lineStep_.returning) {
+        lineStep_.returning = false;
+        if (sp > lineStep_.startSp) return true;
+    }
     const bool entered = lineStep_.wasCall && sp + 2 == lineStep_.spBefore;
     if (entered) {
         if (lineHere(machine, pc)) return true;  // Step Into reached a routine with lines
@@ -313,7 +318,17 @@ bool RunControl::lineStepLanded(Machine& machine) {
             pc == lineStep_.lineAddress)
             return true;
     } else if (!lineHere(machine, pc)) {
-        return true;  // left the code with lines: from here on, instruction steps
+        // Code without lines reached by a jump (the compiler's tail call into its library): run
+        // the routine it belongs to up to its return, and end the step in the caller.
+        const std::vector<CallFrame> frames = callStackOf(machine);
+        if (frames.empty()) return true;  // nowhere known to return to: instruction steps on
+        setTrace(machine, false);
+        watchInterrupts(machine, false);
+        lineStep_.waiting = true;
+        lineStep_.wasCall = false;
+        lineStep_.returning = true;
+        runTo(machine, frames.front().returnAddress, frames.front().stackPointer + 2);
+        return false;
     }
     nextLineInstruction(machine);
     return false;

@@ -93,6 +93,7 @@ class RunControl {
         std::uint16_t spBefore = 0;  // SP before the instruction being traced
         bool waiting = false;        // a call or an interrupt is being run to its return
         bool wasCall = false;        // the instruction being traced is a CALL or RST
+        bool returning = false;      // code without lines is being run to its routine's return
     } lineStep_;
 };
 

@@ -13,6 +13,7 @@
 #include "machine/Machine.h"
 #include "machine/MachineState.h"
 #include "ui/CQuarvoAudioOutput.h"
+#include "ui/Settings.h"
 #include "ui/core/ZxrDevices.h"
 #include "ui/platform/MessageBox.h"
 
@@ -37,6 +38,10 @@ void ViewBase::OnUpdate(int) {
 CQuarvoDocument::CQuarvoDocument(Machine& machine, AutoResetEvent& tickEvent, QObject* mainWnd)
     : mainWnd_(mainWnd), core_(machine, tickEvent, this) {
     if (core_.timerId() == 0) showMessage(QStringLiteral("Couldn't set timer"));
+    // Beside the settings' own file, one small file per image.
+    const QString folder =
+        QFileInfo(quarvoSettings().fileName()).absolutePath() + QStringLiteral("/Breakpoints");
+    core_.setBreakpointFolder(QFile::encodeName(folder).toStdString());
 }
 
 CQuarvoDocument::~CQuarvoDocument() {
@@ -74,6 +79,8 @@ void CQuarvoDocument::UpdateViews(int hint) {
     if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
     UpdateAllViews(nullptr, hint);
     if (waitCursor) QApplication::restoreOverrideCursor();
+    // Every change of the breakpoints ends in a refresh of the views: written when changed.
+    core_.keepBreakpoints();
 }
 
 void CQuarvoDocument::UpdateAllViews(ViewBase* sender, int hint) {

@@ -137,6 +137,36 @@ TEST_F(DapSession, RequestsWhileTheMachineRunsAreAnsweredAtOnce) {
     EXPECT_EQ(waitFor("stopped")["body"]["reason"], "pause");
 }
 
+TEST_F(DapSession, ConditionsAndHitCountsGoThroughTheBreakpointBook) {
+    launchStopped();
+    // factorial(5) recurses with n = 5, 4, 3, 2, 1; n arrives in A.
+    Json set = request("setFunctionBreakpoints",
+                       {{"breakpoints", {{{"name", "factorial"}, {"condition", "A == 2"}}}}});
+    ASSERT_TRUE(set["body"]["breakpoints"][0]["verified"]) << set;
+    configure();
+    request("continue", {{"threadId", 1}});
+    waitFor("stopped");
+    EXPECT_EQ(request("evaluate", {{"expression", "A"}})["body"]["result"], "0x02 (2)");
+
+    // Counted from the new entry on: n = 1 of this round, then 5, 4 and 3 of the next.
+    set = request("setFunctionBreakpoints",
+                  {{"breakpoints", {{{"name", "factorial"}, {"hitCondition", "4"}}}}});
+    ASSERT_TRUE(set["body"]["breakpoints"][0]["verified"]);
+    request("continue", {{"threadId", 1}});
+    waitFor("stopped");
+    EXPECT_EQ(request("evaluate", {{"expression", "A"}})["body"]["result"], "0x03 (3)");
+
+    // A condition that is no expression and a hit count that is no count are refused.
+    set = request("setFunctionBreakpoints", {{"breakpoints",
+                                              {{{"name", "factorial"}, {"condition", "A =="}},
+                                               {{"name", "factorial"}, {"hitCondition", "often"}},
+                                               {{"name", "no_such_label"}}}}});
+    for (const Json& b : set["body"]["breakpoints"]) {
+        EXPECT_FALSE(b["verified"]) << b;
+        EXPECT_FALSE(b["message"].get<std::string>().empty());
+    }
+}
+
 TEST_F(DapSession, RegistersAndFlagsCanBeSet) {
     launchStopped();
     configure();

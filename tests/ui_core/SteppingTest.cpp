@@ -190,6 +190,60 @@ TEST_F(Stepping, ARoutineThatNeverReturnsCanStillBeSuspended) {
     EXPECT_LT(pc(), address("main"));
 }
 
+// The first address of a line of main.c.
+std::uint16_t lineAddress(const SymbolTable& symbols, std::uint32_t number) {
+    for (const SourceLine& line : symbols.lines()) {
+        if (!line.assembler && line.line == number && symbols.files()[line.file] == "main.c")
+            return line.address;
+    }
+    ADD_FAILURE() << "no code for main.c:" << number;
+    return 0;
+}
+
+TEST_F(Stepping, LineStepsGoByCLinesOverAndIntoCalls) {
+    runTo(lineAddress(symbols, 56));  // last_factorial = factorial(5);
+    ASSERT_TRUE(document->stepLine(false));
+    waitForStop();
+    EXPECT_EQ(pc(), lineAddress(symbols, 57));  // factorial ran as a whole
+    EXPECT_EQ(ram(address("last_factorial")), 120);
+
+    ASSERT_TRUE(document->stepLine(true));  // into twice_plus_one
+    waitForStop();
+    EXPECT_EQ(symbols.describe(pc()), "twice_plus_one");
+    ASSERT_NE(symbols.lineAt(pc()), nullptr);
+    EXPECT_EQ(symbols.lineAt(pc())->line, 38u);
+
+    // Over the rest of the function and out of it: back in main, on the calling line.
+    for (int i = 0; i < 4 && symbols.describe(pc()).rfind("main", 0) != 0; ++i) {
+        document->stepLine(false);
+        waitForStop();
+    }
+    EXPECT_EQ(symbols.describe(pc()).rfind("main+", 0), 0u);
+    EXPECT_EQ(symbols.lineFor(pc())->line, 57u);
+    EXPECT_FALSE(executeBreakpointAt(pc()));
+}
+
+TEST_F(Stepping, ALineStepLeavesLibraryCodeItJumpsInto) {
+    // factorial's "return n * factorial(n - 1);" ends in a jump to the library's multiplication,
+    // which has no lines: the step ends back in a caller with lines, not inside the library.
+    runTo(lineAddress(symbols, 56));
+    const std::uint16_t line31 = lineAddress(symbols, 31);
+    runTo(line31);
+    document->stepLine(false);
+    waitForStop();
+    ASSERT_NE(symbols.functionAt(pc()), nullptr) << std::hex << pc();
+    const std::string where = symbols.functionAt(pc())->name;
+    EXPECT_TRUE(where == "factorial" || where == "main") << where;
+}
+
+TEST_F(Stepping, ALineStepWithoutLinesIsAnInstructionStep) {
+    // The start-up code has no lines: the step is Step Over's single instruction.
+    const std::uint16_t start = pc();
+    EXPECT_FALSE(document->stepLine(false));
+    waitForStop();
+    EXPECT_EQ(pc(), decode(start).nextAddress);
+}
+
 TEST_F(Stepping, RunToCursorInABankedFunction) {
     // banked_sum lives in bank 2 at 0x8000; main maps it before the call.
     const Label* banked = symbols.find("banked_sum");

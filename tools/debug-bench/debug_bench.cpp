@@ -1,17 +1,23 @@
 // Debugger service benchmarks: breakpoint enumeration and Remove All over 65536 addresses, listing
-// decode, symbol loading and the listing's symbol lookups.
+// decode, symbol loading, the listing's symbol lookups and a breakpoint whose condition is false.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cpu/FlatProcessor.h"
+#include "debug/BreakpointBook.h"
 #include "debug/Breakpoints.h"
 #include "debug/Disassembler.h"
+#include "debug/RunControl.h"
 #include "debug/SymbolReaders.h"
 #include "debug/SymbolTable.h"
+#include "machine/Machine.h"
+#include "machine/ZxrMap.h"
 
 namespace {
 
@@ -139,5 +145,68 @@ void BM_ListingLookupsTenThousandSymbols(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_ListingLookupsTenThousandSymbols)->Unit(benchmark::kMillisecond);
+
+// The running machine's cost of a breakpoint whose condition is false: every instruction of a
+// tight loop (LD A,(HL); JR -3) sits on an execute breakpoint, so each one stops the processor,
+// the book counts the hit and evaluates the condition, and the frame resumes, as the worker's
+// frame loop does. Reported per hit (the loop's own emulation included). Target: under 1 us.
+struct ConditionRig {
+    std::vector<std::uint8_t> image = std::vector<std::uint8_t>(32768, 0x00);
+    std::unique_ptr<quarvo::Machine> machine = std::make_unique<quarvo::Machine>();
+    quarvo::BreakpointBook book;
+    quarvo::RunControl control;
+    std::uint32_t id = 0;
+
+    explicit ConditionRig(bool breakpoints) {
+        // DI; LD HL,0xC000; loop: LD A,(HL); JR loop
+        const std::uint8_t program[] = {0xF3, 0x21, 0x00, 0xC0, 0x7E, 0x18, 0xFD};
+        std::copy(std::begin(program), std::end(program), image.begin());
+        machine->powerOnSelfTest(image.data(), image.size(), quarvo::Machine::kStandardConfig);
+        machine->reset();
+        machine->hub().writeByte(0xC000, 0x00);  // the condition reads it: false
+        auto& cpu = machine->processor();
+        cpu.setEventControl(quarvo::zxr::cpu::kEventExecute, quarvo::zxr::cpu::kStopOnEvent);
+        control.setStopFilter([this](quarvo::Machine& m) { return book.stopStands(m); });
+        machine->setStopFlag(false);
+        if (!breakpoints) return;
+        std::string error;
+        for (std::uint16_t at : {0x0004, 0x0005}) {
+            quarvo::UserBreakpoint bp;
+            bp.address = at;
+            bp.condition = "A == $10 && (HL) != 0 || hits < 0";
+            id = book.add(*machine, bp, nullptr, error).value_or(0);
+        }
+    }
+    // The worker's frame: a stop the filter does not keep resumes within the frame.
+    void frame() {
+        std::int32_t lines = 0;
+        while (lines < quarvo::Machine::kLinesPerFrame) {
+            lines += machine->runLines(quarvo::Machine::kLinesPerFrame - lines);
+            if (!machine->isStopped() || control.onStop(*machine)) break;
+        }
+    }
+    std::uint64_t hits() const {
+        std::uint64_t total = 0;
+        for (const auto& bp : book.entries()) total += bp.hits;
+        return total;
+    }
+};
+
+void BM_FalseConditionPerHit(benchmark::State& state) {
+    ConditionRig rig(true);
+    for (auto _ : state) rig.frame();
+    if (rig.machine->isStopped()) state.SkipWithError("a false condition stopped the machine");
+    state.counters["hits_per_frame"] = static_cast<double>(rig.hits()) / state.iterations();
+    state.counters["time_per_hit"] = benchmark::Counter(
+        static_cast<double>(rig.hits()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FalseConditionPerHit)->Unit(benchmark::kMicrosecond);
+
+// The same loop without breakpoints: the frame's own cost, for comparison.
+void BM_SameLoopWithoutBreakpoints(benchmark::State& state) {
+    ConditionRig rig(false);
+    for (auto _ : state) rig.frame();
+}
+BENCHMARK(BM_SameLoopWithoutBreakpoints)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

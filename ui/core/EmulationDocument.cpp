@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "debug/SymbolReaders.h"
@@ -32,6 +33,9 @@ EmulationDocument::EmulationDocument(Machine& machine, AutoResetEvent& tickEvent
     m_threadParams.pRunning = &m_bRunning;
     m_threadParams.pSuspendRequest = &m_bSuspendRequest;
     m_threadParams.document = this;
+    runControl_.setStopFilter([this](Machine& m) {
+        return breakpoints_.stopStands(m) && (!extraStopFilter_ || extraStopFilter_(m));
+    });
     tickEvent_.reset();
     m_pWorkerThread = std::thread([this] {
         EmulationThreadProc(&m_threadParams);
@@ -70,6 +74,7 @@ void EmulationDocument::shutDown(const std::function<void()>& late) {
         requests_.clear();
     }
     requestDone_.notify_all();
+    keepBreakpointsAtClose();
     unbindImage();
 }
 
@@ -78,6 +83,7 @@ void EmulationDocument::shutDown(const std::function<void()>& late) {
 OpenResult EmulationDocument::open(const std::string& path) {
     LoadedImage loaded = readImageFile(path);
     if (!loaded.ok()) return {false, std::string(loaded.message)};
+    keepBreakpointsAtClose();
     OpenResult result = bind(std::move(loaded.bytes));
     if (!result.ok) return result;
     if (path != imagePath_) addedSymbolFiles_.clear();
@@ -93,6 +99,7 @@ OpenResult EmulationDocument::open(const std::string& path) {
         const SymbolLoad load = loadSymbolFile(file, symbols_);
         if (!load.message.empty()) symbolMessages_.push_back(load.message);
     }
+    restoreBreakpoints();
     return result;
 }
 
@@ -109,6 +116,7 @@ std::string EmulationDocument::loadSymbols(const std::string& path) {
 OpenResult EmulationDocument::openBytes(std::vector<std::uint8_t> fileBytes) {
     LoadedImage loaded = imageFromFileBytes(fileBytes);
     if (!loaded.ok()) return {false, std::string(loaded.message)};
+    keepBreakpointsAtClose();
     imagePath_.clear();
     symbols_.clear();
     stepSymbols_.reset();
@@ -129,6 +137,93 @@ OpenResult EmulationDocument::bind(std::vector<std::uint8_t> image) {
     return {true, {}};
 }
 
+// ---- Breakpoints kept per image ----------------------------------------------------------------
+
+void EmulationDocument::setBreakpointFolder(const std::string& folder) {
+    if (folder.empty()) {
+        breakpointStore_.reset();
+    } else {
+        breakpointStore_ = std::make_unique<BreakpointStore>(folder);
+    }
+    keptRevision_ = breakpoints_.revision();
+}
+
+void EmulationDocument::restoreBreakpoints() {
+    imageContents_ = imageContentsHash(m_pImage);
+    keptRevision_ = breakpoints_.revision();
+    if (!breakpointStore_ || imagePath_.empty()) return;
+    const auto saved = breakpointStore_->load(imagePath_, imageContents_);
+    if (!saved) return;
+    for (UserBreakpoint bp : saved->entries) {
+        // A rebuild may have moved the label: the breakpoint goes where the label is now.
+        if (!bp.label.empty()) {
+            if (const Label* label = symbols_.find(bp.label))
+                bp.address = static_cast<std::uint16_t>(label->address + bp.labelOffset);
+        }
+        std::string error;
+        if (breakpoints_.add(machine_, bp, &symbols_, error)) continue;
+        if (bp.condition.empty()) continue;
+        // Its condition names what the new symbols no longer have: kept, but off and without it.
+        char where[8];
+        std::snprintf(where, sizeof where, "%04X", bp.address);
+        symbolMessages_.push_back("The condition \"" + bp.condition + "\" of the breakpoint at " +
+                                  where + " is not understood any more (" + error +
+                                  "); the breakpoint was turned off.");
+        bp.condition.clear();
+        bp.enabled = false;
+        breakpoints_.add(machine_, bp, &symbols_, error);
+    }
+    keptRevision_ = breakpoints_.revision();
+}
+
+void EmulationDocument::keepBreakpoints() {
+    if (!breakpointStore_ || imagePath_.empty() || m_nImageSize == 0) return;
+    const std::uint64_t revision = breakpoints_.revision();
+    if (revision == keptRevision_) return;
+    SavedBreakpoints saved;
+    saved.imagePath = imagePath_;
+    saved.contents = imageContents_;
+    // The debug adapter sets its own again at every session.
+    for (UserBreakpoint& bp : breakpoints_.entries()) {
+        if (bp.origin.empty()) saved.entries.push_back(std::move(bp));
+    }
+    if (breakpointStore_->save(saved).empty()) keptRevision_ = revision;
+}
+
+void EmulationDocument::keepBreakpointsAtClose() {
+    if (!breakpointStore_ || imagePath_.empty() || m_nImageSize == 0) return;
+    breakpoints_.list(machine_);
+    keepBreakpoints();
+}
+
+void EmulationDocument::toggleBreakpoint(std::uint16_t address) {
+    modify([this, address](Machine& m) {
+        bool on = false;
+        std::optional<std::uint32_t> disabled;
+        for (const UserBreakpoint& bp : breakpoints_.list(m)) {
+            if (bp.kind != BreakpointKind::execute || bp.address != address) continue;
+            if (bp.enabled) on = true;
+            if (!bp.enabled && bp.origin.empty()) disabled = bp.id;
+        }
+        if (on) {
+            for (const UserBreakpoint& bp : breakpoints_.entries()) {
+                if (bp.kind == BreakpointKind::execute && bp.address == address && bp.enabled)
+                    breakpoints_.remove(m, bp.id);
+            }
+            return;
+        }
+        if (disabled) {
+            breakpoints_.setEnabled(m, *disabled, true);
+            return;
+        }
+        UserBreakpoint bp;
+        bp.address = address;
+        if (const Label* label = symbols_.labelAt(address, bankViewOf(m))) bp.label = label->name;
+        std::string error;
+        breakpoints_.add(m, bp, &symbols_, error);
+    });
+}
+
 void EmulationDocument::unbindImage() {
     if (m_nImageSize == 0) return;
     // A self-test with no image unmaps the old one, so nothing keeps pointing into the buffer.
@@ -145,6 +240,11 @@ void EmulationDocument::unbindImage() {
 
 void EmulationDocument::ResetMachine(bool keepBreakpoints) {
     runControl_.forget();
+    if (keepBreakpoints) {
+        breakpoints_.resetHits();
+    } else {
+        breakpoints_.clear();
+    }
     auto& cpu = machine_.processor();
     // The machine's reset clears the attribute maps; a debugger's Reset should not cost the user
     // their breakpoints, so they are put back through the registers (the views see the change).

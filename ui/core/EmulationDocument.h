@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "debug/BreakpointBook.h"
+#include "debug/BreakpointStore.h"
 #include "debug/RunControl.h"
 #include "debug/SourceFiles.h"
 #include "debug/SymbolTable.h"
@@ -111,11 +113,23 @@ class EmulationDocument {
     // (see RunControl::beginStepLine). Where no line is known at the PC, the instruction-level
     // Step Over or Step Into instead; returns whether the step goes by lines.
     bool stepLine(bool into);
-    // Decides on the worker whether a user breakpoint's stop stands (its condition); set while
-    // suspended.
-    void setStopFilter(RunControl::StopFilter filter) {
-        runControl_.setStopFilter(std::move(filter));
-    }
+    // The user's breakpoints. The worker asks the book at every breakpoint's stop whether it
+    // stands (hits counted, conditions evaluated there); Reset keeps the entries and starts their
+    // hit counts again, opening an image starts an empty book. User-interface thread; changes to a
+    // running machine go through modify().
+    BreakpointBook& breakpoints() { return breakpoints_; }
+    // Breakpoints kept per image in `folder` (empty: not kept): restored when an image is opened
+    // (by its path, else by its contents; entries set on a label go to the label's address in the
+    // new symbols), written when they changed (keepBreakpoints) and when the image is closed.
+    void setBreakpointFolder(const std::string& folder);
+    // Writes the open image's breakpoints if they changed since they were last written.
+    void keepBreakpoints();
+    // F9 and the listing's margin: the window's execute breakpoint at `address` off when one
+    // stops there, else on (a disabled one is enabled again); one set on a labelled address
+    // records the label. Waits for the worker while running.
+    void toggleBreakpoint(std::uint16_t address);
+    // A further say on a breakpoint's stop, after the book's; set while suspended.
+    void setStopFilter(RunControl::StopFilter filter) { extraStopFilter_ = std::move(filter); }
     // Runs exactly one frame from a suspended machine, then stops as a suspend does.
     void frameAdvance();
     // On the user-interface thread after the stop notice: re-arms single stepping.
@@ -176,6 +190,9 @@ class EmulationDocument {
     };
 
     OpenResult bind(std::vector<std::uint8_t> image);
+    void restoreBreakpoints();
+    // The machine suspended or the worker gone: bits set elsewhere adopted, then written.
+    void keepBreakpointsAtClose();
     // Go and Step Into: clear the stop and hand the machine to the worker. A step wakes the worker
     // at once instead of at the next tick, so it is answered within a few milliseconds.
     void start(bool wakeNow = false);
@@ -227,6 +244,11 @@ class EmulationDocument {
     // Owned by the worker while running, by the window while suspended (handed over with the
     // running flag).
     RunControl runControl_;
+    BreakpointBook breakpoints_;
+    RunControl::StopFilter extraStopFilter_;
+    std::unique_ptr<BreakpointStore> breakpointStore_;
+    std::uint64_t imageContents_ = 0;
+    std::uint64_t keptRevision_ = 0;
 
     std::string imagePath_;
     SymbolTable symbols_;

@@ -431,14 +431,8 @@ void CQuarvoInstructionView::setCursor(std::uint16_t address) {
 void CQuarvoInstructionView::ToggleBreakpoint(std::uint16_t address) {
     CQuarvoDocument* document = GetDocument();
     if (!document) return;
-    // Through MAAR and MADR, as every breakpoint edit, so the breakpoint list sees the change.
-    document->modify([address](Machine& machine) {
-        auto& cpu = machine.processor();
-        std::uint16_t attributes = 0;
-        if (!cpu.writeZxr(zxr::cpu::kMaar, address) || !cpu.readZxr(zxr::cpu::kMadr, attributes))
-            return;
-        cpu.writeZxr(zxr::cpu::kMadr, static_cast<std::uint16_t>(attributes ^ kAttributeExecute));
-    });
+    // Through the document's breakpoints, so one set on a label follows it after a rebuild.
+    document->core().toggleBreakpoint(address);
     document->UpdateViews(HINT_STATE_CHANGED);
 }
 

@@ -2,12 +2,15 @@
 // acts as the window does, hundreds of times each: Go, Suspend, Step Into, stop notices, view
 // refreshes (reads and decoding while running), breakpoint edits, joypad and pause, and a change
 // of the frame surface, saved states taken and restored while running, Frame Advance, the sound
-// samples drained as the audio output does, and the run control's goals; then closing the
+// samples drained as the audio output does, the run control's goals, and a breakpoint whose false
+// condition the worker evaluates at every round of the loop while the window changes the
+// condition and reads the hit count; then closing the
 // document while it runs, repeatedly. Built with ThreadSanitizer; any unsynchronised access
 // fails the run, and so does a worker that does not run the machine.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,6 +142,16 @@ int main() {
     machine.videoDisplayProcessor().writeZxr(0xD1, 0x20);
     document->setSoundEnabled(true);
 
+    // INC HL in the counter's loop, met every round; its condition is never true.
+    quarvo::UserBreakpoint conditional;
+    conditional.address = 0x0007;
+    conditional.condition = "hits < 0 && (HL) == 1";
+    std::string error;
+    const std::uint32_t conditionalId =
+        document->breakpoints().add(machine, conditional, nullptr, error).value_or(0);
+    check(conditionalId != 0, "conditional breakpoint set");
+    std::uint64_t hitReads = 0;
+
     int stops = 0;
     auto waitStop = [&] {
         ++stops;
@@ -175,6 +188,23 @@ int main() {
                 m.processor().writeZxr(0x31, 0x0000);
             });
             check(taken, "breakpoint edit taken while running");
+            ++edits;
+        } else {
+            quarvo::BreakpointBook& book = document->breakpoints();
+            hitReads += book.find(conditionalId).value_or(quarvo::UserBreakpoint{}).hits;
+            check(book.setCondition(conditionalId, round % 4 == 1 ? "hits < 0" : "0 && A", nullptr,
+                                    error),
+                  "condition changed while running");
+            const auto address = static_cast<std::uint16_t>(0x3000 + round);
+            check(document->modify([&book, address](quarvo::Machine& m) {
+                quarvo::UserBreakpoint other;
+                other.kind = quarvo::BreakpointKind::read;
+                other.address = address;
+                std::string ignored;
+                const auto id = book.add(m, other, nullptr, ignored);
+                if (id) book.remove(m, *id);
+            }),
+                  "book edit taken while running");
             ++edits;
         }
         if (round % 10 == 5) {
@@ -233,6 +263,7 @@ int main() {
     check(counterMoves >= 100, "the counter moved across Go and Suspend");
     check(spare.lines > 0, "the replacement surface was drawn into");
     check(samples > 0, "sound samples reached the queue");
+    check(hitReads > 0, "the worker counted the conditional breakpoint's hits");
 
     closeWhileRunning(machine, tick, 100);
     if (quarvo::test::threadCheckFailures != 0) return 1;

@@ -1,0 +1,95 @@
+// The user's breakpoints as entries with what the processor's attribute bits cannot hold: an
+// enabled flag, a condition, a hit count, the label they were set on and who set them. The bits
+// stay the truth for what stops the processor; the book keeps them in step with its entries.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debug/Expression.h"
+
+namespace quarvo {
+
+class Machine;
+class SymbolTable;
+
+enum class BreakpointKind : std::uint8_t { execute, read, write, portIn, portOut };
+
+struct UserBreakpoint {
+    std::uint32_t id = 0;  // given by the book, never reused in a session
+    BreakpointKind kind = BreakpointKind::execute;
+    std::uint16_t address = 0;  // memory address or port
+    bool enabled = true;
+    std::string condition;   // empty: always stands
+    std::uint32_t hits = 0;  // times met since set or since Reset
+    std::string label;       // set on a label: followed after a rebuild (with labelOffset)
+    std::uint16_t labelOffset = 0;
+    std::string origin;  // who set it: "" the window and the views, "dap" the debug adapter
+};
+
+// "execute", "read", "write", "in", "out": the names saved files and messages use.
+const char* breakpointKindName(BreakpointKind kind);
+std::optional<BreakpointKind> breakpointKindFromName(std::string_view name);
+
+// Every method may be called from either thread: a mutex guards the entries. Those that take a
+// Machine change its attribute bits, so the machine must be suspended (or the call made inside
+// EmulationDocument::modify).
+class BreakpointBook {
+  public:
+    // Machine suspended (or inside EmulationDocument::modify). Returns the id, or std::nullopt
+    // with `error` (a malformed condition, a port above 0xFF...). An entry of the same kind,
+    // address and origin is updated instead of doubled (its id is returned).
+    std::optional<std::uint32_t> add(Machine& machine, UserBreakpoint breakpoint,
+                                     const SymbolTable* symbols, std::string& error);
+    bool remove(Machine& machine, std::uint32_t id);
+    bool setEnabled(Machine& machine, std::uint32_t id, bool enabled);
+    bool setCondition(std::uint32_t id, std::string_view condition, const SymbolTable* symbols,
+                      std::string& error);
+    // Every breakpoint, including attribute bits set elsewhere (the extension-register views)
+    // which are adopted as plain enabled entries with origin "". An enabled entry whose bit was
+    // cleared elsewhere is gone.
+    std::vector<UserBreakpoint> list(Machine& machine);
+    // Worker, at a stop caused by a breakpoint: counts the hit and evaluates the condition(s) of
+    // the entries at that place; true when the stop stands. Two entries on one place: it stands if
+    // either's condition holds. A stop no enabled entry explains (a trace step, a bit set while
+    // the book was not looking) stands.
+    bool stopStands(Machine& machine);
+
+    // Removes every entry and clears every breakpoint bit, also those set elsewhere.
+    void removeAll(Machine& machine);
+    // Another image: the entries go (its reset cleared the bits); ids keep counting.
+    void clear();
+    // Reset: the entries stay, their hit counts start again.
+    void resetHits();
+    // Moves every entry set on a label that `symbols` knows to the label's address plus its
+    // offset (a rebuild moved it); the conditions are parsed again against these symbols.
+    // Returns how many entries moved.
+    std::size_t followLabels(Machine& machine, const SymbolTable& symbols);
+
+    std::optional<UserBreakpoint> find(std::uint32_t id) const;
+    // The entries as they stand, without looking at the machine (saving them).
+    std::vector<UserBreakpoint> entries() const;
+    // Counts every change of the entries (not their hits): savers compare it.
+    std::uint64_t revision() const;
+
+  private:
+    struct Entry {
+        UserBreakpoint breakpoint;
+        std::optional<Expression> condition;
+    };
+
+    // Whether another enabled entry (not `except`) needs the same bit.
+    bool bitNeeded(const UserBreakpoint& breakpoint, std::uint32_t except) const;
+    void syncWithMachine(Machine& machine);
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::uint32_t nextId_ = 1;
+    std::uint64_t revision_ = 0;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,112 @@
+// The .cdb's C records: type chains as SDCC writes them, values for people, variables, structures
+// and function extents read into the symbol table.
+#include <gtest/gtest.h>
+
+#include "debug/CSymbols.h"
+#include "debug/SymbolReaders.h"
+#include "debug/SymbolTable.h"
+
+namespace quarvo {
+namespace {
+
+TEST(CSymbols, TypeChainsAsTheCompilerWritesThem) {
+    const struct {
+        const char* chain;
+        CType::Kind kind;
+        std::uint32_t size;
+        const char* text;
+    } cases[] = {
+        {"({1}SC:U)", CType::Kind::integer, 1, "unsigned char"},
+        {"({1}SC:S)", CType::Kind::integer, 1, "char"},
+        {"({2}SI:U)", CType::Kind::integer, 2, "unsigned int"},
+        {"({4}SL:S)", CType::Kind::integer, 4, "long"},
+        {"({4}SF:S)", CType::Kind::floating, 4, "float"},
+        {"({2}DG,SC:U)", CType::Kind::pointer, 2, "unsigned char *"},
+        {"({2}DG,DG,SI:S)", CType::Kind::pointer, 2, "int **"},
+        {"({10}DA10d,SC:U)", CType::Kind::array, 10, "unsigned char [10]"},
+        {"({8}DA4d,SI:S)", CType::Kind::array, 8, "int [4]"},
+        {"({4}STpoint:S)", CType::Kind::structure, 4, "struct point"},
+        {"({2}DF,SI:U)", CType::Kind::function, 2, "unsigned int ()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chain);
+        const auto type = parseCdbType(c.chain);
+        ASSERT_TRUE(type.has_value());
+        EXPECT_EQ(type->kind, c.kind);
+        EXPECT_EQ(type->size, c.size);
+        EXPECT_EQ(type->text, c.text);
+    }
+    const auto array = parseCdbType("({8}DA4d,SI:S)");
+    ASSERT_TRUE(array && array->inner);
+    EXPECT_EQ(array->count, 4u);
+    EXPECT_EQ(array->inner->size, 2u);
+    for (const char* bad : {"", "{1}SC:U", "({x}SC:U)", "({1}SZ:U)", "({1}SC:Q)", "({1}SC)",
+                            "({2}DA,SC:U)", "({2}DQ,SC:U)", "(", "({1}"}) {
+        EXPECT_FALSE(parseCdbType(bad).has_value()) << bad;
+    }
+}
+
+TEST(CSymbols, ValuesAreShownAsCShowsThem) {
+    const auto value = [](const char* chain, std::initializer_list<std::uint8_t> bytes) {
+        const std::vector<std::uint8_t> b(bytes);
+        return formatCValue(*parseCdbType(chain), b.data(), b.size());
+    };
+    EXPECT_EQ(value("({1}SC:U)", {0x41}), "65 'A'");
+    EXPECT_EQ(value("({1}SC:S)", {0xFF}), "-1");
+    EXPECT_EQ(value("({2}SI:U)", {0x34, 0x12}), "4660");
+    EXPECT_EQ(value("({2}SI:S)", {0xFE, 0xFF}), "-2");
+    EXPECT_EQ(value("({4}SL:S)", {0x00, 0x00, 0x00, 0x80}), "-2147483648");
+    EXPECT_EQ(value("({2}DG,SC:U)", {0x10, 0xC0}), "0xC010");
+    EXPECT_EQ(value("({4}DA4d,SC:U)", {1, 2, 3, 4}), "[4]");
+    EXPECT_EQ(value("({2}SI:U)", {0x34}), "52");  // fewer bytes than the type: what there is
+}
+
+TEST(CSymbols, TheCdbReaderKeepsVariablesStructuresAndFunctionExtents) {
+    SymbolTable table;
+    const ReadCounts counts = readSymbols(
+        "M:main\n"
+        "T:Fmain$point[({0}S:S$x$0_0$0({2}SI:S),Z,0,0)({2}S:S$y$0_0$0({2}SI:S),Z,0,0)]\n"
+        "S:G$total$0_0$0({2}SI:U),E,0,0\n"
+        "S:Fmain$where$0_0$0({4}STpoint:S),E,0,0\n"
+        "S:G$vdp_control$0_0$0({1}SC:U),I,0,0\n"
+        "S:Lmain.f$n$1_0$0({1}SC:U),R,0,0,[a]\n"
+        "S:G$f$0_0$0({2}DF,SV:S),C,0,0\n"
+        "S:G$broken$0_0$0({1}SZ:U),E,0,0\n"
+        "T:Fmain$bad[({0}S:S$x$0_0$0({2}SI:S),Z,0,0\n"
+        "L:G$total$0_0$0:C003\n"
+        "L:G$f$0$0:100\n"
+        "L:C$main.c$3$0_0$1:100\n"
+        "L:XG$f$0$0:10A\n"
+        "L:G$banked$0$0:28000\n"
+        "L:XG$banked$0$0:2800D\n",
+        SymbolFormat::cdb, table);
+    EXPECT_EQ(counts.notUnderstood, 2u);  // the unknown type and the unclosed structure
+
+    const CSymbols& c = table.cSymbols();
+    const CVariable* total = c.variable("total");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->type.text, "unsigned int");
+    ASSERT_NE(table.find("total"), nullptr);
+    EXPECT_EQ(table.find("total")->address, 0xC003);
+    const CVariable* where = c.variable("where");
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(where->module, "main");
+    EXPECT_EQ(c.variable("vdp_control")->space, 'I');
+    EXPECT_EQ(c.variable("n"), nullptr);  // locals are not globals
+    EXPECT_EQ(c.variable("f"), nullptr);  // functions are not variables
+
+    const CStruct* point = c.structure("point");
+    ASSERT_NE(point, nullptr);
+    ASSERT_EQ(point->members.size(), 2u);
+    EXPECT_EQ(point->members[1].name, "y");
+    EXPECT_EQ(point->members[1].offset, 2u);
+
+    ASSERT_NE(table.functionAt(0x105), nullptr);
+    EXPECT_EQ(table.functionAt(0x105)->name, "f");
+    EXPECT_EQ(table.functionAt(0x10B), nullptr);
+    EXPECT_NE(table.functionAt(0x8003, BankView{{0, 1, 2}}), nullptr);
+    EXPECT_EQ(table.functionAt(0x8003, BankView{{0, 1, 3}}), nullptr);  // another bank there
+}
+
+}  // namespace
+}  // namespace quarvo

@@ -1,0 +1,168 @@
+// Breakpoints kept per image across documents: written when they change and when the image is
+// closed, restored when it is opened again, following their labels into a rebuild that moved
+// every function, and found by contents when the image was copied elsewhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "SessionFixture.h"
+#include "debug/BreakpointStore.h"
+#include "debug/SymbolReaders.h"
+#include "machine/Machine.h"
+
+namespace quarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class BreakpointsKept : public ::testing::Test {
+  protected:
+    fs::path root =
+        fs::temp_directory_path() / ("quarvo-kept-" + std::to_string(std::random_device{}()));
+    fs::path settings = root / "settings";
+    fs::path game = root / "game" / "quarvo-ctest.sms";
+    Machine machine;
+    AutoResetEvent tick;
+    test::NoticeRecorder notices;
+    std::unique_ptr<EmulationDocument> document;
+
+    void SetUp() override { copyBuild(QUARVO_CTEST_IMAGE); }
+    void TearDown() override {
+        document.reset();
+        fs::remove_all(root);
+    }
+
+    // The image and its symbol files, as a build leaves them in the game's folder.
+    void copyBuild(const char* image) {
+        fs::create_directories(game.parent_path());
+        for (const char* extension : {".sms", ".noi", ".map", ".cdb"}) {
+            fs::path from = image;
+            from.replace_extension(extension);
+            fs::path to = game;
+            to.replace_extension(extension);
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        }
+    }
+    void openDocument(const fs::path& image) {
+        document = std::make_unique<EmulationDocument>(machine, tick, &notices, 2ms);
+        document->setBreakpointFolder(settings.string());
+        ASSERT_TRUE(document->open(image.string()).ok);
+    }
+    std::uint16_t address(const char* name) {
+        const Label* label = document->symbols().find(name);
+        EXPECT_NE(label, nullptr) << name;
+        return label ? label->address : 0;
+    }
+    const UserBreakpoint* executeAt(const std::vector<UserBreakpoint>& list, std::uint16_t at) {
+        for (const UserBreakpoint& bp : list) {
+            if (bp.kind == BreakpointKind::execute && bp.address == at) return &bp;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(BreakpointsKept, ALabelBreakpointFollowsItsLabelIntoARebuildAndStopsThere) {
+    openDocument(game);
+    const std::uint16_t oldAddOne = address("add_one");
+    // F9 on add_one's labelled line, with a condition; a read breakpoint at a plain address; and
+    // a breakpoint set by the debug adapter, which sets its own again each session.
+    document->toggleBreakpoint(oldAddOne);
+    BreakpointBook& book = document->breakpoints();
+    auto list = book.list(machine);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].label, "add_one");
+    std::string error;
+    ASSERT_TRUE(book.setCondition(list[0].id, "hits >= 2", &document->symbols(), error)) << error;
+    UserBreakpoint plain;
+    plain.kind = BreakpointKind::read;
+    plain.address = 0xC100;
+    plain.enabled = false;
+    ASSERT_TRUE(book.add(machine, plain, nullptr, error));
+    UserBreakpoint adapter;
+    adapter.address = address("factorial");
+    adapter.origin = "dap";
+    ASSERT_TRUE(book.add(machine, adapter, nullptr, error));
+    document.reset();  // closing writes them
+
+    copyBuild(QUARVO_CTEST_MOVED_IMAGE);
+    openDocument(game);
+    const std::uint16_t newAddOne = address("add_one");
+    ASSERT_NE(newAddOne, oldAddOne);
+    list = document->breakpoints().list(machine);
+    ASSERT_EQ(list.size(), 2u);
+    const UserBreakpoint* moved = executeAt(list, newAddOne);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->condition, "hits >= 2");
+    EXPECT_EQ(moved->label, "add_one");
+    EXPECT_EQ(executeAt(list, oldAddOne), nullptr);
+    EXPECT_EQ(list[1].kind, BreakpointKind::read);
+    EXPECT_EQ(list[1].address, 0xC100);
+    EXPECT_FALSE(list[1].enabled);
+    EXPECT_EQ(machine.processor().memoryAttribute(0xC100) & 0x07, 0);
+
+    document->go();
+    ASSERT_TRUE(notices.waitForStops(1));
+    EXPECT_EQ(machine.processor().pair(Processor::kPC), newAddOne);
+    EXPECT_EQ(document->breakpoints().find(moved->id)->hits, 2u);
+}
+
+TEST_F(BreakpointsKept, ChangesAreWrittenAsTheyHappenAndACopyIsFoundByContents) {
+    openDocument(game);
+    UserBreakpoint bp;
+    bp.address = 0x0100;
+    std::string error;
+    ASSERT_TRUE(document->breakpoints().add(machine, bp, nullptr, error));
+    BreakpointStore store(settings.string());
+    EXPECT_FALSE(store.load(game.string(), 0));
+    document->keepBreakpoints();
+    auto saved = store.load(game.string(), 0);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->entries.size(), 1u);
+    EXPECT_EQ(saved->entries[0].address, 0x0100);
+
+    // Removing every breakpoint is kept too: the file stays, empty.
+    document->breakpoints().removeAll(machine);
+    document->keepBreakpoints();
+    EXPECT_TRUE(store.load(game.string(), 0)->entries.empty());
+    ASSERT_TRUE(document->breakpoints().add(machine, bp, nullptr, error));
+    document.reset();
+
+    // The same bytes under another name (no symbol files there).
+    const fs::path copy = root / "elsewhere" / "renamed.sms";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(game, copy);
+    openDocument(copy);
+    const auto list = document->breakpoints().list(machine);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].address, 0x0100);
+}
+
+TEST_F(BreakpointsKept, AConditionTheNewSymbolsCannotReadTurnsItsBreakpointOff) {
+    openDocument(game);
+    UserBreakpoint bp;
+    bp.address = 0x0100;
+    bp.condition = "[frame_count] > 3";
+    std::string error;
+    ASSERT_TRUE(document->breakpoints().add(machine, bp, &document->symbols(), error)) << error;
+    document.reset();
+    // The same image without its symbol files: frame_count is unknown now.
+    for (const char* extension : {".noi", ".map", ".cdb"}) {
+        fs::path file = game;
+        fs::remove(file.replace_extension(extension));
+    }
+    openDocument(game);
+    const auto list = document->breakpoints().list(machine);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list[0].enabled);
+    EXPECT_EQ(list[0].condition, "");
+    ASSERT_FALSE(document->symbolMessages().empty());
+    EXPECT_EQ(document->symbolMessages().back(),
+              "The condition \"[frame_count] > 3\" of the breakpoint at 0100 is not understood any "
+              "more (unknown name 'frame_count'); the breakpoint was turned off.");
+}
+
+}  // namespace
+}  // namespace quarvo
