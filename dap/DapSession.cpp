@@ -329,7 +329,7 @@ void Session::onConfigurationDone(const Json& request) {
         return;
     }
     ownRun_ = true;
-    document->go();
+    document->go(true);
     host_.machineChanged(HINT_STATE_CHANGED);
 }
 
@@ -347,7 +347,8 @@ void Session::onContinue(const Json& request) {
     stepPending_ = false;
     if (!document->IsRunning()) {
         ownRun_ = true;
-        document->go();
+        // At once, so a continue to the next breakpoint costs only the machine's own time.
+        document->go(true);
         host_.machineChanged(HINT_STATE_CHANGED);
     }
     respond(request, {{"allThreadsContinued", true}});

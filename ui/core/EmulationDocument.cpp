@@ -287,15 +287,14 @@ void EmulationDocument::ArmDebugEvents() {
     }
 }
 
-void EmulationDocument::go() {
+void EmulationDocument::go(bool wakeNow) {
     if (IsRunning()) return;
     auto& cpu = machine_.processor();
     cpu.writeZxr(zxr::kDsur, 0);
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
     runControl_.beginPlain();
-    // At once, so a continue to the next breakpoint costs only the machine's own time.
-    start(true);
+    start(wakeNow);
 }
 
 void EmulationDocument::stepInto() {

@@ -100,7 +100,10 @@ class EmulationDocument {
     // breakpoints (memory and port attributes, register selections); opening an image does not.
     void ResetMachine(bool keepBreakpoints = true);
     void ArmDebugEvents();
-    void go();
+    // `wakeNow`: the worker starts at once instead of at the next tick (the debug adapter's
+    // continue). The window's Go waits for the tick, so the views it refreshes right after Go
+    // still show the machine as it started.
+    void go(bool wakeNow = false);
     void suspend() { m_bSuspendRequest.store(1, std::memory_order_release); }
     void stepInto();
     // Step Over (a CALL, RST, block repeat or HALT runs to the next instruction at the same stack
