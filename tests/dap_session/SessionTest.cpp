@@ -3,6 +3,7 @@
 // answered while the machine runs, and requests that are wrong in every way a client can be.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "SessionRig.h"
@@ -165,6 +166,32 @@ TEST_F(DapSession, ConditionsAndHitCountsGoThroughTheBreakpointBook) {
         EXPECT_FALSE(b["verified"]) << b;
         EXPECT_FALSE(b["message"].get<std::string>().empty());
     }
+}
+
+TEST_F(DapSession, ABusFaultIsAnExceptionWithTheStopReportAndRestartResets) {
+    // IN A,($00): no device answers port 0 on the standard profile, so the processor stops.
+    const auto path = std::filesystem::temp_directory_path() / "quarvo-dap-fault.sms";
+    {
+        std::vector<char> image(32768, 0);
+        image[0] = static_cast<char>(0xDB);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(image.data(), 1, image.size(), file);
+        std::fclose(file);
+    }
+    request("initialize");
+    ASSERT_TRUE(request("launch", {{"program", path.string()}})["success"]);
+    request("configurationDone");  // no stopOnEntry: it runs at once
+    const Json fault = waitFor("stopped");
+    std::filesystem::remove(path);
+    EXPECT_EQ(fault["body"]["reason"], "exception");
+    EXPECT_NE(fault["body"]["text"].get<std::string>().find("bus fault"), std::string::npos)
+        << fault;
+
+    request("setVariable", {{"variablesReference", 1}, {"name", "PC"}, {"value", "5"}});
+    EXPECT_TRUE(request("restart")["success"]);
+    EXPECT_EQ(waitFor("stopped")["body"]["reason"], "entry");
+    EXPECT_EQ(host.document()->machine().processor().pair(Processor::kPC), 0);
 }
 
 TEST_F(DapSession, RegistersAndFlagsCanBeSet) {
