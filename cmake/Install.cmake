@@ -3,6 +3,7 @@
 include(GNUInstallDirs)
 
 set(KUBBO_DATA_DIR ${CMAKE_SOURCE_DIR}/data)
+# quarvo-dap on the PATH is what editors start (editors/vscode).
 install(TARGETS kubboedit quarvo-headless quarvo-dap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET Quarvo)
   install(TARGETS Quarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -124,6 +124,13 @@ void Session::dispatch(const Json& request) {
     const std::string command = request["command"];
     if (request.contains("arguments") && !request["arguments"].is_object())
         throw BadRequest{"The arguments must be an object."};
+    // A request that names a thread must name the processor, the only one there is.
+    if (const auto args = request.find("arguments"); args != request.end()) {
+        if (const auto thread = args->find("threadId");
+            thread != args->end() && (!thread->is_number_integer() || *thread != kThreadId))
+            throw BadRequest{"Unknown thread: the processor is thread " +
+                             std::to_string(kThreadId) + "."};
+    }
     if (command == "initialize") return onInitialize(request);
     if (!initialized_ && command != "disconnect")
         throw BadRequest{"The session is not initialized."};
@@ -340,6 +347,7 @@ void Session::onContinue(const Json& request) {
     stepPending_ = false;
     if (!document->IsRunning()) {
         ownRun_ = true;
+        // At once, so a continue to the next breakpoint costs only the machine's own time.
         document->go(true);
         host_.machineChanged(HINT_STATE_CHANGED);
     }

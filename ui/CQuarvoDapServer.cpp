@@ -56,6 +56,9 @@ void CQuarvoDapServer::onNewConnection() {
             continue;
         }
         client_ = socket;
+        // A response and the stopped event after it are two small writes: without this the
+        // second waits for the client's delayed acknowledgement of the first (about 40 ms).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &CQuarvoDapServer::onReadyRead);
         // Queued: a disconnect request closes the socket from inside the session.
         connect(socket, &QTcpSocket::disconnected, this, &CQuarvoDapServer::onDisconnected,
