@@ -64,9 +64,8 @@ class BreakpointView : public QuarvoFixture {
         return view->GetParentFrame()->findChild<QPushButton*>(QString::number(id));
     }
 
-    // Answers the next Add Breakpoint dialog: the type, the digits typed (committed with ENTER
-    // unless told otherwise), then OK or Cancel.
-    void answerDialog(int type, const QString& digits, bool enter = true, bool ok = true) {
+    // Runs `act` on the next Add Breakpoint dialog once it shows (it is modal: polled for).
+    void onDialog(std::function<void(CAddBreakpointDialog*)> act) {
         dialogSeen = false;
         auto attempt = std::make_shared<std::function<void(int)>>();
         *attempt = [=, this](int left) {
@@ -76,6 +75,15 @@ class BreakpointView : public QuarvoFixture {
                 return;
             }
             dialogSeen = true;
+            act(dialog);
+        };
+        QTimer::singleShot(0, [attempt] { (*attempt)(300); });
+    }
+
+    // Answers the next Add Breakpoint dialog: the type, the digits typed (committed with ENTER
+    // unless told otherwise), then OK or Cancel.
+    void answerDialog(int type, const QString& digits, bool enter = true, bool ok = true) {
+        onDialog([=, this](CAddBreakpointDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add Breakpoint"));
             EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("0000"));
             dialog->typeCombo()->setCurrentIndex(type);
@@ -84,23 +92,14 @@ class BreakpointView : public QuarvoFixture {
             auto* box = dialog->findChild<QDialogButtonBox*>();
             QTest::mouseClick(box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                               Qt::LeftButton);
-        };
-        QTimer::singleShot(0, [attempt] { (*attempt)(300); });
+        });
     }
 
     // Answers the next dialog with `answer` (the dialog on show), then OK; `again` runs if the
     // dialog is still open after OK (a refused entry) and must close it.
     void answerWith(std::function<void(CAddBreakpointDialog*)> answer,
                     std::function<void(CAddBreakpointDialog*)> again = {}) {
-        dialogSeen = false;
-        auto attempt = std::make_shared<std::function<void(int)>>();
-        *attempt = [=, this](int left) {
-            auto* dialog = qobject_cast<CAddBreakpointDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (left > 0) QTimer::singleShot(10, [attempt, left] { (*attempt)(left - 1); });
-                return;
-            }
-            dialogSeen = true;
+        onDialog([=](CAddBreakpointDialog* dialog) {
             answer(dialog);
             auto* box = dialog->findChild<QDialogButtonBox*>();
             QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -108,8 +107,7 @@ class BreakpointView : public QuarvoFixture {
                 if (again) again(dialog);
                 if (dialog->isVisible()) dialog->reject();
             }
-        };
-        QTimer::singleShot(0, [attempt] { (*attempt)(300); });
+        });
     }
 
     std::vector<QString> column(CQuarvoBreakpointView* view, int c) {

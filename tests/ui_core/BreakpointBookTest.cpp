@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "SessionFixture.h"
+#include "CartridgeSession.h"
 #include "debug/BreakpointBook.h"
 #include "debug/Breakpoints.h"
 #include "debug/SymbolReaders.h"
@@ -15,34 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class BreakpointConditions : public ::testing::Test {
+class BreakpointConditions : public test::CartridgeSession {
   protected:
-    Machine machine;
-    AutoResetEvent tick;
-    test::NoticeRecorder notices;
-    std::unique_ptr<EmulationDocument> document =
-        std::make_unique<EmulationDocument>(machine, tick, &notices, 2ms);
-    SymbolTable symbols;
-    int stops = 0;
-
-    void SetUp() override {
-        ASSERT_TRUE(document->open(QUARVO_CTEST_IMAGE).ok);
-        loadSymbolsBeside(QUARVO_CTEST_IMAGE, symbols);
-        ASSERT_NE(symbols.find("add_one"), nullptr);
-    }
-
     BreakpointBook& book() { return document->breakpoints(); }
-    std::uint16_t address(const char* name) {
-        const Label* label = symbols.find(name);
-        EXPECT_NE(label, nullptr) << name;
-        return label ? label->address : 0;
-    }
-    std::uint16_t pc() { return machine.processor().pair(Processor::kPC); }
-    std::uint16_t word(std::uint16_t at) {
-        std::uint8_t bytes[2] = {};
-        machine.hub().peekBlock(bytes, at, 2);
-        return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-    }
     std::uint32_t add(std::uint16_t at, const char* condition,
                       BreakpointKind kind = BreakpointKind::execute, const char* origin = "") {
         UserBreakpoint bp;
@@ -58,12 +33,7 @@ class BreakpointConditions : public ::testing::Test {
     std::uint32_t hits(std::uint32_t id) { return book().find(id).value_or(UserBreakpoint{}).hits; }
     void goAndWaitForStop() {
         document->go();
-        ASSERT_TRUE(notices.waitForStops(++stops));
-        ASSERT_FALSE(document->IsRunning());
-        document->OnMachineStopped();
-    }
-    bool executeBit(std::uint16_t at) {
-        return (machine.processor().memoryAttribute(at) & kAttributeExecute) != 0;
+        waitForStop();
     }
 };
 
@@ -108,7 +78,7 @@ TEST_F(BreakpointConditions, FalseConditionNeverStopsButCountsItsHits) {
     document->OnMachineStopped();
     // The loop runs many rounds a frame; each one met the breakpoint.
     EXPECT_GT(hits(id), 30u);
-    EXPECT_TRUE(executeBit(address("add_one")));
+    EXPECT_TRUE(executeBreakpointAt(address("add_one")));
 }
 
 TEST_F(BreakpointConditions, EitherOfTwoEntriesOnOnePlaceMakesTheStopStand) {
@@ -120,7 +90,7 @@ TEST_F(BreakpointConditions, EitherOfTwoEntriesOnOnePlaceMakesTheStopStand) {
     EXPECT_EQ(hits(never), 2u);
     // The one that stands removed: the other keeps the bit, and never stops.
     ASSERT_TRUE(book().remove(machine, second));
-    EXPECT_TRUE(executeBit(address("add_one")));
+    EXPECT_TRUE(executeBreakpointAt(address("add_one")));
     document->go();
     ASSERT_TRUE(notices.waitForFrames(10));
     EXPECT_TRUE(document->IsRunning());
@@ -128,13 +98,13 @@ TEST_F(BreakpointConditions, EitherOfTwoEntriesOnOnePlaceMakesTheStopStand) {
     ASSERT_TRUE(notices.waitForStops(++stops));
     document->OnMachineStopped();
     ASSERT_TRUE(book().remove(machine, never));
-    EXPECT_FALSE(executeBit(address("add_one")));
+    EXPECT_FALSE(executeBreakpointAt(address("add_one")));
 }
 
 TEST_F(BreakpointConditions, DisabledEntriesKeepTheirConditionAndStopAgainWhenEnabled) {
     const std::uint32_t id = add(address("add_one"), "hits >= 2");
     ASSERT_TRUE(book().setEnabled(machine, id, false));
-    EXPECT_FALSE(executeBit(address("add_one")));
+    EXPECT_FALSE(executeBreakpointAt(address("add_one")));
     document->go();
     ASSERT_TRUE(notices.waitForFrames(5));
     document->suspend();
@@ -146,7 +116,7 @@ TEST_F(BreakpointConditions, DisabledEntriesKeepTheirConditionAndStopAgainWhenEn
     EXPECT_EQ(kept->condition, "hits >= 2");
     EXPECT_EQ(kept->hits, 0u);  // not met while disabled
     ASSERT_TRUE(book().setEnabled(machine, id, true));
-    EXPECT_TRUE(executeBit(address("add_one")));
+    EXPECT_TRUE(executeBreakpointAt(address("add_one")));
     goAndWaitForStop();
     EXPECT_EQ(pc(), address("add_one"));
     EXPECT_EQ(hits(id), 2u);
@@ -159,13 +129,13 @@ TEST_F(BreakpointConditions, ResetKeepsEntriesWithFreshCountsAndOpeningStartsEmp
     document->ResetMachine();
     ASSERT_TRUE(book().find(id));
     EXPECT_EQ(hits(id), 0u);
-    EXPECT_TRUE(executeBit(address("add_one")));
+    EXPECT_TRUE(executeBreakpointAt(address("add_one")));
     goAndWaitForStop();
     EXPECT_EQ(hits(id), 2u);
 
     ASSERT_TRUE(document->open(QUARVO_CTEST_IMAGE).ok);
     EXPECT_TRUE(book().list(machine).empty());
-    EXPECT_FALSE(executeBit(address("add_one")));
+    EXPECT_FALSE(executeBreakpointAt(address("add_one")));
 }
 
 TEST_F(BreakpointConditions, ConditionsAreCheckedWhenSetOrChanged) {
@@ -175,7 +145,7 @@ TEST_F(BreakpointConditions, ConditionsAreCheckedWhenSetOrChanged) {
     std::string error;
     EXPECT_FALSE(book().add(machine, bp, &symbols, error));
     EXPECT_EQ(error, "a value is expected at 5");
-    EXPECT_FALSE(executeBit(bp.address));  // nothing was set
+    EXPECT_FALSE(executeBreakpointAt(bp.address));  // nothing was set
     bp.kind = BreakpointKind::portIn;
     bp.address = 0x100;
     bp.condition.clear();
@@ -226,14 +196,14 @@ TEST_F(BreakpointConditions, ARunsOwnTemporaryBreakpointIsNoUsersBreakpoint) {
     document->runToCursor(address("never_returns"));
     ASSERT_TRUE(notices.waitForFrames(3));
     ASSERT_TRUE(document->IsRunning());
-    EXPECT_TRUE(executeBit(address("never_returns")));
+    EXPECT_TRUE(executeBreakpointAt(address("never_returns")));
     std::vector<UserBreakpoint> listed{UserBreakpoint{}};
     ASSERT_TRUE(document->modify([&](Machine& m) { listed = document->listBreakpoints(m); }));
     EXPECT_TRUE(listed.empty());
     document->suspend();
     ASSERT_TRUE(notices.waitForStops(++stops));
     document->OnMachineStopped();
-    EXPECT_FALSE(executeBit(address("never_returns")));
+    EXPECT_FALSE(executeBreakpointAt(address("never_returns")));
     EXPECT_TRUE(book().list(machine).empty());
 }
 
@@ -250,8 +220,8 @@ TEST_F(BreakpointConditions, FollowingLabelsMovesEntriesSetOnALabelAndTheirBits)
     EXPECT_EQ(book().followLabels(machine, symbols), 1u);
     const std::uint16_t moved = static_cast<std::uint16_t>(address("add_one") + 1);
     EXPECT_EQ(book().find(*id)->address, moved);
-    EXPECT_FALSE(executeBit(0x0100));
-    EXPECT_TRUE(executeBit(moved));
+    EXPECT_FALSE(executeBreakpointAt(0x0100));
+    EXPECT_TRUE(executeBreakpointAt(moved));
     EXPECT_EQ(book().find(plain)->address, 0x0200);
     EXPECT_EQ(book().followLabels(machine, symbols), 0u);  // already there
 }

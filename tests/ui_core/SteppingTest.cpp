@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "SessionFixture.h"
+#include "CartridgeSession.h"
 #include "debug/Breakpoints.h"
 #include "debug/Disassembler.h"
 #include "debug/SymbolReaders.h"
@@ -18,72 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Stepping : public ::testing::Test {
-  protected:
-    Machine machine;
-    AutoResetEvent tick;
-    test::NoticeRecorder notices;
-    std::unique_ptr<EmulationDocument> document =
-        std::make_unique<EmulationDocument>(machine, tick, &notices, 2ms);
-    SymbolTable symbols;
-    int stops = 0;
-
-    void SetUp() override {
-        ASSERT_TRUE(document->open(QUARVO_CTEST_IMAGE).ok);
-        const auto loads = loadSymbolsBeside(QUARVO_CTEST_IMAGE, symbols);
-        ASSERT_EQ(loads.size(), 3u);  // .cdb, .noi and .map
-        for (const SymbolLoad& load : loads) EXPECT_EQ(load.message, "") << load.path;
-    }
-
-    std::uint16_t address(const char* name) {
-        const Label* label = symbols.find(name);
-        EXPECT_NE(label, nullptr) << name;
-        return label ? label->address : 0;
-    }
-    std::uint16_t pc() { return machine.processor().pair(Processor::kPC); }
-    std::uint16_t sp() { return machine.processor().pair(Processor::kSP); }
-    std::uint8_t ram(std::uint16_t at) {
-        std::uint8_t value = 0;
-        machine.hub().peekBlock(&value, at, 1);
-        return value;
-    }
-    std::uint16_t stackWord() {
-        std::uint8_t word[2] = {};
-        machine.hub().peekBlock(word, sp(), 2);
-        return static_cast<std::uint16_t>(word[0] | word[1] << 8);
-    }
-    UnassembledLine decode(std::uint16_t at) {
-        UnassembledLine line;
-        machine.processor().unassemble(at, line);
-        return line;
-    }
-    // The first CALL of `target` in the code from `from` on.
-    std::uint16_t callTo(std::uint16_t from, std::uint16_t target) {
-        char operand[8];
-        std::snprintf(operand, sizeof operand, "$%04X", target);
-        for (std::uint16_t at = from; at < from + 0x100;) {
-            const UnassembledLine line = decode(at);
-            if (std::string(line.mnemonic) == "CALL" && std::string(line.operand2) == operand)
-                return at;
-            at = line.nextAddress;
-        }
-        ADD_FAILURE() << "no CALL " << operand;
-        return from;
-    }
-    void waitForStop() {
-        ASSERT_TRUE(notices.waitForStops(++stops));
-        ASSERT_FALSE(document->IsRunning());
-        document->OnMachineStopped();
-    }
-    void runTo(std::uint16_t at) {
-        document->runToCursor(at);
-        waitForStop();
-        ASSERT_EQ(pc(), at);
-    }
-    bool executeBreakpointAt(std::uint16_t at) {
-        return (machine.processor().memoryAttribute(at) & kAttributeExecute) != 0;
-    }
-};
+using Stepping = test::CartridgeSession;
 
 TEST_F(Stepping, StepOverRunsANestedCallAndComesBackAtTheSameLevel) {
     const std::uint16_t call = callTo(address("main"), address("twice_plus_one"));
