@@ -163,8 +163,8 @@ void Session::dispatch(const Json& request) {
     }
     if (command == "next" || command == "stepIn" || command == "stepOut")
         return onStep(request, command);
-    if (command == "disconnect") return onDisconnect(request, false);
-    if (command == "terminate") return onDisconnect(request, true);
+    if (command == "disconnect") return onDisconnect(request);
+    if (command == "terminate") return onTerminate(request);
     if (command == "setExceptionBreakpoints") {
         respond(request, {{"breakpoints", Json::array()}});  // no filters are offered
         return;
@@ -413,9 +413,18 @@ void Session::sendTerminated() {
     event("terminated");
 }
 
-void Session::onDisconnect(const Json& request, bool terminate) {
+void Session::onTerminate(const Json& request) {
+    // The debuggee stops and the client hears it ended; the session itself ends with the
+    // disconnect that follows (or the end of the input), so that request still gets its answer.
+    EmulationDocument* document = this->document();
+    if (document && document->IsRunning()) document->suspend();
+    respond(request);
+    sendTerminated();
+}
+
+void Session::onDisconnect(const Json& request) {
     const Json& args = arguments(request);
-    const bool terminateDebuggee = terminate || args.value("terminateDebuggee", false);
+    const bool terminateDebuggee = terminatedSent_ || args.value("terminateDebuggee", false);
     EmulationDocument* document = this->document();
     if (document && (terminateDebuggee || host_.ownsMachine()) && document->IsRunning())
         document->suspend();
@@ -428,7 +437,6 @@ void Session::onDisconnect(const Json& request, bool terminate) {
     sourceRequests_.clear();
     if (document) host_.machineChanged(HINT_STATE_CHANGED);
     respond(request);
-    if (terminate) sendTerminated();
     ended_ = true;
     host_.end(terminateDebuggee);
 }
@@ -507,7 +515,8 @@ std::string Session::stopDescription(Machine& machine, std::string& reason, Json
 }
 
 void Session::onMachineStopped() {
-    if (ended_ || !launched_) return;
+    // After terminate the client has heard the debuggee ended; its stop is no news.
+    if (ended_ || terminatedSent_ || !launched_) return;
     EmulationDocument* document = this->document();
     if (!document || document->IsRunning()) return;
     forgetReferences();
@@ -540,7 +549,7 @@ void Session::onMachineStopped() {
 }
 
 void Session::onMachineStarted() {
-    if (ended_ || !launched_ || ownRun_) return;
+    if (ended_ || terminatedSent_ || !launched_ || ownRun_) return;
     forgetReferences();
     ownRun_ = true;  // told once per run
     event("continued", {{"threadId", kThreadId}, {"allThreadsContinued", true}});

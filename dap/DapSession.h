@@ -115,7 +115,8 @@ class Session {
     void onPause(const Json& request);
     void onStep(const Json& request, const std::string& kind);
     void onRestart(const Json& request);
-    void onDisconnect(const Json& request, bool terminate);
+    void onTerminate(const Json& request);
+    void onDisconnect(const Json& request);
 
     // Helpers.
     EmulationDocument* document();

@@ -237,14 +237,17 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         frames = await session.stack();
         frameIs(frames[0], 'main', bpLine, 'at the write');
 
-        // terminate: the terminated event; then quarvo-dap ends by itself, and the window ends
-        // the connection and stays for its user.
+        // terminate: the terminated event; at the disconnect after it quarvo-dap ends, and the
+        // window ends the connection and stays for its user.
         const adapter = adapterProcess(session);
         const ended = adapter && new Promise((resolve) => {
             if (adapter.exitCode !== null || adapter.signalCode !== null) resolve(adapter.exitCode);
             adapter.once('exit', (code, signal) => resolve(code ?? signal));
         });
         await session.requestAndEvent('terminated', () => dc.terminateRequest({}), 'terminate');
+        // The session ends with the disconnect that follows, which is still answered.
+        await session.request('disconnect after terminate', () => dc.disconnectRequest({}));
+        session.disconnected = true;
         if (ended) {
             assert.equal(await within(ended, 'quarvo-dap ends after terminate'), 0);
         } else {

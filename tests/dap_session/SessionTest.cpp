@@ -110,8 +110,13 @@ TEST_F(DapSession, ABreakpointOnACLineThenStepsValuesMemoryAndADataBreakpoint) {
     EXPECT_EQ(frame["name"], "main");
     EXPECT_TRUE(frame["line"] == 57 || frame["line"] == 59) << frame;
 
+    // terminate stops the debuggee and says so; the session ends with the disconnect after it,
+    // which still gets its answer.
     EXPECT_TRUE(request("terminate")["success"]);
     EXPECT_FALSE(waitFor("terminated").is_null());
+    EXPECT_FALSE(host.ended());
+    EXPECT_FALSE(host.document()->IsRunning());
+    EXPECT_TRUE(request("disconnect")["success"]);
     EXPECT_TRUE(host.ended());
 }
 
