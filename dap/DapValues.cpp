@@ -12,6 +12,7 @@
 #include "debug/CallStack.h"
 #include "debug/Expression.h"
 #include "debug/RunControl.h"
+#include "debug/StopPlace.h"
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
 #include "machine/ZxrMap.h"
@@ -784,6 +785,9 @@ void Session::onDisassemble(const Json& request) {
         Json entry = {{"address", hex(address, 4)},
                       {"instructionBytes", bytes},
                       {"instruction", instructionText(line)}};
+        // The label the operand names, as the listing's comment column shows it.
+        if (const std::string name = operandLabel(line, table, view); !name.empty())
+            entry["instruction"] = instructionText(line) + " ; " + name;
         if (line.invalid) entry["presentationHint"] = "invalid";
         if (const Label* label = table.labelAt(address, view)) entry["symbol"] = label->name;
         const SourceLine* source = table.lineFor(address, view);

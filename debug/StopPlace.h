@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "debug/Disassembler.h"
 #include "debug/SymbolTable.h"
 
 namespace quarvo {
@@ -12,6 +14,15 @@ class Machine;
 
 // The label and source line of the address, "0x1234" when no label is near.
 std::string describePlace(const SymbolTable& symbols, std::uint16_t address, const BankView& view);
+
+// The address an instruction names: a branch target (JR and DJNZ by their displacement, RST by its
+// vector) or a "$XXXX" operand. `branch` says whether it is code.
+std::optional<std::uint16_t> operandAddress(const UnassembledLine& line, bool& branch);
+
+// The label of the address an instruction names, as the listing's comment column shows it: the
+// nearest label with its offset for code ("loop+0x04"), only an exact label for data; "" when none.
+std::string operandLabel(const UnassembledLine& line, const SymbolTable& symbols,
+                         const BankView& view);
 
 // The stop as the message pane says it after "Stopped: ": "breakpoint at update_player+0x0C
 // (player.c:42)" for an execute breakpoint, otherwise the cause followed by " at " and the place.

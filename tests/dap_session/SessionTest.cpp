@@ -94,6 +94,15 @@ TEST_F(DapSession, ABreakpointOnACLineThenStepsValuesMemoryAndADataBreakpoint) {
     ASSERT_EQ(instructions.size(), 10u);
     EXPECT_EQ(instructions[4]["address"], pc);
     EXPECT_EQ(instructions[4]["line"], 57);
+    // A call names its routine after the operand, as the listing's comment column does.
+    int calls = 0;
+    for (const Json& instruction : instructions) {
+        const std::string text = instruction["instruction"];
+        if (text.rfind("CALL", 0) != 0) continue;
+        ++calls;
+        EXPECT_NE(text.find(" ; "), std::string::npos) << text;
+    }
+    EXPECT_GT(calls, 0);
 
     // A data breakpoint on total stops at the C line that writes it.
     const Json info = request("dataBreakpointInfo", {{"name", "total"}});

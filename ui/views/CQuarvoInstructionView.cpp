@@ -13,6 +13,7 @@
 
 #include "debug/Breakpoints.h"
 #include "debug/Disassembler.h"
+#include "debug/StopPlace.h"
 #include "machine/Machine.h"
 #include "machine/ZxrMap.h"
 #include "ui/CQuarvoChildFrame.h"
@@ -31,27 +32,6 @@ const QColor kLabelColour(0, 0, 128);
 const QColor kSelectedOutline(0, 0, 255);
 const QColor kExecuteMark(200, 0, 0);
 const QColor kDataMark(230, 140, 0);
-
-// The address an instruction names: a branch target (JR and DJNZ by their displacement, RST by its
-// vector) or a "$XXXX" operand. `branch` says whether it is code.
-std::optional<std::uint16_t> operandAddress(const UnassembledLine& line, bool& branch) {
-    const std::string_view m = line.mnemonic;
-    branch = m == "JP" || m == "CALL" || m == "JR" || m == "DJNZ" || m == "RST";
-    if (m == "JR" || m == "DJNZ") {
-        const auto displacement = static_cast<std::int8_t>(line.bytes[1]);
-        return static_cast<std::uint16_t>(line.address + 2 + displacement);
-    }
-    if (m == "RST") return static_cast<std::uint16_t>(line.bytes[0] & 0x38);
-    for (const char* operand : {line.operand1, line.operand2}) {
-        const char* dollar = std::strchr(operand, '$');
-        if (!dollar || std::strlen(dollar) < 5) continue;
-        unsigned value = 0;
-        int used = 0;
-        if (std::sscanf(dollar + 1, "%4X%n", &value, &used) == 1 && used == 4)
-            return static_cast<std::uint16_t>(value);
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -379,16 +359,8 @@ CQuarvoInstructionView::ListingRow CQuarvoInstructionView::composeRow(MachineRea
         row.breakpoints =
             document->machine().processor().memoryAttribute(address) & kAttributeBreakpointBits;
         const SymbolTable& symbols = document->core().symbols();
-        bool branch = false;
-        const auto target = symbols.empty() ? std::nullopt : operandAddress(line, branch);
-        if (target) {
-            const BankView view = bankViewOf(*document);
-            std::string name;
-            if (branch) {
-                name = symbols.describe(*target, view);
-            } else if (const Label* label = symbols.labelAt(*target, view)) {
-                name = label->name;
-            }
+        if (!symbols.empty()) {
+            const std::string name = operandLabel(line, symbols, bankViewOf(*document));
             if (!name.empty()) row.comment = QStringLiteral("; ") + QString::fromStdString(name);
         }
     }
