@@ -698,7 +698,7 @@ bool CQuarvoMainFrame::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-// ---- Saved states, frame advance and sound (beyond the original menus) --------------------------
+// ---- Saved states, frame advance and sound (beyond the first menus) --------------------------
 
 bool CQuarvoMainFrame::isStateCommand(int id) {
     return id == ID_FILE_SAVE_STATE || id == ID_FILE_LOAD_STATE ||

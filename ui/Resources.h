@@ -19,12 +19,12 @@ inline constexpr int IDR_CPU_MEMORY = 1114;
 inline constexpr int IDR_VDP_MEMORY = 1121;
 inline constexpr int IDR_BREAKPOINTS = 1112;
 inline constexpr int IDR_MAINFRAME = 1101;
-// The video chip's viewers (beyond the original menus).
+// The video chip's viewers (beyond the first menus).
 inline constexpr int IDR_VIDEO_TILES = 41210;
 inline constexpr int IDR_VIDEO_BACKGROUND = 41211;
 inline constexpr int IDR_VIDEO_SPRITES = 41212;
 inline constexpr int IDR_VIDEO_PALETTE = 41213;
-// The call stack window (beyond the original menus).
+// The call stack window (beyond the first menus).
 inline constexpr int IDR_CALL_STACK = 41141;
 
 // Framework commands.
@@ -71,7 +71,7 @@ inline constexpr int ID_SOUND_ENABLE_FM = 40221;
 inline constexpr int ID_PORT0_JOYPAD = 40230;
 inline constexpr int ID_PORT0_LIGHTPHASER = 40231;
 inline constexpr int ID_PORT0_ENABLE = 40233;
-// Beyond the original menus: run the machine as the console does (the hardware profile).
+// Beyond the first menus: run the machine as the console does (the hardware profile).
 inline constexpr int ID_CONFIG_MATCH_HARDWARE = 40240;
 
 // Debug (40300-40350 are the document's, in ui/core/CommandIds.h).
@@ -86,14 +86,14 @@ inline constexpr int ID_DEBUG_BREAKPOINTS = 40360;
 inline constexpr int ID_DEBUG_FIRST = 40300;
 inline constexpr int ID_DEBUG_LAST = 40350;
 
-// File > "Load Symbols…" (symbols and source lines beyond the original menus).
+// File > "Load Symbols…" (symbols and source lines beyond the first menus).
 inline constexpr int ID_FILE_LOAD_SYMBOLS = 41001;
 // The instruction bar's "Show Source" check box.
 inline constexpr int IDC_SHOW_SOURCE = 41010;
 
 inline constexpr int ID_APP_ABOUT = 40500;
 
-// Beyond the original menus: saved states, frame advance, sound output.
+// Beyond the first menus: saved states, frame advance, sound output.
 inline constexpr int ID_FILE_SAVE_STATE = 41600;
 inline constexpr int ID_FILE_LOAD_STATE = 41601;
 inline constexpr int ID_FILE_QUICK_SAVE_1 = 41610;  // slots 1-4: 41610-41613
@@ -102,7 +102,7 @@ inline constexpr int kQuickSlots = 4;
 using quarvo::ID_DEBUG_FRAME_ADVANCE;
 inline constexpr int ID_SOUND_OUTPUT = 41640;
 inline constexpr int ID_SOUND_VOLUME_25 = 41641;  // 25, 50, 75, 100 %: 41641-41644
-// Everyday commands beyond the original menus.
+// Everyday commands beyond the first menus.
 inline constexpr int ID_VIEW_ZOOM_1 = 41400;  // 41400-41403: zoom 1x to 4x
 inline constexpr int ID_VIEW_FULL_SCREEN = 41404;
 inline constexpr int ID_FILE_RELOAD = 41410;
