@@ -188,10 +188,9 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         }
         return document_;
     }
-    closeDocument();
-
     // What the framework checks before the document reads anything. Only a regular file is
-    // opened at all: a FIFO or a device could block the open for ever.
+    // opened at all: a FIFO or a device could block the open for ever. A file that cannot be
+    // opened leaves the image that is open alone.
     QFile file(full);
     const QFileInfo info(full);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -213,6 +212,7 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
     }
     file.close();
 
+    closeDocument();
     auto* document = new CQuarvoDocument(machine_, g_tickEvent, mainFrame_.get());
     if (!document->OnOpenDocument(full)) {
         delete document;
