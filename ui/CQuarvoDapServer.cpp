@@ -1,11 +1,14 @@
 // The window's debug adapter: the loopback listener, one client, and the session's host.
 #include "ui/CQuarvoDapServer.h"
 
+#include <unistd.h>
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
 
+#include "dap/PeerUser.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoApp.h"
 #include "ui/CQuarvoDocument.h"
@@ -46,6 +49,16 @@ std::uint16_t CQuarvoDapServer::port() const {
 
 void CQuarvoDapServer::onNewConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        // Loopback is open to every user of the machine: only the user running Quarvo may drive
+        // it (a client can open files and read memory). Who it is the kernel's table says.
+        const auto owner = dap::loopbackPeerUser(socket->peerPort(), socket->localPort());
+        if (!owner || *owner != static_cast<std::uint32_t>(::geteuid())) {
+            socket->abort();
+            socket->deleteLater();
+            std::fprintf(stderr, "Quarvo: a debug client of another user was refused\n");
+            emit clientRefused();
+            continue;
+        }
         if (client_) {
             // One client at a time: the newcomer is closed at once, without a word of the
             // protocol (it has sent no request to answer).

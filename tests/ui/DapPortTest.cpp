@@ -1,8 +1,17 @@
 // The window's debug adapter over a real loopback socket: attach to the open C cartridge, a
 // breakpoint that the window's views and the client both see, a stop the user causes in the window
-// reaching the client, and a second client refused.
+// reaching the client, a second client refused, and a client of another user refused.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <chrono>
 
 #include "QuarvoFixture.h"
 #include "dap/MessageReader.h"
@@ -123,6 +132,52 @@ TEST_F(DapPort, AttachABreakpointTheWindowShowsAndStopsBothWays) {
     request("disconnect");
     EXPECT_TRUE(waitFor([&] { return !server->hasClient(); }));
     EXPECT_FALSE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
+}
+
+TEST_F(DapPort, AClientOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    // The fixture's own client (this user) leaves first, so only the user can refuse the next.
+    socket.abort();
+    ASSERT_TRUE(waitFor([&] { return !server->hasClient(); }));
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+
+    const std::uint16_t port = server->port();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Plain system calls only: the parent has other threads.
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(4);
+        static const char kRequest[] =
+            "Content-Length: 58\r\n\r\n"
+            R"({"seq":1,"type":"request","command":"initialize","x":"yy"})";
+        if (::write(fd, kRequest, sizeof kRequest - 1) < 0) ::_exit(5);
+        char answer[16];
+        // Closed without an answer: end of stream or a reset.
+        ::_exit(::read(fd, answer, sizeof answer) <= 0 ? 0 : 1);
+    }
+    int status = -1;
+    const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                               std::chrono::seconds(10));
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: no switch, 4: no connection";
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_FALSE(server->hasClient());
 }
 
 }  // namespace
