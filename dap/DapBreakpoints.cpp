@@ -8,13 +8,13 @@
 
 #include "dap/DapSession.h"
 #include "debug/BreakpointBook.h"
+#include "debug/Numbers.h"
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/EmulationDocument.h"
 
 namespace quarvo::dap {
-
 
 namespace {
 
@@ -345,10 +345,14 @@ void Session::onDataBreakpointInfo(const Json& request) {
         const Container& container = containers_[static_cast<std::size_t>(reference - 1000)];
         const CType& type = container.type;
         if (type.kind == CType::Kind::array && type.inner && name.size() > 2 &&
-            name.front() == '[') {
-            const auto index = static_cast<std::uint32_t>(std::stoul(name.substr(1)));
-            address = static_cast<std::uint16_t>(container.address + index * type.inner->size);
-            size = type.inner->size;
+            name.front() == '[' && name.back() == ']') {
+            // An element the array has: "[3]" of its elements, nothing past its end.
+            const auto index =
+                wholeNumber<std::uint32_t>(std::string_view(name).substr(1, name.size() - 2), 10);
+            if (index && *index < type.count) {
+                address = static_cast<std::uint16_t>(container.address + *index * type.inner->size);
+                size = type.inner->size;
+            }
         } else if (type.kind == CType::Kind::structure && table) {
             if (const CStruct* s = table->cSymbols().structure(type.structName)) {
                 for (const CMember& m : s->members) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "debug/Numbers.h"
+
 namespace quarvo {
 
 namespace {
@@ -35,13 +37,9 @@ std::string hex(std::uint64_t value, int digits) {
 
 template <class T>
 bool parseHex(std::string_view text, T& out) {
-    std::uint64_t value = 0;
-    const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || code != std::errc() || end != text.data() + text.size() ||
-        value > static_cast<std::uint64_t>(static_cast<T>(~T{0})))
-        return false;
-    out = static_cast<T>(value);
-    return true;
+    const auto value = wholeNumber<T>(text, 16);
+    if (value) out = *value;
+    return value.has_value();
 }
 
 // Tabs and line breaks would break the file's lines; a condition has no use for them.

@@ -6,16 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "debug/Numbers.h"
+
 namespace quarvo {
 
 namespace {
 
 std::optional<std::uint32_t> number(std::string_view digits) {
-    std::uint32_t value = 0;
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
+    return wholeNumber<std::uint32_t>(digits, 10);
 }
 
 // The innermost part of a chain: "SC", "SI", "SL", "STname"... with the sign already split off.

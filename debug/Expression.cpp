@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "debug/Numbers.h"
 #include "machine/Machine.h"
 
 namespace quarvo {
@@ -261,19 +262,9 @@ class ExpressionParser {
         std::string_view token = text_.substr(start, end - start);
         pos_ = end;
         std::string_view digits = token;
-        int base = 10;
-        if (digits.front() == '$') {
-            digits.remove_prefix(1);
-            base = 16;
-        } else if (digits.size() > 2 && digits[0] == '0' &&
-                   (digits[1] == 'x' || digits[1] == 'X')) {
-            digits.remove_prefix(2);
-            base = 16;
-        } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-            digits.remove_suffix(1);
-            base = 16;
-        } else if (digits.size() > 2 && digits[0] == '0' &&
-                   (digits[1] == 'b' || digits[1] == 'B')) {
+        int base = takeRadix(digits, 10);
+        if (base == 10 && digits.size() > 2 && digits[0] == '0' &&
+            (digits[1] == 'b' || digits[1] == 'B')) {
             digits.remove_prefix(2);
             base = 2;
         }

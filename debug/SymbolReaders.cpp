@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "debug/Numbers.h"
+
 namespace quarvo {
 
 namespace {
@@ -34,29 +36,18 @@ std::string_view nextWord(std::string_view& s) {
 }
 
 std::optional<std::uint32_t> hexValue(std::string_view digits) {
-    if (digits.empty() || digits.size() > 8) return std::nullopt;
-    std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
+    return wholeNumber<std::uint32_t>(digits, 16);
 }
 
 std::optional<std::uint32_t> decimalValue(std::string_view digits) {
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
-    std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
+    return wholeNumber<std::uint32_t>(digits, 10);
 }
 
 // "$1F", "0x1F", "1Fh" or plain decimal, as assemblers write values.
 std::optional<std::uint32_t> assemblerValue(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    if (text.front() == '$' || text.front() == '#') return hexValue(text.substr(1));
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return hexValue(text.substr(2));
-    if (text.back() == 'h' || text.back() == 'H') return hexValue(text.substr(0, text.size() - 1));
-    return decimalValue(text);
+    if (!text.empty() && text.front() == '#') return hexValue(text.substr(1));
+    const int base = takeRadix(text, 10);
+    return wholeNumber<std::uint32_t>(text, base);
 }
 
 template <class PerLine>

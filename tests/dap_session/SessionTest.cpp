@@ -274,6 +274,14 @@ TEST_F(DapSession, ArraysStructuresAndPointersFromAnExtraSymbolFile) {
     const Json info = request("dataBreakpointInfo",
                               {{"variablesReference", where["variablesReference"]}, {"name", "y"}});
     EXPECT_EQ(info["body"]["dataId"], "0xD202/1");
+    // So can an element of an array, but nothing past its end.
+    const auto element = [&](const char* name) {
+        return request("dataBreakpointInfo",
+                       {{"variablesReference", grid["variablesReference"]}, {"name", name}});
+    };
+    EXPECT_TRUE(element("[149]")["body"]["dataId"].is_string());
+    EXPECT_TRUE(element("[150]")["body"]["dataId"].is_null());
+    EXPECT_TRUE(element("[x]")["body"]["dataId"].is_null());
 }
 
 TEST_F(DapSession, RegistersAndFlagsCanBeSet) {
