@@ -363,15 +363,10 @@ void Session::onStackTrace(const Json& request) {
                       {"column", 0},
                       {"instructionPointerReference", hex(at, 4)}};
         if (const SourceLine* line = table.lineFor(at, view)) {
-            // Only where the line information covers the place (not code after the last line).
-            const bool covered = table.cSymbols().functions().empty() || line->assembler ||
-                                 table.functionAt(at, view) != nullptr;
-            if (covered) {
-                if (Json source = sourceOf(line->file); !source.is_null()) {
-                    frame["source"] = source;
-                    frame["line"] = line->line - lineBase;
-                    frame["column"] = linesStartAt1_ ? 1 : 0;
-                }
+            if (Json source = sourceOf(line->file); !source.is_null()) {
+                frame["source"] = source;
+                frame["line"] = line->line - lineBase;
+                frame["column"] = linesStartAt1_ ? 1 : 0;
             }
         }
         if (!frame.contains("source")) frame["presentationHint"] = "subtle";
@@ -791,9 +786,6 @@ void Session::onDisassemble(const Json& request) {
         if (line.invalid) entry["presentationHint"] = "invalid";
         if (const Label* label = table.labelAt(address, view)) entry["symbol"] = label->name;
         const SourceLine* source = table.lineFor(address, view);
-        if (source && !source->assembler && !table.cSymbols().functions().empty() &&
-            !table.functionAt(address, view))
-            source = nullptr;  // past the last C function: library code without lines
         if (source && source->assembler && source->address != address) source = nullptr;
         if (source) {
             if (source->file != lastFile) {

@@ -231,12 +231,6 @@ const SourceLine* RunControl::lineHere(Machine& machine, std::uint16_t pc) const
         const SourceLine* exact = symbols.lineAt(pc, view);
         return exact && exact->assembler ? exact : nullptr;
     }
-    // A C line stands for code up to the next line only inside its function; library routines
-    // linked after the C code have no lines of their own.
-    if (!symbols.cSymbols().functions().empty() && !symbols.functionAt(pc, view)) {
-        const SourceLine* exact = symbols.lineAt(pc, view);
-        return exact && exact->assembler ? exact : nullptr;
-    }
     return line;
 }
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "debug/Numbers.h"
+
 namespace quarvo {
 
 namespace {
@@ -178,6 +180,13 @@ const SourceLine* SymbolTable::lineAt(std::uint16_t address, const BankView& vie
 
 const SourceLine* SymbolTable::lineFor(std::uint16_t address, const BankView& view,
                                        bool preferC) const {
+    // Where the files give C functions' extents, code outside all of them (library routines linked
+    // after the C code, start-up code) has no C line: only an assembler line of that very
+    // instruction names it.
+    if (!c_.functions().empty() && !functionAt(address, view)) {
+        const SourceLine* exact = lineAt(address, view);
+        return exact && exact->assembler ? exact : nullptr;
+    }
     sort();
     auto it = std::upper_bound(lines_.begin(), lines_.end(), address,
                                [](std::uint16_t a, const SourceLine& l) { return a < l.address; });
@@ -220,18 +229,9 @@ std::optional<std::uint16_t> parseAddressOrLabel(std::string_view text,
         if (const Label* label = symbols->find(text)) return label->address;
     }
     std::string_view digits = text;
-    if (digits.front() == '$') {
-        digits.remove_prefix(1);
-    } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
-    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-        digits.remove_suffix(1);
-    }
-    if (digits.empty() || digits.size() > 4) return std::nullopt;
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return static_cast<std::uint16_t>(value);
+    takeRadix(digits, 16);  // plain digits are hex here too
+    if (digits.size() > 4) return std::nullopt;
+    return wholeNumber<std::uint16_t>(digits, 16);
 }
 
 }  // namespace quarvo

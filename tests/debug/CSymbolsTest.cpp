@@ -106,6 +106,9 @@ TEST(CSymbols, TheCdbReaderKeepsVariablesStructuresAndFunctionExtents) {
     EXPECT_EQ(table.functionAt(0x10B), nullptr);
     EXPECT_NE(table.functionAt(0x8003, BankView{{0, 1, 2}}), nullptr);
     EXPECT_EQ(table.functionAt(0x8003, BankView{{0, 1, 3}}), nullptr);  // another bank there
+    // A C line covers its function's code, not library code linked after the function.
+    EXPECT_EQ(table.describeLine(0x105), "main.c:3");
+    EXPECT_EQ(table.describeLine(0x10B), "");
 }
 
 }  // namespace
