@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("Quarvo Version 0.02");
+            std::puts("Quarvo " KUBBO_VERSION);
             return 0;
         }
         if (argv[i][0] == '-' && argv[i][1] != '\0' && std::strcmp(argv[i], "--go") != 0) {

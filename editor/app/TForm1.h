@@ -38,6 +38,8 @@ class TForm1 : public QWidget {
     // When the levels are unsaved, asks whether to save them first; false when the user cancels
     // (or the save did not happen), and nothing may then be thrown away.
     bool maySaveChanges();
+    // Loads the library named on the command line, as Load library does once its file is chosen.
+    void openLibrary(const QString& path);
 
     // Edit > Undo (Ctrl+Z), Edit > Redo (Ctrl+Y, Ctrl+Shift+Z) and Play in Quarvo (F5); the
     // window's menu shows them, and their shortcuts work on the form alone as well.

@@ -252,6 +252,10 @@ void TForm1::BtnLoadClick() {
     if (!maySaveChanges()) return;
     const QString path = askFile(kOpenDialog1);
     if (path.isEmpty()) return;
+    openLibrary(path);
+}
+
+void TForm1::openLibrary(const QString& path) {
     const FileResult result = model_->BtnLoadClick(QFile::encodeName(path).toStdString());
     DrawLevel();
     if (!result.ok) showMessage(this, QString::fromStdString(result.error));

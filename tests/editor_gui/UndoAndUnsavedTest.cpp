@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -128,6 +129,19 @@ TEST_F(UndoAndUnsaved, ACancelledSaveDialogThrowsNothingAway) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(look(3, 4), CellLook::Red);
     EXPECT_EQ(dialogs->asked, QStringList{"SaveDialog1"});
+}
+
+TEST_F(UndoAndUnsaved, WallsOnALevelWithoutDiceKeepTheMarkAfterASave) {
+    drawWall(3, 4);
+    dialogs->answers = {path("a.lib")};
+    click(form->BtnSave);
+    EXPECT_TRUE(QFile::exists(path("a.lib")));
+    EXPECT_EQ(form->PnlError->text(), QStringLiteral("1 level was not saved: it has no dice."));
+    EXPECT_EQ(form->windowTitle(), kTitle + " *");
+    saveAnswers = {SaveAnswer::Cancel};
+    click(form->BtnExit);
+    EXPECT_EQ(questions, QStringList{kQuestion});
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(UndoAndUnsaved, TheWindowHasTheEditMenuAndAsksBeforeClosing) {

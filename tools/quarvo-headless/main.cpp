@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
         std::fputs(kHeadlessUsage.data(), stdout);
         return 0;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::puts("quarvo-headless " KUBBO_VERSION);
+        return 0;
+    }
     std::string error;
     const auto options = parseHeadlessOptions(args, error);
     if (!options) {
