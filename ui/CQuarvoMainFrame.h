@@ -82,6 +82,7 @@ class CQuarvoMainFrame : public QMainWindow {
     void placeNewFrame(QMdiSubWindow* frame);
     void setZoom(int zoom);
     void setFullScreen(bool on);
+    void setFullScreenStretch(bool stretch);
     // Lets go of the joypad buttons the keyboard holds (the key-ups would go elsewhere).
     void releaseKeyboardPad();
     void switchMenus();

@@ -80,6 +80,11 @@ void CQuarvoMainFrame::setFullScreen(bool on) {
     if (screen) screen->setFullScreenView(on);
 }
 
+void CQuarvoMainFrame::setFullScreenStretch(bool stretch) {
+    CQuarvoScreenView::setStretchSetting(stretch);
+    if (CQuarvoScreenView* screen = screenViewOf(app_.document())) screen->update();
+}
+
 void CQuarvoMainFrame::releaseKeyboardPad() {
     if (CQuarvoScreenView* screen = screenViewOf(app_.document())) screen->releaseKeyboardPad();
 }

@@ -153,12 +153,54 @@ TEST_F(Everyday, FullScreenShowsThePictureAloneAndEscapeComesBack) {
     EXPECT_FALSE(view->isWindow());
     EXPECT_TRUE(frameWindow->isAncestorOf(view));
     EXPECT_EQ(view->size(), QSize(260, 196));
+    // The Game Screen comes back exactly as it was, at every zoom, whichever key leaves.
+    for (int zoom : {1, 3}) {
+        SCOPED_TRACE(zoom);
+        command(ID_VIEW_ZOOM_1 + zoom - 1);
+        QCoreApplication::processEvents();
+        const QRect before = frameWindow->geometry();
+        for (bool escape : {true, false}) {
+            command(ID_VIEW_FULL_SCREEN);
+            ASSERT_TRUE(view->isFullScreenView());
+            if (escape) {
+                QTest::keyClick(view, Qt::Key_Escape);
+            } else {
+                QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(view->isFullScreenView());
+            EXPECT_TRUE(view->isVisible());
+            EXPECT_EQ(frameWindow->geometry(), before);
+            EXPECT_EQ(view->size(), QSize(256 * zoom + 4, 192 * zoom + 4));
+        }
+    }
+    command(ID_VIEW_ZOOM_1);
     // Closing the image while full screen takes the view along.
     command(ID_VIEW_FULL_SCREEN);
     QPointer<CQuarvoScreenView> alone(view);
     app->closeDocument();
     QCoreApplication::processEvents();
     EXPECT_TRUE(alone.isNull());
+}
+
+TEST(FullScreenPicture, WholeMultiplesUnlessStretched) {
+    struct Case {
+        QSize area;
+        bool stretch;
+        QRect picture;
+    };
+    const Case cases[] = {
+        {{1600, 1200}, false, {32, 24, 1536, 1152}},  // 6x, not 6.25x
+        {{1920, 1080}, false, {320, 60, 1280, 960}},   // the height decides
+        {{1280, 1024}, false, {0, 32, 1280, 960}},
+        {{200, 100}, false, {-28, -46, 256, 192}},     // never below 1x
+        {{1600, 1200}, true, {0, 0, 1600, 1200}},
+        {{1920, 1080}, true, {240, 0, 1440, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.width() * 10 + c.stretch);
+        EXPECT_EQ(CQuarvoScreenView::fullScreenPicture(c.area, c.stretch), c.picture);
+    }
 }
 
 TEST_F(Everyday, DroppedImageFileOpens) {
