@@ -123,7 +123,7 @@ CQuarvoMainFrame::CQuarvoMainFrame(CQuarvoApp& app) : app_(app) {
     uiTimer_->setInterval(100);
     connect(uiTimer_, &QTimer::timeout, this, &CQuarvoMainFrame::refreshCommandUI);
     uiTimer_->start();
-    resize(900, 680);
+    restoreOrFitSize();
     switchMenus();
     refreshCommandUI();
 }
@@ -436,6 +436,7 @@ CQuarvoChildFrame* CQuarvoMainFrame::createFrame(const CMultiDocTemplate& tmpl,
     view->OnInitialUpdate();
     frame->show();
     placeNewFrame(frame);
+    growToHoldGameScreen();
     mdi_->setActiveSubWindow(frame);
     view->widget()->setFocus();
     return frame;

@@ -348,6 +348,28 @@ TEST_F(Everyday, NewWindowsKeepOffTheGameScreenAndTheLayoutIsRestored) {
     EXPECT_EQ(frame().activeChildFrame(), screen()->GetParentFrame());
 }
 
+TEST_F(Everyday, WindowsOpenedAtTwiceTheZoomKeepOffTheGameScreen) {
+    ASSERT_NE(openImage(counterImage()), nullptr);
+    command(ID_VIEW_ZOOM_1 + 1);
+    QCoreApplication::processEvents();
+    const QRect game = screen()->GetParentFrame()->geometry();
+    for (int id : {ID_VIEW_CPU_REGISTERS, ID_VIEW_CPU_MEMORY}) {
+        SCOPED_TRACE(id);
+        command(id);
+        const QMdiSubWindow* opened = frame().mdiArea()->currentSubWindow();
+        ASSERT_NE(opened, screen()->GetParentFrame());
+        EXPECT_FALSE(opened->geometry().intersects(game));
+        EXPECT_TRUE(frame().mdiArea()->viewport()->rect().contains(opened->geometry()));
+    }
+}
+
+TEST_F(Everyday, TheMainWindowKeepsItsSizeForTheNextStart) {
+    frame().resize(1010, 707);
+    frame().close();
+    CQuarvoMainFrame next(*app);
+    EXPECT_EQ(next.size(), QSize(1010, 707));
+}
+
 TEST_F(Everyday, JoypadKeysDialogRefusesConflictsAndTheViewUsesTheNewMap) {
     {
         CJoypadKeysDialog dialog(JoypadKeys{});

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,7 @@
 
 #include "common/ReplaceTarget.h"
 #include "machine/Machine.h"
+#include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/platform/MessageBox.h"
 
@@ -114,6 +116,32 @@ VideoViewer::VideoViewer(QWidget* parent) : QWidget(parent) {
 
 void VideoViewer::OnInitialUpdate() {
     refresh();
+    // The frame takes its first size from the hint, which only now knows the picture.
+    updateGeometry();
+    if (QWidget* frame = GetParentFrame()) frame->adjustSize();
+}
+
+QSize VideoViewer::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    // A scroll area asks for a modest fixed size whatever it holds: ask for the whole picture.
+    const int edge = 2 * scroll_->frameWidth();
+    const QSize whole = picture_->size() + QSize(edge, edge);
+    const QSize asked = scroll_->sizeHint();
+    hint += QSize(std::max(0, whole.width() - asked.width()),
+                  std::max(0, whole.height() - asked.height()));
+    if (const QWidget* frame = GetParentFrame()) {
+        // The frame's title stays readable beside its buttons.
+        hint.setWidth(
+            std::max(hint.width(), fontMetrics().horizontalAdvance(frame->windowTitle()) + 120));
+        for (const QWidget* w = frame->parentWidget(); w; w = w->parentWidget()) {
+            if (const auto* area = qobject_cast<const QMdiArea*>(w)) {
+                // Room for the frame's own border and title bar inside the area.
+                hint = hint.boundedTo(area->viewport()->size() - QSize(16, 40));
+                break;
+            }
+        }
+    }
+    return hint;
 }
 
 void VideoViewer::OnUpdate(int) {
