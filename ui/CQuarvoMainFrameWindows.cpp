@@ -81,8 +81,11 @@ void CQuarvoMainFrame::restoreOrFitSize() {
     // The Game Screen's frame and the window's menu, bars and borders, estimated before they
     // exist; growToHoldGameScreen corrects it once the Game Screen is there.
     QSize wanted(256 * zoom + 4 + 16 + kViewsRoom, 192 * zoom + 4 + 40 + 120);
-    if (const QScreen* display = screen())
-        wanted = wanted.boundedTo(display->availableGeometry().size() * 95 / 100);
+    if (const QScreen* display = screen()) {
+        // Most of the screen, as a debugger with many windows wants, within it.
+        const QSize available = display->availableGeometry().size();
+        wanted = wanted.expandedTo(available * 80 / 100).boundedTo(available * 95 / 100);
+    }
     // Never below the size the window always had, which a small screen's window manager fits.
     resize(wanted.expandedTo(QSize(900, 680)));
 }
@@ -156,25 +159,28 @@ void CQuarvoMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CQuarvoMainFrame::placeNewFrame(QMdiSubWindow* frame) {
-    CQuarvoScreenView* screen = screenViewOf(app_.document());
-    if (!screen || !screen->GetParentFrame() || screen->GetParentFrame() == frame) return;
-    const QRect game = screen->GetParentFrame()->geometry();
-    QRect place = frame->geometry();
-    if (!place.intersects(game)) return;
     const QRect area = mdi_->viewport()->rect();
-    // Beside the screen if there is room, else below it, else beside it narrowed (when it can be
-    // resized and keeps a useful width), else where it is.
-    const int besideWidth = area.width() - (game.right() + 1);
-    if (game.right() + 1 + place.width() <= area.width()) {
-        place.moveTo(game.right() + 1, std::max(0, game.top()));
-    } else if (game.bottom() + 1 + place.height() <= area.height()) {
-        place.moveTo(std::max(0, game.left()), game.bottom() + 1);
-    } else if (!fixedSize(frame) && besideWidth >= std::max(200, frame->minimumWidth())) {
-        place = QRect(game.right() + 1, std::max(0, game.top()), besideWidth, place.height());
-    } else {
-        return;
+    QRect place = frame->geometry();
+    // Inside the area first: the area's own cascade can push a wide window past its edge.
+    if (!fixedSize(frame)) place.setSize(place.size().boundedTo(area.size()));
+    place.moveTo(std::clamp(place.left(), 0, std::max(0, area.width() - place.width())),
+                 std::clamp(place.top(), 0, std::max(0, area.height() - place.height())));
+    CQuarvoScreenView* screen = screenViewOf(app_.document());
+    if (screen && screen->GetParentFrame() && screen->GetParentFrame() != frame) {
+        const QRect game = screen->GetParentFrame()->geometry();
+        // Off the Game Screen: beside it if there is room, else below it, else beside it
+        // narrowed (when it can be resized and keeps a useful width), else where it is.
+        const int besideWidth = area.width() - (game.right() + 1);
+        if (!place.intersects(game)) {
+        } else if (game.right() + 1 + place.width() <= area.width()) {
+            place.moveTo(game.right() + 1, std::max(0, game.top()));
+        } else if (game.bottom() + 1 + place.height() <= area.height()) {
+            place.moveTo(std::max(0, game.left()), game.bottom() + 1);
+        } else if (!fixedSize(frame) && besideWidth >= std::max(200, frame->minimumWidth())) {
+            place = QRect(game.right() + 1, std::max(0, game.top()), besideWidth, place.height());
+        }
     }
-    frame->setGeometry(place);
+    if (place != frame->geometry()) frame->setGeometry(place);
 }
 
 void CQuarvoMainFrame::tileWindows() {
