@@ -151,7 +151,8 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     gamepadTimer_->setInterval(8);  // well under a frame: a press is never a frame late
     connect(gamepadTimer_, &QTimer::timeout, this, &CQuarvoApp::pollGamepads);
     connect(watcher_, &ImageWatcher::changed, this, [this](const QString& path) {
-        if (reloadWhenChanged_ && document_ && document_->GetPathName() == path) reloadDocument();
+        if ((reloadWhenChanged_ || follow_) && document_ && document_->GetPathName() == path)
+            reloadDocument();
     });
     soundEnabled_ = settings().value(kSoundEnabledKey, true).toBool();
     soundVolume_ = std::clamp(settings().value(kSoundVolumeKey, 100).toInt(), 0, 100);
@@ -162,6 +163,8 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--go")) {
             go = true;
+        } else if (argument == QStringLiteral("--follow")) {
+            follow_ = true;
         } else if (path.isEmpty()) {
             path = argument;
         }

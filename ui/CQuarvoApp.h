@@ -35,7 +35,9 @@ class CQuarvoApp : public QObject {
     explicit CQuarvoApp(Machine& machine = g_machine);
     ~CQuarvoApp() override;
 
-    // Templates, main frame, command line ([--go] [IMAGE]); false ends the program.
+    // Templates, main frame, command line ([--go] [--follow] [IMAGE]); false ends the program.
+    // --follow reloads the image whenever it changes on disk, for this run only (the program
+    // that started Quarvo rewrites it), whatever Reload When Changed says.
     bool InitInstance(const QStringList& arguments);
 
     CQuarvoMainFrame* mainFrame() const { return mainFrame_.get(); }
@@ -115,6 +117,7 @@ class CQuarvoApp : public QObject {
     bool soundEnabled_ = true;
     int soundVolume_ = 100;
     bool reloadWhenChanged_ = false;
+    bool follow_ = false;
     ImageWatcher* watcher_ = nullptr;
     std::unique_ptr<Gamepads> gamepads_;
     QTimer* gamepadTimer_ = nullptr;

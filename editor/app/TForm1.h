@@ -7,6 +7,7 @@
 
 class QAction;
 class QButtonGroup;
+class QProcess;
 class QTemporaryDir;
 class QCheckBox;
 class QFrame;
@@ -141,8 +142,10 @@ class TForm1 : public QWidget {
     std::array<QRadioButton*, 8> enemyButtons_;  // in the order of the model's enemy kinds
     std::unique_ptr<FileDialogs> dialogs_;
     bool activated_ = false;
-    std::unique_ptr<QTemporaryDir> playDir_;  // the images given to Quarvo, removed at exit
-    int plays_ = 0;
+    std::unique_ptr<QTemporaryDir> playDir_;  // the image given to Quarvo, removed at exit
+    // The Quarvo that Play started: while it runs, Play rewrites its image and it reloads it;
+    // it ends with kubboedit.
+    QProcess* quarvo_ = nullptr;
 };
 
 }  // namespace kubbo

@@ -24,6 +24,7 @@
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "ui/ImageWatcher.h"
+#include "ui/Settings.h"
 #include "ui/JoypadKeys.h"
 #include "ui/Resources.h"
 #include "ui/views/CJoypadKeysDialog.h"
@@ -201,6 +202,28 @@ TEST(FullScreenPicture, WholeMultiplesUnlessStretched) {
         SCOPED_TRACE(c.area.width() * 10 + c.stretch);
         EXPECT_EQ(CQuarvoScreenView::fullScreenPicture(c.area, c.stretch), c.picture);
     }
+}
+
+TEST_F(Everyday, FollowReloadsTheImageItWasStartedWithWithoutTheSetting) {
+    const QString path = writeFile(QStringLiteral("played.sms"), counterImage());
+    app.reset();
+    app = std::make_unique<CQuarvoApp>();
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("--go"), QStringLiteral("--follow"), path}));
+    ASSERT_NE(document(), nullptr);
+    EXPECT_FALSE(app->reloadWhenChanged());
+    const QPointer<CQuarvoDocument> before(document());
+    auto next = counterImage();
+    next[0x7FF0] = 0x5A;
+    // Replaced whole, as kubboedit writes it: a new file renamed over the old one.
+    const QString written = writeFile(QStringLiteral("played.new"), next);
+    std::filesystem::rename(written.toStdString(), path.toStdString());
+    ASSERT_TRUE(waitFor([&] { return document() && before.isNull(); }));
+    std::uint8_t marker = 0;
+    document()->reader().readMemory(&marker, 0x7FF0, 1);
+    EXPECT_EQ(marker, 0x5A);
+    EXPECT_TRUE(document()->IsRunning());
+    EXPECT_FALSE(
+        quarvoSettings().value(QStringLiteral("Configuration/ReloadWhenChanged"), false).toBool());
 }
 
 TEST_F(Everyday, DroppedImageFileOpens) {
