@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "debug/Breakpoints.h"
 #include "machine/ImageFile.h"
@@ -188,17 +190,26 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         }
         return document_;
     }
+    QString reason;
+    std::optional<LoadedImage> image = readImage(full, reason);
+    if (!image) {
+        // A recent entry whose file is gone would fail every time.
+        if (!QFileInfo::exists(full)) removeFromRecentFiles(full);
+        showMessage(full + u'\n' + reason, MessageIcon::Exclamation);
+        return nullptr;
+    }
+    closeDocument();
+    return openRead(full, std::move(*image));
+}
+
+std::optional<LoadedImage> CQuarvoApp::readImage(const QString& full, QString& reason) const {
     // What the framework checks before the document reads anything. Only a regular file is
-    // opened at all: a FIFO or a device could block the open for ever. A file that cannot be
-    // opened leaves the image that is open alone.
+    // opened at all: a FIFO or a device could block the open for ever.
     QFile file(full);
     const QFileInfo info(full);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        QString reason;
         if (!info.exists()) {
             reason = QStringLiteral("the file does not exist");
-            // A recent entry whose file is gone would fail every time.
-            removeFromRecentFiles(full);
         } else if (info.isDir()) {
             reason = QStringLiteral("it is a folder");
         } else if (!info.isFile()) {
@@ -206,15 +217,23 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         } else {
             reason = file.errorString();
         }
-        showMessage(QStringLiteral("%1\nCannot open this file: %2.").arg(full, reason),
-                    MessageIcon::Exclamation);
-        return nullptr;
+        reason = QStringLiteral("Cannot open this file: %1.").arg(reason);
+        return std::nullopt;
     }
     file.close();
+    // Then everything the image rule decides (size, header, the mapper's reach), on the bytes the
+    // document will take: read once, they cannot change between this check and the open.
+    LoadedImage image = readImageFile(QFile::encodeName(full).toStdString());
+    if (!image.ok()) {
+        reason = QString::fromStdString(imageRefusalReason(image));
+        return std::nullopt;
+    }
+    return image;
+}
 
-    closeDocument();
+CQuarvoDocument* CQuarvoApp::openRead(const QString& full, LoadedImage image) {
     auto* document = new CQuarvoDocument(machine_, g_tickEvent, mainFrame_.get());
-    if (!document->OnOpenDocument(full)) {
+    if (!document->OnOpenDocument(full, std::move(image))) {
         delete document;
         return nullptr;
     }
@@ -227,7 +246,7 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         return nullptr;
     }
     addToRecentFiles(full);
-    settings().setValue(kLastFolderKey, info.absolutePath());
+    settings().setValue(kLastFolderKey, QFileInfo(full).absolutePath());
     restoreLayout();
     watcher_->watch(full);
     if (gamepads_->available()) gamepadTimer_->start();
@@ -240,13 +259,13 @@ bool CQuarvoApp::reloadDocument() {
     const QString path = document_->GetPathName();
     // A rebuild that failed leaves the image that runs alone: only a file that reads whole
     // replaces it.
-    const LoadedImage check = readImageFile(QFile::encodeName(path).toStdString());
-    if (!check.ok()) {
-        if (!check.message.empty()) {
-            showMessage(QString::fromUtf8(check.message.data(),
-                                          static_cast<qsizetype>(check.message.size())),
-                        MessageIcon::Exclamation);
-        }
+    QString reason;
+    std::optional<LoadedImage> image = readImage(path, reason);
+    if (!image) {
+        showMessage(QStringLiteral("%1\n%2\nThe image was not reloaded: the one that is open "
+                                   "stays as it was.")
+                        .arg(path, reason),
+                    MessageIcon::Exclamation);
         return false;
     }
     const bool wasRunning = document_->IsRunning();
@@ -256,7 +275,7 @@ bool CQuarvoApp::reloadDocument() {
         breakpoints = document_->core().listBreakpoints(machine);
     });
     closeDocument();
-    CQuarvoDocument* document = OpenDocumentFile(path);
+    CQuarvoDocument* document = openRead(path, std::move(*image));
     if (!document) return false;
     document->core().carryBreakpoints(breakpoints);
     document->UpdateViews(HINT_STATE_CHANGED);

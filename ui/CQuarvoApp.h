@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "machine/ImageFile.h"
 #include "ui/DocView.h"
 
 class QTimer;
@@ -43,8 +45,10 @@ class CQuarvoApp : public QObject {
     const CMultiDocTemplate* templateFor(int resourceId) const;
     CQuarvoDocument* document() const { return document_; }
 
-    // One document at a time: the same path only activates its window; another path closes the
-    // open document (worker and timer stopped) before the new one is read.
+    // One document at a time: the same path only activates its window; another path is read and
+    // checked whole first (a file that is no image leaves the open document as it is, and the
+    // message names the file), then the open document is closed (worker and timer stopped) and
+    // the new one takes the bytes read.
     CQuarvoDocument* OpenDocumentFile(const QString& path);
     void OnFileOpen();
     void closeDocument();
@@ -66,7 +70,8 @@ class CQuarvoApp : public QObject {
     QString quickSlotPath(int slot) const;
     QString stateFolder;
     // Reopens the open image from disk, keeping its breakpoints and its windows, and runs it again
-    // if it was running. False when the image could not be opened again (it was said why).
+    // if it was running. False when the image could not be opened again: the open one stays, and
+    // a box says why, naming the file.
     bool reloadDocument();
     // "Reload When Changed": a rebuilt image is reopened by itself. Remembered in the settings.
     bool reloadWhenChanged() const;
@@ -100,6 +105,12 @@ class CQuarvoApp : public QObject {
     std::function<QString(bool save)> stateFileDialog;
 
   private:
+    // The one check of every open (File > Open, recent files, drops, a debug client's launch, the
+    // command line, Reload): a regular file that opens and holds an image by the image rule. The
+    // bytes read, or nothing with `reason` set (the file itself not named).
+    std::optional<LoadedImage> readImage(const QString& full, QString& reason) const;
+    // Closes nothing: the caller has closed the open document. Binds the checked image.
+    CQuarvoDocument* openRead(const QString& full, LoadedImage image);
     void onLastViewClosed(CQuarvoDocument* document);
     void saveLayout();
     void restoreLayout();

@@ -218,7 +218,8 @@ TEST_F(Everyday, RebuiltImageIsReloadedWithItsBreakpointsAndRunsAgain) {
         });
     EXPECT_TRUE(kept);
 
-    // A rebuild that leaves a broken file is said after two seconds, and the image that runs stays.
+    // A rebuild that leaves a broken file is said after two seconds, naming the file and the
+    // reload not done, and the image that runs stays.
     command(ID_DEBUG_GO);
     const QPointer<CQuarvoDocument> running(document());
     {
@@ -227,7 +228,10 @@ TEST_F(Everyday, RebuiltImageIsReloadedWithItsBreakpointsAndRunsAgain) {
         file.write(QByteArray(1000, '\xFF'));
     }
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid data file.")});
+    EXPECT_EQ(messages, QStringList{QFileInfo(path).canonicalFilePath() +
+                                    QStringLiteral("\nInvalid data file.\nThe image was not "
+                                                   "reloaded: the one that is open stays as it "
+                                                   "was.")});
     EXPECT_EQ(document(), running.data());
     EXPECT_TRUE(document()->IsRunning());
     suspendAndWait();
@@ -371,8 +375,9 @@ TEST_F(Everyday, FilesThatCannotBeImagesSaySoPlainly) {
     std::filesystem::resize_file(large.toStdString(), 257u * 16384);
     EXPECT_EQ(open(large), nullptr);
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[1], QString::fromLatin1(kImageTooLargeMessage.data(),
-                                               qsizetype(kImageTooLargeMessage.size())));
+    EXPECT_EQ(messages[1], QFileInfo(large).canonicalFilePath() + u'\n' +
+                               QString::fromLatin1(kImageTooLargeMessage.data(),
+                                                   qsizetype(kImageTooLargeMessage.size())));
 }
 
 TEST_F(Everyday, RecentEntryOfAGoneFileIsDroppedAndOpenStartsInTheLastFolder) {
