@@ -153,7 +153,8 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     gamepadTimer_->setInterval(8);  // well under a frame: a press is never a frame late
     connect(gamepadTimer_, &QTimer::timeout, this, &CQuarvoApp::pollGamepads);
     connect(watcher_, &ImageWatcher::changed, this, [this](const QString& path) {
-        if (reloadWhenChanged_ && document_ && document_->GetPathName() == path) reloadDocument();
+        if (reloadWhenChanged_ && document_ && document_->GetPathName() == path)
+            reloadDocument(ReloadTrigger::fileChanged);
     });
     soundEnabled_ = settings().value(kSoundEnabledKey, true).toBool();
     soundVolume_ = std::clamp(settings().value(kSoundVolumeKey, 100).toInt(), 0, 100);
@@ -232,6 +233,8 @@ std::optional<LoadedImage> CQuarvoApp::readImage(const QString& full, QString& r
 }
 
 CQuarvoDocument* CQuarvoApp::openRead(const QString& full, LoadedImage image) {
+    // What the message pane said was about the image that went (a reload not done, a stop).
+    mainFrame_->statusBar()->clearMessage();
     auto* document = new CQuarvoDocument(machine_, g_tickEvent, mainFrame_.get());
     if (!document->OnOpenDocument(full, std::move(image))) {
         delete document;
@@ -254,7 +257,7 @@ CQuarvoDocument* CQuarvoApp::openRead(const QString& full, LoadedImage image) {
     return document;
 }
 
-bool CQuarvoApp::reloadDocument() {
+bool CQuarvoApp::reloadDocument(ReloadTrigger trigger) {
     if (!document_) return false;
     const QString path = document_->GetPathName();
     // A rebuild that failed leaves the image that runs alone: only a file that reads whole
@@ -262,10 +265,19 @@ bool CQuarvoApp::reloadDocument() {
     QString reason;
     std::optional<LoadedImage> image = readImage(path, reason);
     if (!image) {
-        showMessage(QStringLiteral("%1\n%2\nThe image was not reloaded: the one that is open "
-                                   "stays as it was.")
-                        .arg(path, reason),
-                    MessageIcon::Exclamation);
+        if (trigger == ReloadTrigger::fileChanged) {
+            // Nobody asked just now: a box would come out of nowhere, seconds after the build.
+            reason.replace(u'\n', u' ');
+            mainFrame_->statusBar()->showMessage(
+                QStringLiteral("Reload When Changed: %1 was not reloaded: %2 The image that is "
+                               "open stays as it was.")
+                    .arg(path, reason));
+        } else {
+            showMessage(QStringLiteral("%1\n%2\nThe image was not reloaded: the one that is open "
+                                       "stays as it was.")
+                            .arg(path, reason),
+                        MessageIcon::Exclamation);
+        }
         return false;
     }
     const bool wasRunning = document_->IsRunning();

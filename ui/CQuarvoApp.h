@@ -71,8 +71,9 @@ class CQuarvoApp : public QObject {
     QString stateFolder;
     // Reopens the open image from disk, keeping its breakpoints and its windows, and runs it again
     // if it was running. False when the image could not be opened again: the open one stays, and
-    // a box says why, naming the file.
-    bool reloadDocument();
+    // why is said in a box (File > Reload) or in the message pane (a change on disk).
+    enum class ReloadTrigger { command, fileChanged };
+    bool reloadDocument(ReloadTrigger trigger = ReloadTrigger::command);
     // "Reload When Changed": a rebuilt image is reopened by itself. Remembered in the settings.
     bool reloadWhenChanged() const;
     void setReloadWhenChanged(bool on);
