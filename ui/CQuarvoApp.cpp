@@ -170,11 +170,9 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
         }
     }
     mainFrame_->show();
-    if (!path.isEmpty()) {
-        CQuarvoDocument* document = OpenDocumentFile(path);
-        if (!document) return false;
-        if (go) mainFrame_->runCommand(res::ID_DEBUG_GO);
-    }
+    // A file that is no image leaves the window up, empty, with the message saying why: ending
+    // the program would leave the user with nothing to read.
+    if (!path.isEmpty() && OpenDocumentFile(path) && go) mainFrame_->runCommand(res::ID_DEBUG_GO);
     return true;
 }
 

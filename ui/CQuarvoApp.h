@@ -37,7 +37,8 @@ class CQuarvoApp : public QObject {
     explicit CQuarvoApp(Machine& machine = g_machine);
     ~CQuarvoApp() override;
 
-    // Templates, main frame, command line ([--go] [IMAGE]); false ends the program.
+    // Templates, main frame, command line ([--go] [IMAGE]); false ends the program. An IMAGE that
+    // does not open leaves the window up, empty, with the message.
     bool InitInstance(const QStringList& arguments);
 
     CQuarvoMainFrame* mainFrame() const { return mainFrame_.get(); }

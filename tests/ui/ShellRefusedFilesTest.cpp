@@ -121,5 +121,21 @@ TEST_F(ShellRefusedFiles, EveryOpenPathKeepsTheRunningImageAndNamesTheFile) {
     }
 }
 
+TEST_F(ShellRefusedFiles, CommandLineFileThatIsNoImageLeavesTheWindowUpAndSaysWhy) {
+    for (const BadFile& bad : badFiles()) {
+        SCOPED_TRACE(bad.name);
+        const QString file = writeFile(QString::fromLatin1(bad.name), bad.bytes);
+        app.reset();
+        messages.clear();
+        app = std::make_unique<CQuarvoApp>();
+        EXPECT_TRUE(app->InitInstance({QStringLiteral("--go"), file}));
+        ASSERT_NE(app->mainFrame(), nullptr);
+        EXPECT_TRUE(app->mainFrame()->isVisible());
+        EXPECT_EQ(document(), nullptr);
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+        EXPECT_EQ(messages.front(), QFileInfo(file).canonicalFilePath() + u'\n' + bad.reason);
+    }
+}
+
 }  // namespace
 }  // namespace quarvo::test
