@@ -214,9 +214,19 @@ TEST(HeadlessRunner, LoadFailuresNameThePathAndTheReason) {
         int status;
         const char* reason;
     };
+    const fs::path empty = dir.path / "empty.sms";
+    { std::ofstream(empty, std::ios::binary); }
+    const fs::path text = dir.path / "notes.txt";
+    { std::ofstream(text) << "not an image\n"; }
+    const fs::path large = dir.path / "large.sms";
+    { std::ofstream(large, std::ios::binary); }
+    fs::resize_file(large, 5u << 20);
     const Case cases[] = {{dir.path / "missing.sms", 1, "No such file or directory"},
                           {dir.path, 1, "Is a directory"},
                           {fifo, 1, "not a regular file"},
+                          {empty, 1, "The file is empty"},
+                          {text, 1, "Invalid data file."},
+                          {large, 1, "This image is too large"},
                           {padded, 0, "were skipped as a header"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
@@ -283,22 +284,32 @@ TEST_F(Everyday, RebuiltImageIsReloadedWithItsBreakpointsAndRunsAgain) {
         });
     EXPECT_TRUE(kept);
 
-    // A rebuild that leaves a broken file is said after two seconds, and the image that runs stays.
+    // A rebuild that leaves a broken file is said after two seconds, in the message pane (no box
+    // out of nowhere), naming the file and the reload not done; the image that runs stays.
     command(ID_DEBUG_GO);
     const QPointer<CQuarvoDocument> running(document());
+    frame().statusBar()->clearMessage();
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(1000, '\xFF'));
     }
-    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid data file.")});
+    ASSERT_TRUE(waitFor([&] { return !frame().statusBar()->currentMessage().isEmpty(); },
+                        std::chrono::seconds(5)));
+    EXPECT_EQ(frame().statusBar()->currentMessage(),
+              QStringLiteral("Reload When Changed: %1 was not reloaded: Invalid data file. The "
+                             "image that is open stays as it was.")
+                  .arg(QFileInfo(path).canonicalFilePath()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_EQ(document(), running.data());
     EXPECT_TRUE(document()->IsRunning());
     suspendAndWait();
     messages.clear();
     writeFile(QStringLiteral("rebuilt.sms"), rebuilt);
     ASSERT_TRUE(waitFor([&] { return running.isNull() && document(); }));
+    EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty())
+        << frame().statusBar()->currentMessage().toStdString();
 
     // File > Reload does the same by hand, and a suspended image stays suspended.
     const QPointer<CQuarvoDocument> second(document());
@@ -458,8 +469,9 @@ TEST_F(Everyday, FilesThatCannotBeImagesSaySoPlainly) {
     std::filesystem::resize_file(large.toStdString(), 257u * 16384);
     EXPECT_EQ(open(large), nullptr);
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[1], QString::fromLatin1(kImageTooLargeMessage.data(),
-                                               qsizetype(kImageTooLargeMessage.size())));
+    EXPECT_EQ(messages[1], QFileInfo(large).canonicalFilePath() + u'\n' +
+                               QString::fromLatin1(kImageTooLargeMessage.data(),
+                                                   qsizetype(kImageTooLargeMessage.size())));
 }
 
 TEST_F(Everyday, RecentEntryOfAGoneFileIsDroppedAndOpenStartsInTheLastFolder) {
