@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "HeadlessRun.h"
 #include "ScreenPng.h"
+#include "common/FileWriter.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace quarvo {
@@ -201,6 +203,35 @@ TEST(HeadlessRunner, SymbolsNameTheStopsPlace) {
         runHeadless("'" + image.string() + "' --symbols '" + (dir.path / "no.sym").string() + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("Unable to read no.sym."), std::string::npos) << missing.output;
+}
+
+// A run killed while it wrote its files left temporaries beside them; the next run that writes
+// the same files removes those, and nothing else.
+TEST(HeadlessRunner, ARunRemovesTemporariesKilledRunsLeftBesideItsFiles) {
+    TempDir dir;
+    const fs::path image = dir.path / "nops.sms";
+    std::ofstream(image, std::ios::binary) << std::string(16384, '\0');
+    std::vector<std::string> expected = {"nops.sms"};
+    std::vector<std::string> dead, kept;
+    for (const char* target : {"screen.png", "sound.wav", "game.qst"}) {
+        expected.push_back(target);
+        dead.push_back(files::temporaryPrefix(target) + "Xy12Zq");
+        // The user's own files, however alike, stay.
+        kept.push_back(std::string(".") + target + ".ab12cd");
+        kept.push_back(files::temporaryPrefix(target) + "notours");
+    }
+    for (const std::string& name : dead) std::ofstream(dir.path / name) << std::string(4096, 'x');
+    for (const std::string& name : kept) std::ofstream(dir.path / name) << "mine";
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    const RunResult run = runHeadless("'" + image.string() + "' --frames 2 --png '" +
+                                      (dir.path / "screen.png").string() + "' --wav '" +
+                                      (dir.path / "sound.wav").string() + "' --save-state '" +
+                                      (dir.path / "game.qst").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST(HeadlessRunner, LoadFailuresNameThePathAndTheReason) {
