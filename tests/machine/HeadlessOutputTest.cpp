@@ -205,6 +205,31 @@ TEST(HeadlessRunner, SymbolsNameTheStopsPlace) {
     EXPECT_NE(missing.output.find("Unable to read no.sym."), std::string::npos) << missing.output;
 }
 
+// A --symbols file that cannot be used stops the run with what is wrong with it; one that gives
+// nothing is said so, and the run goes on.
+TEST(HeadlessRunner, SymbolFilesThatGiveNothingSaySo) {
+    TempDir dir;
+    const fs::path image = dir.path / "nops.sms";
+    std::ofstream(image, std::ios::binary) << std::string(16384, '\0');
+    fs::create_directory(dir.path / "folder.sym");
+    ASSERT_EQ(::mkfifo((dir.path / "fifo.lbl").c_str(), 0600), 0);
+    std::ofstream(dir.path / "words.map") << "nothing here\nto be read as a map\n";
+    struct Case {
+        const char* file;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {{"folder.sym", 1, "quarvo-headless: folder.sym is a folder."},
+                          {"fifo.lbl", 1, "quarvo-headless: fifo.lbl is not a regular file."},
+                          {"words.map", 0, "quarvo-headless: Nothing understood in words.map."}};
+    for (const Case& c : cases) {
+        const RunResult run = runHeadless("'" + image.string() + "' --frames 1 --symbols '" +
+                                          (dir.path / c.file).string() + "'");
+        EXPECT_EQ(run.status, c.status) << c.file << ": " << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.file << ": " << run.output;
+    }
+}
+
 // A run killed while it wrote its files left temporaries beside them; the next run that writes
 // the same files removes those, and nothing else.
 TEST(HeadlessRunner, ARunRemovesTemporariesKilledRunsLeftBesideItsFiles) {
