@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScreenPng.h"
+#include "WavFile.h"
 #include "common/FileWriter.h"
 #include "debug/BreakpointStore.h"
 #include "editor/core/FileIo.h"
@@ -93,6 +94,22 @@ TEST(FileWriter, StreamsPiecesIntoOneFileAndPutsItInPlaceOnlyAtCommit) {
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"sound.wav"}));
 }
 
+// The sound is streamed into the file in pieces; what arrives is exactly the whole-file layout.
+TEST(FileWriter, AStreamedWavFileIsTheWholeFileLayout) {
+    Scratch dir;
+    std::vector<std::int16_t> samples(150001);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(i * 2654435761u >> 7);
+    const fs::path target = dir.path() / "long.wav";
+    ASSERT_EQ(quarvo::writeWavFile(target, samples, 44100), "");
+    const Bytes whole = quarvo::wavBytes(samples, 44100);
+    EXPECT_EQ(contents(target), std::string(whole.begin(), whole.end()));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"long.wav"}));
+    EXPECT_NE(
+        quarvo::writeWavFile(dir.path() / "none" / "x.wav", samples, 44100).find("cannot write "),
+        std::string::npos);
+}
+
 // Each writer of a file, and where it writes in a folder.
 struct Writer {
     const char* name;
@@ -121,6 +138,11 @@ std::vector<Writer> writers() {
         {"the state and sound writer", [](const fs::path& dir) { return dir / "game.qst"; },
          [](const fs::path& dir) {
              return quarvo::writeStateFile(dir / "game.qst", bytesOf("state"));
+         }},
+        {"the WAV writer", [](const fs::path& dir) { return dir / "sound.wav"; },
+         [](const fs::path& dir) {
+             const std::vector<std::int16_t> samples(1000, 7);
+             return quarvo::writeWavFile(dir / "sound.wav", samples, 44100);
          }},
         {"the breakpoint store",
          [store, image](const fs::path& dir) { return fs::path(store(dir).fileFor(image(dir))); },
