@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
     };
     if (!options->saveState.empty()) report(session.saveState(options->saveState));
     if (!options->wav.empty()) {
-        report(writeFileReplacing(options->wav,
-                                  wavBytes(session.sound(), SoundGenerator::kSampleRate)));
+        report(writeWavFile(options->wav, session.sound(), SoundGenerator::kSampleRate));
     }
     if (!options->png.empty()) {
         const auto& s = session.surface();

@@ -2,19 +2,22 @@
 #include "ui/views/VideoViewer.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <span>
 
-#include "common/ReplaceTarget.h"
+#include "common/FileWriter.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
@@ -174,21 +177,23 @@ QImage VideoViewer::exportImage() const {
 }
 
 bool VideoViewer::savePng(const QString& path) {
-    // The same rule as every other writer of a file the user named: links followed, regular
-    // files only, a read-only file left alone.
-    files::ReplaceTarget target;
-    const std::string refused = files::checkReplaceTarget(path.toStdString(), target);
+    // Encoded in memory first; then the writer every save shares puts it in place (links
+    // followed, regular files only, a read-only file left alone, synced before the rename).
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !exportImage().save(&buffer, "PNG")) {
+        showMessage(QStringLiteral("Couldn't save %1: the picture could not be encoded").arg(path),
+                    MessageIcon::Exclamation);
+        return false;
+    }
+    const std::string refused =
+        files::replaceFile(QFile::encodeName(path).toStdString(),
+                           std::span(reinterpret_cast<const std::uint8_t*>(encoded.constData()),
+                                     static_cast<std::size_t>(encoded.size())));
     if (!refused.empty()) {
         showMessage(
             QStringLiteral("Couldn't save %1: %2").arg(path, QString::fromStdString(refused)),
             MessageIcon::Exclamation);
-        return false;
-    }
-    // QSaveFile writes beside the target and renames over it only once everything is written.
-    QSaveFile file(QString::fromStdString(target.path));
-    if (!file.open(QIODevice::WriteOnly) || !exportImage().save(&file, "PNG") || !file.commit()) {
-        showMessage(QStringLiteral("Couldn't save %1: %2").arg(path, file.errorString()),
-                    MessageIcon::Exclamation);
         return false;
     }
     return true;
