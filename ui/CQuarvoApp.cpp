@@ -444,9 +444,34 @@ void CQuarvoApp::setSoundVolume(int percent) {
 
 QString CQuarvoApp::quickSlotPath(int slot) const {
     if (!document_) return {};
-    // Per image: its file name, so two cartridges never share a slot.
+    // Per image by its contents: two cartridges of the same name never share a slot, and a
+    // rebuilt cartridge does not meet states it cannot take.
+    const std::uint64_t hash = document_->machine().cartridgeSlot().imageHash();
+    return QStringLiteral("%1/%2.slot%3.qst")
+        .arg(stateFolder, QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0')))
+        .arg(slot);
+}
+
+QString CQuarvoApp::namedQuickSlotPath(int slot) const {
+    if (!document_) return {};
     const QString base = QFileInfo(document_->GetPathName()).fileName();
     return QStringLiteral("%1/%2.slot%3.qst").arg(stateFolder, base).arg(slot);
+}
+
+bool CQuarvoApp::loadState(const QString& path) {
+    if (!document_->OnLoadState(path)) return false;
+    // A state carries its profile: say so when it is not the chosen one, which comes back at the
+    // next Reset.
+    const Machine& machine = document_->machine();
+    if (machine.profile() != machine.pendingProfile() && mainFrame_) {
+        mainFrame_->statusBar()->showMessage(
+            machine.profile() == MachineProfile::hardware
+                ? QStringLiteral("This state was saved on the hardware profile: the machine runs "
+                                 "on it until the next Reset.")
+                : QStringLiteral("This state was saved on the standard profile: the machine runs "
+                                 "on it until the next Reset."));
+    }
+    return true;
 }
 
 void CQuarvoApp::OnStateCommand(int id) {
@@ -459,7 +484,7 @@ void CQuarvoApp::OnStateCommand(int id) {
         if (save) {
             document_->OnSaveState(path);
         } else {
-            document_->OnLoadState(path);
+            loadState(path);
         }
         return;
     }
@@ -467,7 +492,13 @@ void CQuarvoApp::OnStateCommand(int id) {
         QDir().mkpath(stateFolder);
         document_->OnSaveState(quickSlotPath(id - ID_FILE_QUICK_SAVE_1 + 1));
     } else if (id >= ID_FILE_QUICK_LOAD_1 && id < ID_FILE_QUICK_LOAD_1 + kQuickSlots) {
-        document_->OnLoadState(quickSlotPath(id - ID_FILE_QUICK_LOAD_1 + 1));
+        const int slot = id - ID_FILE_QUICK_LOAD_1 + 1;
+        QString path = quickSlotPath(slot);
+        // Slots saved before they were kept by contents are still found by the image's name
+        // (the state's own check refuses one of another image).
+        if (!QFileInfo::exists(path) && QFileInfo::exists(namedQuickSlotPath(slot)))
+            path = namedQuickSlotPath(slot);
+        loadState(path);
     }
 }
 

@@ -70,6 +70,7 @@ class CQuarvoApp : public QObject {
     // Saved states: File > Save State... / Load State..., and the quick slots 1-4, kept per image
     // in stateFolder (the application's data folder unless a test points it elsewhere).
     void OnStateCommand(int id);
+    // A quick slot's file: per image by the image's contents (a hash).
     QString quickSlotPath(int slot) const;
     QString stateFolder;
     // Reopens the open image from disk, keeping its breakpoints and its windows, and runs it again
@@ -131,6 +132,10 @@ class CQuarvoApp : public QObject {
     int soundVolume_ = 100;
     bool reloadWhenChanged_ = false;
     bool follow_ = false;
+    // Where a quick slot was kept before slots were keyed by contents: by the image's name.
+    QString namedQuickSlotPath(int slot) const;
+    // Loads a state into the open image; says in the message pane when it switched the profile.
+    bool loadState(const QString& path);
     ImageWatcher* watcher_ = nullptr;
     std::unique_ptr<Gamepads> gamepads_;
     QTimer* gamepadTimer_ = nullptr;
