@@ -1,6 +1,7 @@
 // The hex entry control and the coloured label.
 #include "ui/CHexEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
+#include <QStyle>
 #include <QStringListModel>
 #include <QValidator>
 
@@ -114,12 +116,25 @@ void CHexEdit::setLabelSource(std::function<const SymbolTable*()> symbols) {
     connect(this, &QLineEdit::textEdited, this, [this] { updateCompletions(); });
 }
 
+void offerCompletions(QCompleter& completer, QStringListModel& model, const QStringList& names) {
+    model.setStringList(names);
+    QAbstractItemView* list = completer.popup();
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (const QString& name : names) widest = std::max(widest, metrics.horizontalAdvance(name));
+    // Room for the frame, the item's margins and a scroll bar beside the longest name.
+    const int extra = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                      4 * metrics.averageCharWidth();
+    list->setMinimumWidth(widest + extra);
+}
+
 void CHexEdit::updateCompletions() {
     if (!completions_) return;
     const SymbolTable* symbols = symbols_ ? symbols_() : nullptr;
     const QString typed = text().trimmed();
-    completions_->setStringList(symbols && !typed.isEmpty() ? labelCompletions(*symbols, typed)
-                                                            : QStringList());
+    offerCompletions(*completer(), *completions_,
+                     symbols && !typed.isEmpty() ? labelCompletions(*symbols, typed)
+                                                 : QStringList());
 }
 
 void CHexEdit::SetValue(std::uint32_t value) {
@@ -176,6 +191,8 @@ void CHexEdit::startEditing() {
 void CHexEdit::endEditing() {
     if (!editing_) return;
     editing_ = false;
+    // The names offered for what was typed have served: ENTER on a whole name ends the list too.
+    if (completer() && completer()->popup()->isVisible()) completer()->popup()->hide();
     QLineEdit::setReadOnly(true);
     update();
     emit editChange(id_);

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <functional>
 
+class QCompleter;
 class QStringListModel;
 
 namespace quarvo {
 
 class CQuarvoChildFrame;
 class SymbolTable;
+
+// Gives a label field's completer the names to offer, its list as wide as the longest of them
+// (a field sized for an address would cut them off).
+void offerCompletions(QCompleter& completer, QStringListModel& model, const QStringList& names);
 
 class CHexEdit : public QLineEdit {
     Q_OBJECT

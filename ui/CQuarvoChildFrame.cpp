@@ -239,6 +239,7 @@ bool CQuarvoInstructionFrame::OnCreate() {
     row->addWidget(expand_);
     showSource_ = new QCheckBox(QStringLiteral("Show Source"), bar);
     showSource_->setObjectName(QString::number(res::IDC_SHOW_SOURCE));
+    showSource_->setChecked(CQuarvoInstructionView::showSourceSetting());
     row->addWidget(showSource_);
     row->addStretch(1);
     createStatusBar();

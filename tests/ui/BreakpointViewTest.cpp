@@ -181,6 +181,26 @@ TEST_F(BreakpointView, CancelAddsNothing) {
     EXPECT_EQ(document()->machine().processor().memoryAttribute(0x0038), 0);
 }
 
+TEST_F(BreakpointView, TheDialogOffersExecuteFirstAndThenTheTypeChosenLast) {
+    CQuarvoBreakpointView* view = openList();
+    ASSERT_NE(view, nullptr);
+    int offered = -1;
+    answerWith([&](CAddBreakpointDialog* dialog) {
+        offered = dialog->typeCombo()->currentIndex();
+        dialog->typeCombo()->setCurrentIndex(CAddBreakpointDialog::kPortIn);
+        typeOver(dialog->addressEdit(), QStringLiteral("7F"));
+    });
+    button(view, res::IDC_BREAKPOINT_ADD)->click();
+    EXPECT_EQ(offered, CAddBreakpointDialog::kMemoryExecute);
+    answerWith([&](CAddBreakpointDialog* dialog) {
+        offered = dialog->typeCombo()->currentIndex();
+        typeOver(dialog->addressEdit(), QStringLiteral("BE"));
+    });
+    button(view, res::IDC_BREAKPOINT_ADD)->click();
+    EXPECT_EQ(offered, CAddBreakpointDialog::kPortIn);
+    EXPECT_EQ(rows(view), (std::vector<Row>{{"7F", "Port In"}, {"BE", "Port In"}}));
+}
+
 TEST_F(BreakpointView, OkWhileTheAddressIsStillBeingTypedTakesTheTypedAddress) {
     CQuarvoBreakpointView* view = openList();
     ASSERT_NE(view, nullptr);

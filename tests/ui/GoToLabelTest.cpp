@@ -86,6 +86,27 @@ TEST_F(GoToLabel, TheListingGoesToALabelOrHexAndRefusesNeither) {
     EXPECT_FALSE(edit->IsEditing());
 }
 
+TEST_F(GoToLabel, TheListIsWideEnoughForItsNamesAndEnterOnAWholeNameClosesIt) {
+    auto* memory = openView<CQuarvoCPUMemoryView>(res::ID_VIEW_CPU_MEMORY);
+    ASSERT_NE(memory, nullptr);
+    CHexEdit* edit = static_cast<CQuarvoMemoryFrame*>(memory->GetParentFrame())->goToEdit();
+    typeOver(edit, QStringLiteral("twice"));
+    QAbstractItemView* popup = edit->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    int widest = 0;
+    for (const QString& name : offered(edit))
+        widest = std::max(widest, popup->fontMetrics().horizontalAdvance(name));
+    EXPECT_GT(popup->width(), widest);
+    EXPECT_GT(popup->width(), edit->width());  // the field is sized for an address
+
+    // The whole name typed and ENTER, with the list still up: there, and the list gone.
+    typeOver(edit, QStringLiteral("add_one"));
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_FALSE(edit->IsEditing());
+    EXPECT_FALSE(popup->isVisible());
+}
+
 TEST_F(GoToLabel, AChosenCompletionGoesThereInTheMemoryView) {
     auto* memory = openView<CQuarvoCPUMemoryView>(res::ID_VIEW_CPU_MEMORY);
     ASSERT_NE(memory, nullptr);

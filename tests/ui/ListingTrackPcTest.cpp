@@ -1,6 +1,7 @@
 // Track PC in a listing that shows label and source rows: the program counter's line stays on the
 // page at every step, and a short step forward moves the page no more than it must.
 #include <QCheckBox>
+#include <QTest>
 #include <set>
 
 #include "QuarvoFixture.h"
@@ -74,6 +75,24 @@ TEST_F(ListingTrackPc, ThePcLineStaysOnThePageWithLabelAndSourceRows) {
         }
         EXPECT_GT(annotatedPages, 0);  // the pages did hold label and source rows
     }
+}
+
+TEST_F(ListingTrackPc, ABreakpointSetAwayFromThePcLeavesThePageWhereItIs) {
+    // Somewhere the PC is not: the page moved there by hand.
+    const std::uint16_t away = static_cast<std::uint16_t>(view->programCounter() + 0x200);
+    view->GoTo(away);
+    QCoreApplication::processEvents();
+    ASSERT_LT(pcRow(), 0);
+    const std::uint16_t top = view->topAddress();
+    view->setCursor(static_cast<std::uint16_t>(top + 0));
+    QTest::keyClick(view, Qt::Key_F9);  // on
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->topAddress(), top);
+    QTest::keyClick(view, Qt::Key_F9);  // off again
+    EXPECT_EQ(view->topAddress(), top);
+    // A step still brings the PC back into view.
+    stepAndWait();
+    EXPECT_GE(pcRow(), 0);
 }
 
 }  // namespace

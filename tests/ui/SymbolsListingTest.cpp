@@ -74,6 +74,16 @@ TEST_F(SymbolsListing, LabelsCommentsAndSourceLinesAreListedAboveTheirCode) {
     // The C line itself, read from the source beside the image.
     EXPECT_EQ(rows[1].text, QStringLiteral("int main(void) {"));
     EXPECT_EQ(rows[2].address, main);
+
+    // The choice is remembered: a listing opened later shows the source too.
+    view->GetParentFrame()->close();
+    QCoreApplication::processEvents();
+    auto* again = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->showSource());
+    EXPECT_TRUE(again->GetParentFrame()
+                    ->findChild<QCheckBox*>(QString::number(res::IDC_SHOW_SOURCE))
+                    ->isChecked());
 }
 
 TEST_F(SymbolsListing, KeysAndMarginDriveBreakpointsAndStepping) {

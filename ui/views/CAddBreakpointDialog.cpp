@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "debug/Expression.h"
 #include "debug/SymbolTable.h"
+#include "ui/CHexEdit.h"
 #include "ui/Resources.h"
+#include "ui/Settings.h"
 #include "ui/platform/MessageBox.h"
 
 namespace quarvo {
@@ -43,6 +46,8 @@ class AddressEdit : public QLineEdit {
     }
 };
 
+const QString kLastTypeKey = QStringLiteral("Breakpoints/LastType");
+
 QFont fixedFont() {
     QFont font(QStringLiteral("Courier New"), 10);
     font.setStyleHint(QFont::Monospace);
@@ -66,7 +71,9 @@ CAddBreakpointDialog::CAddBreakpointDialog(QWidget* parent, const SymbolTable* s
     typeCombo_->addItems({QStringLiteral("CPU Memory Read"), QStringLiteral("CPU Memory Write"),
                           QStringLiteral("CPU Memory Execute"), QStringLiteral("Port In"),
                           QStringLiteral("Port Out")});
-    typeCombo_->setCurrentIndex(0);
+    // The type chosen last time; the first time, an execute breakpoint, the one most wanted.
+    typeCombo_->setCurrentIndex(
+        std::clamp(quarvoSettings().value(kLastTypeKey, int(kMemoryExecute)).toInt(), 0, 4));
     form->addWidget(typeCombo_, 0, 1);
 
     form->addWidget(new QLabel(QStringLiteral("Address:"), this), 1, 0);
@@ -108,7 +115,7 @@ void CAddBreakpointDialog::complete(const QString& text) {
         for (const std::string& name : symbols_->completions(text.toStdString()))
             names.push_back(QString::fromStdString(name));
     }
-    completions_->setStringList(names);
+    offerCompletions(*addressEdit_->completer(), *completions_, names);
 }
 
 void CAddBreakpointDialog::accept() {
@@ -139,6 +146,7 @@ void CAddBreakpointDialog::accept() {
     }
     type_ = typeCombo_->currentIndex();
     address_ = *value;
+    quarvoSettings().setValue(kLastTypeKey, type_);
     QDialog::accept();
 }
 

@@ -18,6 +18,7 @@
 #include "machine/ZxrMap.h"
 #include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
+#include "ui/Settings.h"
 #include "ui/views/DataViewStyle.h"
 #include "ui/views/SymbolPlaces.h"
 
@@ -28,6 +29,7 @@ constexpr std::uint8_t kProgramCounter = zxr::cpu::kPc;
 const QColor kPcLineFill(192, 192, 192);
 const QColor kNotStartColour(127, 127, 127);
 const QColor kSourceColour(128, 128, 128);
+const QString kShowSourceKey = QStringLiteral("Listing/ShowSource");
 const QColor kLabelColour(0, 0, 128);
 const QColor kSelectedOutline(0, 0, 255);
 const QColor kExecuteMark(200, 0, 0);
@@ -36,6 +38,7 @@ const QColor kDataMark(230, 140, 0);
 }  // namespace
 
 CQuarvoInstructionView::CQuarvoInstructionView(QWidget* parent) : QAbstractScrollArea(parent) {
+    showSource_ = showSourceSetting();
     font_ = QFont(QStringLiteral("Courier New"), 10);
     font_.setStyleHint(QFont::Monospace);
     font_.setFixedPitch(true);
@@ -210,7 +213,18 @@ void CQuarvoInstructionView::OnUpdate(int) {
     SetTopAddress(oldTop);
     lineCount_ = expanded_ ? kAddressCount : startCount_;
 
-    if (trackPc_) {
+    // Track PC follows the machine, not every refresh: a breakpoint set or removed while the
+    // page shows other code leaves the page where the user put it. A step or a run that comes
+    // back to the same PC still counts (the machine got further).
+    std::pair<std::int64_t, std::int32_t> progress = progress_;
+    if (!reader.live()) {
+        Machine& machine = document->machine();
+        progress = {machine.frameCount(), machine.processor().cycleCounter};
+    }
+    const bool machineMoved = pc_ != oldPc || progress != progress_;
+    progress_ = progress;
+
+    if (trackPc_ && machineMoved) {
         // Counted in instruction lines, as many as the page shows besides its label and source
         // rows, so the program counter's line never ends up below the last painted row.
         if (visibleRowOf(oldPc) < 0) {
@@ -467,8 +481,13 @@ std::optional<CQuarvoInstructionView::ListingRow> CQuarvoInstructionView::rowAt(
     return rows[static_cast<std::size_t>(index)];
 }
 
+bool CQuarvoInstructionView::showSourceSetting() {
+    return quarvoSettings().value(kShowSourceKey, false).toBool();
+}
+
 void CQuarvoInstructionView::SetShowSource(bool flag) {
     showSource_ = flag;
+    quarvoSettings().setValue(kShowSourceKey, flag);
     viewport()->update();
 }
 

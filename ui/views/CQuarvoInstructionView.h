@@ -10,6 +10,7 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "debug/SymbolTable.h"
@@ -58,6 +59,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     // "Show Source": the C or assembler line above its first instruction.
     void SetShowSource(bool flag);
     bool showSource() const { return showSource_; }
+    // Whether listings show source lines: remembered across listings and starts.
+    static bool showSourceSetting();
     // The selected line (a click on it): the target of Run to Cursor and F9.
     std::optional<std::uint16_t> cursor() const { return cursor_; }
     void setCursor(std::uint16_t address);
@@ -124,6 +127,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     bool expanded_ = false;
     bool trackPc_ = true;
     std::uint16_t pc_ = 0;
+    // How far the machine had run at the last refresh (frames, cycle in the line).
+    std::pair<std::int64_t, std::int32_t> progress_{-1, -1};
     int startCount_ = kAddressCount;
     std::uint16_t topAddress_ = 0;
     int topLine_ = 0;
