@@ -6,6 +6,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "dap/PeerUser.h"
@@ -16,6 +18,22 @@
 #include "ui/platform/MessageBox.h"
 
 namespace quarvo {
+
+namespace {
+
+dap::Endpoint endpointOf(const QHostAddress& address, quint16 port) {
+    bool isIpv4 = false;
+    // Also the IPv4 address an IPv4-mapped IPv6 address carries.
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (isIpv4) return dap::Endpoint::ipv4(ipv4, port);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol) return {};
+    const Q_IPV6ADDR ipv6 = address.toIPv6Address();
+    std::array<std::uint8_t, 16> bytes{};
+    std::copy(std::begin(ipv6.c), std::end(ipv6.c), bytes.begin());
+    return dap::Endpoint::ipv6(bytes, port);
+}
+
+}  // namespace
 
 CQuarvoDapServer::CQuarvoDapServer(CQuarvoApp& app, QObject* parent)
     : QObject(parent), app_(app), server_(new QTcpServer(this)) {
@@ -51,7 +69,9 @@ void CQuarvoDapServer::onNewConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         // Loopback is open to every user of the machine: only the user running Quarvo may drive
         // it (a client can open files and read memory). Who it is the kernel's table says.
-        const auto owner = dap::loopbackPeerUser(socket->peerPort(), socket->localPort());
+        const auto owner =
+            dap::loopbackPeerUser(endpointOf(socket->peerAddress(), socket->peerPort()),
+                                  endpointOf(socket->localAddress(), socket->localPort()));
         if (!owner || *owner != static_cast<std::uint32_t>(::geteuid())) {
             socket->abort();
             socket->deleteLater();

@@ -1,6 +1,7 @@
 // The window's debug adapter over a real loopback socket: attach to the open C cartridge, a
 // breakpoint that the window's views and the client both see, a stop the user causes in the window
-// reaching the client, a second client refused, and a client of another user refused.
+// reaching the client, a second client refused, and clients of another user refused (also one
+// that binds its source to the server's own port on another loopback address).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -171,49 +172,90 @@ TEST_F(DapPort, AttachABreakpointTheWindowShowsAndStopsBothWays) {
     EXPECT_FALSE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
 }
 
-TEST_F(DapPort, AClientOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    // The fixture's own client (this user) leaves first, so only the user can refuse the next.
-    socket.abort();
-    ASSERT_TRUE(waitFor([&] { return !server->hasClient(); }));
-    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+// Clients of another user: forked children that have become nobody.
+class DapPortOtherUser : public DapPort {
+  protected:
+    void SetUp() override {
+        DapPort::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+        // The fixture's own client (this user) leaves first, so only the user can refuse the
+        // next.
+        socket.abort();
+        ASSERT_TRUE(waitFor([&] { return !server->hasClient(); }));
+    }
 
-    const std::uint16_t port = server->port();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Plain system calls only: the parent has other threads.
-        if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(4);
-        static const char kRequest[] =
-            "Content-Length: 58\r\n\r\n"
-            R"({"seq":1,"type":"request","command":"initialize","x":"yy"})";
-        if (::write(fd, kRequest, sizeof kRequest - 1) < 0) ::_exit(5);
-        char answer[16];
-        // Closed without an answer: end of stream or a reset.
-        ::_exit(::read(fd, answer, sizeof answer) <= 0 ? 0 : 1);
+    // Connects `connections` times as nobody, each time sending an initialize request, and
+    // returns the child's status: 0 when every connection was closed without an answer, 1 when
+    // one was answered. With `borrowPort` connection n binds its source to the server's own port
+    // on 127.0.0.(n + 2): its row in the socket table then has the server's ports the other way
+    // round, as the server's accepted socket has.
+    int connectAsNobody(int connections, bool borrowPort) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) return 6;
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        const std::uint16_t port = server->port();
+        const pid_t child = ::fork();
+        if (child < 0) return 7;
+        if (child == 0) {
+            // Plain system calls only: the parent has other threads.
+            if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+            for (int n = 0; n < connections; ++n) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (fd < 0) ::_exit(4);
+                if (borrowPort) {
+                    sockaddr_in source{};
+                    source.sin_family = AF_INET;
+                    source.sin_port = htons(port);
+                    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<unsigned>(n));
+                    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+                        ::_exit(8);
+                }
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    ::_exit(4);
+                static const char kRequest[] =
+                    "Content-Length: 58\r\n\r\n"
+                    R"({"seq":1,"type":"request","command":"initialize","x":"yy"})";
+                if (::write(fd, kRequest, sizeof kRequest - 1) < 0) ::_exit(5);
+                char answer[16];
+                // Closed without an answer: end of stream or a reset.
+                if (::read(fd, answer, sizeof answer) > 0) ::_exit(1);
+                ::close(fd);
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                                   std::chrono::seconds(10));
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return 9;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 10;
     }
-    int status = -1;
-    const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                               std::chrono::seconds(10));
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: no switch, 4: no connection";
+
+    static constexpr const char* kStatuses =
+        "1: answered, 3: no switch, 4: no connection, 8: no bind, 9: hung";
+};
+
+TEST_F(DapPortOtherUser, AClientOfAnotherUserIsRefused) {
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    EXPECT_EQ(connectAsNobody(1, false), 0) << kStatuses;
     EXPECT_EQ(refused.count(), 1);
+    EXPECT_FALSE(server->hasClient());
+}
+
+TEST_F(DapPortOtherUser, AClientBorrowingTheServersPortIsRefused) {
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    // Several: whichever of the two rows the table lists first, each is refused.
+    constexpr int kConnections = 8;
+    EXPECT_EQ(connectAsNobody(kConnections, true), 0) << kStatuses;
+    EXPECT_EQ(refused.count(), kConnections);
     EXPECT_FALSE(server->hasClient());
 }
 
