@@ -108,7 +108,8 @@ void CQuarvoDapServer::onReadyRead() {
     const QByteArray bytes = client_->readAll();
     if (!session_->receive(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        std::fprintf(stderr, "Quarvo: the debug client's message stream is broken; closing\n");
+        std::fprintf(stderr, "Quarvo: the debug client's message stream is broken: %s; closing\n",
+                     session_->streamError().c_str());
         client_->disconnectFromHost();
     }
 }

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
         const dap::HostEvent event = queue.pop();
         if (!host.handle(session, event)) {
             if (event.kind == dap::HostEvent::Kind::bytes && !session.ended()) {
-                std::fprintf(stderr, "quarvo-dap: the message stream is broken; closing\n");
+                std::fprintf(stderr, "quarvo-dap: the message stream is broken: %s; closing\n",
+                             session.streamError().c_str());
                 status = 1;
             }
             break;
