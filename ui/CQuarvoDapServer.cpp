@@ -106,6 +106,9 @@ void CQuarvoDapServer::onNewConnection() {
 void CQuarvoDapServer::onReadyRead() {
     if (!client_ || !session_) return;
     const QByteArray bytes = client_->readAll();
+    // The image may have been replaced since the last request: an attach is to the open one, and
+    // its closing must reach the session.
+    watchDocument();
     if (!session_->receive(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         std::fprintf(stderr, "Quarvo: the debug client's message stream is broken: %s; closing\n",

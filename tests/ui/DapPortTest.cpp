@@ -1,7 +1,8 @@
 // The window's debug adapter over a real loopback socket: attach to the open C cartridge, a
 // breakpoint that the window's views and the client both see, a stop the user causes in the window
-// reaching the client, a second client refused, and clients of another user refused (also one
-// that binds its source to the server's own port on another loopback address).
+// reaching the client, a client whose image the window closed going on, a second client refused,
+// and clients of another user refused (also one that binds its source to the server's own port on
+// another loopback address).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -20,6 +21,7 @@
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoDapServer.h"
+#include "ui/Resources.h"
 #include "ui/core/CommandIds.h"
 
 namespace quarvo {
@@ -170,6 +172,37 @@ TEST_F(DapPort, AttachABreakpointTheWindowShowsAndStopsBothWays) {
     request("disconnect");
     EXPECT_TRUE(waitFor([&] { return !server->hasClient(); }));
     EXPECT_FALSE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
+}
+
+TEST_F(DapPort, AClientWhoseImageTheWindowClosedGoesOnAndLeavesTheSlotFree) {
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    request("initialize", {{"adapterID", "quarvo"}});
+    ASSERT_TRUE(request("attach")["success"]);
+    request("configurationDone");
+    event("stopped");
+
+    // Reload closes the image and opens it again: the client hears its program ended, is still
+    // answered, and attaches to the new one.
+    command(res::ID_FILE_RELOAD);
+    EXPECT_FALSE(event("terminated").is_null());
+    EXPECT_TRUE(request("threads")["success"]);
+    ASSERT_TRUE(request("attach")["success"]);
+    request("configurationDone");
+    EXPECT_EQ(event("stopped")["body"]["reason"], "pause");
+
+    // File > Close: after terminated the client disconnects, is answered, and the connection
+    // closes; the next client is taken.
+    command(res::ID_FILE_CLOSE);
+    EXPECT_FALSE(event("terminated").is_null());
+    EXPECT_TRUE(request("disconnect")["success"]);
+    EXPECT_TRUE(waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(waitFor([&] { return !server->hasClient(); }));
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    QTcpSocket next;
+    next.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    EXPECT_TRUE(waitFor([&] { return server->hasClient(); }));
+    EXPECT_EQ(refused.count(), 0);
+    next.abort();
 }
 
 // Clients of another user: forked children that have become nobody.
