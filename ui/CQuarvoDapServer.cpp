@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -20,6 +21,9 @@
 namespace quarvo {
 
 namespace {
+
+// How long a dropped client's last words may take to be sent before its connection is cut.
+constexpr int kDropGraceMs = 2000;
 
 dap::Endpoint endpointOf(const QHostAddress& address, quint16 port) {
     bool isIpv4 = false;
@@ -41,6 +45,8 @@ CQuarvoDapServer::CQuarvoDapServer(CQuarvoApp& app, QObject* parent)
     if (CQuarvoMainFrame* frame = app_.mainFrame()) {
         frame->machineStoppedListener = [this] { machineStopped(); };
         frame->commandListener = [this](int) { machineStarted(); };
+        frame->debugClientConnected = [this] { return hasClient(); };
+        frame->dropDebugClient = [this] { dropClient(); };
     }
 }
 
@@ -48,6 +54,8 @@ CQuarvoDapServer::~CQuarvoDapServer() {
     if (CQuarvoMainFrame* frame = app_.mainFrame()) {
         frame->machineStoppedListener = nullptr;
         frame->commandListener = nullptr;
+        frame->debugClientConnected = nullptr;
+        frame->dropDebugClient = nullptr;
     }
     // The session's last words would go to a socket that is going away.
     session_.reset();
@@ -93,13 +101,19 @@ void CQuarvoDapServer::onNewConnection() {
         // second waits for the client's delayed acknowledgement of the first (about 40 ms).
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &CQuarvoDapServer::onReadyRead);
-        // Queued: a disconnect request closes the socket from inside the session.
-        connect(socket, &QTcpSocket::disconnected, this, &CQuarvoDapServer::onDisconnected,
-                Qt::QueuedConnection);
+        // Queued: a disconnect request closes the socket from inside the session. Only for the
+        // client of now: a dropped one may still close later.
+        connect(
+            socket, &QTcpSocket::disconnected, this,
+            [this, mine = QPointer<QTcpSocket>(socket)] {
+                if (mine && mine == client_) onDisconnected();
+            },
+            Qt::QueuedConnection);
         session_ = std::make_unique<dap::Session>(*this, [this](std::string_view bytes) {
             if (client_) client_->write(bytes.data(), static_cast<qint64>(bytes.size()));
         });
         watchDocument();
+        refreshMenu();
     }
 }
 
@@ -125,6 +139,34 @@ void CQuarvoDapServer::onDisconnected() {
     session_.reset();
     if (client_) client_->deleteLater();
     client_ = nullptr;
+    refreshMenu();
+}
+
+void CQuarvoDapServer::dropClient() {
+    if (!client_) return;
+    if (session_ && !session_->ended()) {
+        session_->output("The debug client was dropped in the window.", "important");
+        session_->sendTerminated();
+    }
+    QTcpSocket* socket = client_;
+    client_ = nullptr;  // what the session says from here on stays here
+    socket->disconnect(this);
+    if (session_ && !session_->ended())
+        session_->handleMessage(R"({"seq": 0, "type": "request", "command": "disconnect"})");
+    session_.reset();
+    // Its last words go out before the connection closes, unless it does not read them.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+    } else {
+        QTimer::singleShot(kDropGraceMs, socket, [socket] { socket->abort(); });
+    }
+    refreshMenu();
+}
+
+void CQuarvoDapServer::refreshMenu() {
+    if (CQuarvoMainFrame* frame = app_.mainFrame()) frame->refreshCommandUI();
 }
 
 void CQuarvoDapServer::watchDocument() {

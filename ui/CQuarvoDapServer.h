@@ -15,7 +15,6 @@
 
 class QTcpServer;
 
-
 namespace quarvo {
 
 class CQuarvoApp;
@@ -31,6 +30,9 @@ class CQuarvoDapServer : public QObject, public dap::Host {
     bool listen(std::uint16_t port, QString& error);
     std::uint16_t port() const;
     bool hasClient() const { return client_ != nullptr; }
+    // Debug > "Drop Debug Client": the client hears its program ended, its breakpoints leave,
+    // and the slot is free at once (the connection closes once the last words are sent).
+    void dropClient();
 
     // From the main frame, after the document has handled the worker's stop notice.
     void machineStopped();
@@ -45,6 +47,7 @@ class CQuarvoDapServer : public QObject, public dap::Host {
     void onNewConnection();
     void onReadyRead();
     void onDisconnected();
+    void refreshMenu();
     void watchDocument();
 
     // dap::Host, for the session only.

@@ -1,8 +1,8 @@
 // The window's debug adapter over a real loopback socket: attach to the open C cartridge, a
 // breakpoint that the window's views and the client both see, a stop the user causes in the window
-// reaching the client, a client whose image the window closed going on, a second client refused,
-// and clients of another user refused (also one that binds its source to the server's own port on
-// another loopback address).
+// reaching the client, a client whose image the window closed going on, Drop Debug Client, a second
+// client refused, and clients of another user refused (also one that binds its source to the
+// server's own port on another loopback address).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <chrono>
@@ -203,6 +205,46 @@ TEST_F(DapPort, AClientWhoseImageTheWindowClosedGoesOnAndLeavesTheSlotFree) {
     EXPECT_TRUE(waitFor([&] { return server->hasClient(); }));
     EXPECT_EQ(refused.count(), 0);
     next.abort();
+}
+
+TEST_F(DapPort, DropDebugClientEndsItsSessionAndFreesTheSlotAtOnce) {
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    QMenu* debug = nullptr;
+    for (QAction* a : frame().menuBar()->actions()) {
+        if (a->text() == QStringLiteral("&Debug")) debug = a->menu();
+    }
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(debug->actions().contains(frame().action(res::ID_DEBUG_DROP_CLIENT)));
+    EXPECT_EQ(frame().action(res::ID_DEBUG_DROP_CLIENT)->text(),
+              QStringLiteral("Drop Debug &Client"));
+
+    request("initialize", {{"adapterID", "quarvo"}});
+    ASSERT_TRUE(request("attach")["success"]);
+    request("setFunctionBreakpoints", {{"breakpoints", {{{"name", "add_one"}}}}});
+    request("configurationDone");
+    event("stopped");
+    const Label* addOne = document()->core().symbols().find("add_one");
+    ASSERT_NE(addOne, nullptr);
+    ASSERT_TRUE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
+    EXPECT_TRUE(enabled(res::ID_DEBUG_DROP_CLIENT));
+
+    command(res::ID_DEBUG_DROP_CLIENT);
+    EXPECT_FALSE(server->hasClient());
+    EXPECT_FALSE(enabled(res::ID_DEBUG_DROP_CLIENT));
+    EXPECT_FALSE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
+    // The client hears its program ended, then the connection closes.
+    EXPECT_FALSE(event("terminated").is_null());
+    EXPECT_TRUE(waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    QTcpSocket next;
+    next.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    EXPECT_TRUE(waitFor([&] { return server->hasClient(); }));
+    EXPECT_TRUE(enabled(res::ID_DEBUG_DROP_CLIENT));
+    EXPECT_EQ(refused.count(), 0);
+    next.abort();
+    EXPECT_TRUE(waitFor([&] { return !server->hasClient(); }));
+    EXPECT_FALSE(enabled(res::ID_DEBUG_DROP_CLIENT));
 }
 
 // Clients of another user: forked children that have become nobody.
