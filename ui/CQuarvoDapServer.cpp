@@ -109,9 +109,8 @@ void CQuarvoDapServer::onNewConnection() {
                 if (mine && mine == client_) onDisconnected();
             },
             Qt::QueuedConnection);
-        session_ = std::make_unique<dap::Session>(*this, [this](std::string_view bytes) {
-            if (client_) client_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        });
+        session_ =
+            std::make_unique<dap::Session>(*this, [this](std::string_view bytes) { send(bytes); });
         watchDocument();
         refreshMenu();
     }
@@ -129,6 +128,22 @@ void CQuarvoDapServer::onReadyRead() {
                      session_->streamError().c_str());
         client_->disconnectFromHost();
     }
+}
+
+void CQuarvoDapServer::send(std::string_view bytes) {
+    if (!client_ || client_->state() != QAbstractSocket::ConnectedState) return;
+    client_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (client_->bytesToWrite() <= outputLimit_) return;
+    // Answers to many requests of one read wait for the event loop to send them: whatever the
+    // system takes now is not left waiting.
+    client_->flush();
+    if (client_->bytesToWrite() <= outputLimit_) return;
+    std::fprintf(stderr,
+                 "Quarvo: the debug client does not read its answers (over %lld MB waiting); "
+                 "closing\n",
+                 static_cast<long long>(outputLimit_ >> 20));
+    // Inside the session: the rest of it happens at the queued disconnected signal.
+    client_->abort();
 }
 
 void CQuarvoDapServer::onDisconnected() {

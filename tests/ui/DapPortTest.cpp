@@ -1,8 +1,8 @@
 // The window's debug adapter over a real loopback socket: attach to the open C cartridge, a
 // breakpoint that the window's views and the client both see, a stop the user causes in the window
-// reaching the client, a client whose image the window closed going on, Drop Debug Client, a second
-// client refused, and clients of another user refused (also one that binds its source to the
-// server's own port on another loopback address).
+// reaching the client, a client whose image the window closed going on, Drop Debug Client, a client
+// that reads no answers closed, a second client refused, and clients of another user refused (also
+// one that binds its source to the server's own port on another loopback address).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -245,6 +245,44 @@ TEST_F(DapPort, DropDebugClientEndsItsSessionAndFreesTheSlotAtOnce) {
     next.abort();
     EXPECT_TRUE(waitFor([&] { return !server->hasClient(); }));
     EXPECT_FALSE(enabled(res::ID_DEBUG_DROP_CLIENT));
+}
+
+TEST_F(DapPort, AClientThatDoesNotReadItsAnswersIsClosed) {
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    // Lowered so that the system's buffers (a few megabytes each way) are most of what fills.
+    server->setOutputLimit(qint64{1} << 20);
+    request("initialize", {{"adapterID", "quarvo"}});
+    ASSERT_TRUE(request("attach")["success"]);
+    request("configurationDone");
+    event("stopped");
+
+    // From here the client takes nothing more off the connection. Each answer is 64 KB of memory
+    // (about 87 KB as text); the requests stop at many times what the buffers and the limit hold.
+    socket.setReadBufferSize(4096);
+    constexpr int kMaxRequests = 2000;
+    int sent = 0;
+    const bool closed = waitFor(
+        [&] {
+            for (int i = 0; i < 8 && sent < kMaxRequests; ++i, ++sent) {
+                const std::string body =
+                    Json{{"seq", 1000 + sent},
+                         {"type", "request"},
+                         {"command", "readMemory"},
+                         {"arguments", {{"memoryReference", "0x0000"}, {"count", 65536}}}}
+                        .dump();
+                socket.write(QByteArray::fromStdString(dap::frame(body)));
+            }
+            return !server->hasClient() || sent == kMaxRequests;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(waitFor([&] { return !server->hasClient(); })) << sent << " requests sent";
+    EXPECT_TRUE(waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    // The window goes on, and takes the next client.
+    QTcpSocket next;
+    next.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    EXPECT_TRUE(waitFor([&] { return server->hasClient(); }));
+    next.abort();
 }
 
 // Clients of another user: forked children that have become nobody.
