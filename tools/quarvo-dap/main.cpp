@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     }
 
     static Machine machine;
-    dap::HostQueue queue;
+    // The reader thread may still be in read() when main returns (it is detached), and pushes the
+    // end of the input then: its queue is never destroyed.
+    static dap::HostQueue* const kQueue = new dap::HostQueue;
+    dap::HostQueue& queue = *kQueue;
     dap::HeadlessHost host(machine, queue);
     std::mutex outMutex;
     bool outBroken = false;
