@@ -277,7 +277,12 @@ TEST_F(DapPort, AClientThatDoesNotReadItsAnswersIsClosed) {
         std::chrono::seconds(60));
     ASSERT_TRUE(closed);
     EXPECT_TRUE(waitFor([&] { return !server->hasClient(); })) << sent << " requests sent";
-    EXPECT_TRUE(waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    // Once the client reads again it comes to the end of the connection.
+    socket.setReadBufferSize(0);
+    EXPECT_TRUE(waitFor([&] {
+        socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }));
     // The window goes on, and takes the next client.
     QTcpSocket next;
     next.connectToHost(QStringLiteral("127.0.0.1"), server->port());
