@@ -286,6 +286,7 @@ void Session::onLaunch(const Json& request) {
         symbolFolders_.push_back(std::filesystem::absolute(file).parent_path().string());
     }
     launched_ = true;
+    terminatedSent_ = false;  // a new program to debug, after one that ended
     afterImageOpened();
     respond(request);
     event("initialized");
@@ -304,6 +305,7 @@ void Session::onAttach(const Json& request) {
     }
     stopOnEntry_ = false;
     launched_ = true;
+    terminatedSent_ = false;
     afterImageOpened();
     respond(request);
     event("initialized");
@@ -425,7 +427,8 @@ void Session::onTerminate(const Json& request) {
 void Session::onDisconnect(const Json& request) {
     const Json& args = arguments(request);
     const bool terminateDebuggee = terminatedSent_ || args.value("terminateDebuggee", false);
-    EmulationDocument* document = this->document();
+    // Not launched (or its image closed under it): what the window runs now is not the client's.
+    EmulationDocument* document = launched_ ? this->document() : nullptr;
     if (document && (terminateDebuggee || host_.ownsMachine()) && document->IsRunning())
         document->suspend();
     // The window keeps its own breakpoints; those the client set leave with it.
@@ -558,12 +561,24 @@ void Session::onMachineStarted() {
 void Session::onImageClosed() {
     if (ended_ || !launched_ || opening_) return;
     output("The image was closed in the window.", "important");
+    // Their places went with the image's breakpoint book.
     sourceBreakpoints_.clear();
     functionBreakpoints_.clear();
     instructionBreakpoints_.clear();
     dataBreakpoints_.clear();
+    forgetReferences();
+    if (pendingRestart_) {
+        const Json request = *pendingRestart_;
+        pendingRestart_.reset();
+        fail(request, "The image was closed in the window.");
+    }
+    stepPending_ = false;
+    ownRun_ = false;
+    // The session itself goes on: the client is told the program ended, and answers come to its
+    // disconnect (which then closes the connection) or to a new launch or attach.
+    launched_ = false;
+    configured_ = false;
     sendTerminated();
-    ended_ = true;
 }
 
 }  // namespace quarvo::dap

@@ -70,6 +70,8 @@ class Session {
     void output(const std::string& text, const char* category = "console");
 
     bool ended() const { return ended_; }
+    // Why receive() found the stream broken (the framing's reason); empty while it is whole.
+    const std::string& streamError() const { return reader_.error(); }
     // Sends the events that end a session of the program (exited, terminated) if not yet sent.
     void sendTerminated();
 

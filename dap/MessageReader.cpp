@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <string>
 
 namespace quarvo::dap {
 
@@ -22,6 +24,10 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
+}
+
+std::string headerTooLong() {
+    return "a header over " + std::to_string(MessageReader::kMaxHeaderBytes >> 10) + " KB";
 }
 
 }  // namespace
@@ -51,7 +57,7 @@ bool MessageReader::parseHeader(std::string_view header) {
         header.remove_prefix(end == std::string_view::npos ? header.size() : end + 2);
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0) {
-            fail("malformed header line");
+            fail("a malformed header: a line without a name");
             return false;
         }
         const std::string_view name = trim(line.substr(0, colon));
@@ -59,18 +65,24 @@ bool MessageReader::parseHeader(std::string_view header) {
         if (!equalsIgnoringCase(name, "Content-Length")) continue;  // Content-Type and the like
         std::size_t n = 0;
         auto [ptr, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+        // A number too long for any length is a body over the limit, and said so.
+        if (error == std::errc::result_out_of_range && ptr == value.data() + value.size() &&
+            !length) {
+            n = SIZE_MAX;
+            error = std::errc();
+        }
         if (error != std::errc() || ptr != value.data() + value.size() || value.empty() || length) {
-            fail("bad Content-Length");
+            fail("a malformed header: a Content-Length that is not one number");
             return false;
         }
         length = n;
     }
     if (!length) {
-        fail("no Content-Length");
+        fail("a malformed header: no Content-Length");
         return false;
     }
     if (*length > kMaxBodyBytes) {
-        fail("message too large");
+        fail("a message body over " + std::to_string(kMaxBodyBytes >> 20) + " MB");
         return false;
     }
     bodyLength_ = *length;
@@ -83,11 +95,11 @@ std::optional<std::string> MessageReader::next() {
     if (!inBody_) {
         const std::size_t end = pending.find("\r\n\r\n");
         if (end == std::string_view::npos) {
-            if (pending.size() > kMaxHeaderBytes) fail("header too long");
+            if (pending.size() > kMaxHeaderBytes) fail(headerTooLong());
             return std::nullopt;
         }
         if (end > kMaxHeaderBytes) {
-            fail("header too long");
+            fail(headerTooLong());
             return std::nullopt;
         }
         if (!parseHeader(pending.substr(0, end))) return std::nullopt;

@@ -20,7 +20,7 @@ class MessageReader {
     // The next whole message body, if one has arrived.
     std::optional<std::string> next();
     bool broken() const { return broken_; }
-    // Why the stream broke, for the diagnostics.
+    // Why the stream broke, for the diagnostics: "a message body over 16 MB" and the like.
     const std::string& error() const { return error_; }
 
   private:

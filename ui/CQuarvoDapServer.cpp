@@ -6,6 +6,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "dap/PeerUser.h"
@@ -17,12 +20,33 @@
 
 namespace quarvo {
 
+namespace {
+
+// How long a dropped client's last words may take to be sent before its connection is cut.
+constexpr int kDropGraceMs = 2000;
+
+dap::Endpoint endpointOf(const QHostAddress& address, quint16 port) {
+    bool isIpv4 = false;
+    // Also the IPv4 address an IPv4-mapped IPv6 address carries.
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (isIpv4) return dap::Endpoint::ipv4(ipv4, port);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol) return {};
+    const Q_IPV6ADDR ipv6 = address.toIPv6Address();
+    std::array<std::uint8_t, 16> bytes{};
+    std::copy(std::begin(ipv6.c), std::end(ipv6.c), bytes.begin());
+    return dap::Endpoint::ipv6(bytes, port);
+}
+
+}  // namespace
+
 CQuarvoDapServer::CQuarvoDapServer(CQuarvoApp& app, QObject* parent)
     : QObject(parent), app_(app), server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &CQuarvoDapServer::onNewConnection);
     if (CQuarvoMainFrame* frame = app_.mainFrame()) {
         frame->machineStoppedListener = [this] { machineStopped(); };
         frame->commandListener = [this](int) { machineStarted(); };
+        frame->debugClientConnected = [this] { return hasClient(); };
+        frame->dropDebugClient = [this] { dropClient(); };
     }
 }
 
@@ -30,6 +54,8 @@ CQuarvoDapServer::~CQuarvoDapServer() {
     if (CQuarvoMainFrame* frame = app_.mainFrame()) {
         frame->machineStoppedListener = nullptr;
         frame->commandListener = nullptr;
+        frame->debugClientConnected = nullptr;
+        frame->dropDebugClient = nullptr;
     }
     // The session's last words would go to a socket that is going away.
     session_.reset();
@@ -51,7 +77,9 @@ void CQuarvoDapServer::onNewConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         // Loopback is open to every user of the machine: only the user running Quarvo may drive
         // it (a client can open files and read memory). Who it is the kernel's table says.
-        const auto owner = dap::loopbackPeerUser(socket->peerPort(), socket->localPort());
+        const auto owner =
+            dap::loopbackPeerUser(endpointOf(socket->peerAddress(), socket->peerPort()),
+                                  endpointOf(socket->localAddress(), socket->localPort()));
         if (!owner || *owner != static_cast<std::uint32_t>(::geteuid())) {
             socket->abort();
             socket->deleteLater();
@@ -73,24 +101,49 @@ void CQuarvoDapServer::onNewConnection() {
         // second waits for the client's delayed acknowledgement of the first (about 40 ms).
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &CQuarvoDapServer::onReadyRead);
-        // Queued: a disconnect request closes the socket from inside the session.
-        connect(socket, &QTcpSocket::disconnected, this, &CQuarvoDapServer::onDisconnected,
-                Qt::QueuedConnection);
-        session_ = std::make_unique<dap::Session>(*this, [this](std::string_view bytes) {
-            if (client_) client_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        });
+        // Queued: a disconnect request closes the socket from inside the session. Only for the
+        // client of now: a dropped one may still close later.
+        connect(
+            socket, &QTcpSocket::disconnected, this,
+            [this, mine = QPointer<QTcpSocket>(socket)] {
+                if (mine && mine == client_) onDisconnected();
+            },
+            Qt::QueuedConnection);
+        session_ =
+            std::make_unique<dap::Session>(*this, [this](std::string_view bytes) { send(bytes); });
         watchDocument();
+        refreshMenu();
     }
 }
 
 void CQuarvoDapServer::onReadyRead() {
     if (!client_ || !session_) return;
     const QByteArray bytes = client_->readAll();
+    // The image may have been replaced since the last request: an attach is to the open one, and
+    // its closing must reach the session.
+    watchDocument();
     if (!session_->receive(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        std::fprintf(stderr, "Quarvo: the debug client's message stream is broken; closing\n");
+        std::fprintf(stderr, "Quarvo: the debug client's message stream is broken: %s; closing\n",
+                     session_->streamError().c_str());
         client_->disconnectFromHost();
     }
+}
+
+void CQuarvoDapServer::send(std::string_view bytes) {
+    if (!client_ || client_->state() != QAbstractSocket::ConnectedState) return;
+    client_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (client_->bytesToWrite() <= outputLimit_) return;
+    // Answers to many requests of one read wait for the event loop to send them: whatever the
+    // system takes now is not left waiting.
+    client_->flush();
+    if (client_->bytesToWrite() <= outputLimit_) return;
+    std::fprintf(stderr,
+                 "Quarvo: the debug client does not read its answers (over %lld MB waiting); "
+                 "closing\n",
+                 static_cast<long long>(outputLimit_ >> 20));
+    // Inside the session: the rest of it happens at the queued disconnected signal.
+    client_->abort();
 }
 
 void CQuarvoDapServer::onDisconnected() {
@@ -101,6 +154,34 @@ void CQuarvoDapServer::onDisconnected() {
     session_.reset();
     if (client_) client_->deleteLater();
     client_ = nullptr;
+    refreshMenu();
+}
+
+void CQuarvoDapServer::dropClient() {
+    if (!client_) return;
+    if (session_ && !session_->ended()) {
+        session_->output("The debug client was dropped in the window.", "important");
+        session_->sendTerminated();
+    }
+    QTcpSocket* socket = client_;
+    client_ = nullptr;  // what the session says from here on stays here
+    socket->disconnect(this);
+    if (session_ && !session_->ended())
+        session_->handleMessage(R"({"seq": 0, "type": "request", "command": "disconnect"})");
+    session_.reset();
+    // Its last words go out before the connection closes, unless it does not read them.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+    } else {
+        QTimer::singleShot(kDropGraceMs, socket, [socket] { socket->abort(); });
+    }
+    refreshMenu();
+}
+
+void CQuarvoDapServer::refreshMenu() {
+    if (CQuarvoMainFrame* frame = app_.mainFrame()) frame->refreshCommandUI();
 }
 
 void CQuarvoDapServer::watchDocument() {

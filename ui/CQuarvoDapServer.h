@@ -15,7 +15,6 @@
 
 class QTcpServer;
 
-
 namespace quarvo {
 
 class CQuarvoApp;
@@ -27,10 +26,20 @@ class CQuarvoDapServer : public QObject, public dap::Host {
     explicit CQuarvoDapServer(CQuarvoApp& app, QObject* parent = nullptr);
     ~CQuarvoDapServer() override;
 
+    // A client that does not read its answers would make them pile up here without end: once more
+    // than this waits to be sent, its connection is closed (with a message on standard error).
+    // What may wait is this and one message more.
+    static constexpr qint64 kMaxQueuedOutput = qint64{16} << 20;
+
     // Listens on 127.0.0.1:port (0: a free port). False with `error` set when it cannot.
     bool listen(std::uint16_t port, QString& error);
     std::uint16_t port() const;
     bool hasClient() const { return client_ != nullptr; }
+    // Debug > "Drop Debug Client": the client hears its program ended, its breakpoints leave,
+    // and the slot is free at once (the connection closes once the last words are sent).
+    void dropClient();
+    // For tests: a lower bound than kMaxQueuedOutput.
+    void setOutputLimit(qint64 bytes) { outputLimit_ = bytes; }
 
     // From the main frame, after the document has handled the worker's stop notice.
     void machineStopped();
@@ -45,6 +54,8 @@ class CQuarvoDapServer : public QObject, public dap::Host {
     void onNewConnection();
     void onReadyRead();
     void onDisconnected();
+    void send(std::string_view bytes);
+    void refreshMenu();
     void watchDocument();
 
     // dap::Host, for the session only.
@@ -59,6 +70,7 @@ class CQuarvoDapServer : public QObject, public dap::Host {
     QPointer<QTcpSocket> client_;
     std::unique_ptr<dap::Session> session_;
     QPointer<CQuarvoDocument> watched_;
+    qint64 outputLimit_ = kMaxQueuedOutput;
 };
 
 }  // namespace quarvo

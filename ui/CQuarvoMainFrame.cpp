@@ -35,8 +35,8 @@
 #include "ui/LiveUpdate.h"
 #include "ui/Resources.h"
 #include "ui/views/CJoypadKeysDialog.h"
-#include "ui/views/CQuarvoScreenView.h"
 #include "ui/views/CQuarvoInstructionView.h"
+#include "ui/views/CQuarvoScreenView.h"
 
 namespace quarvo {
 
@@ -223,6 +223,8 @@ void CQuarvoMainFrame::buildMenus() {
         "Step out of the current function (execute until next RETurn)")
         ->setShortcut(Qt::SHIFT | Qt::Key_F11);
     add(ID_DEBUG_BREAKPOINTS, "&Breakpoints");
+    add(ID_DEBUG_DROP_CLIENT, "Drop Debug &Client",
+        "Close the connection of the debug client on the debug port");
     addStateAndSoundActions();
     add(ID_WINDOW_CASCADE, "&Cascade");
     add(ID_WINDOW_TILE_HORZ, "&Tile");
@@ -359,6 +361,8 @@ void CQuarvoMainFrame::buildMenus() {
     debug->addAction(actions_[ID_DEBUG_FRAME_ADVANCE]);
     debug->addSeparator();
     debug->addAction(actions_[ID_DEBUG_BREAKPOINTS]);
+    debug->addSeparator();
+    debug->addAction(actions_[ID_DEBUG_DROP_CLIENT]);
     auto* window = new QMenu(QStringLiteral("&Window"), this);
     window->addAction(actions_[ID_WINDOW_CASCADE]);
     window->addAction(actions_[ID_WINDOW_TILE_HORZ]);
@@ -518,6 +522,9 @@ void CQuarvoMainFrame::onCommand(int id) {
         case ID_DEBUG_FRAME_ADVANCE:
             if (CQuarvoDocument* document = app_.document()) document->OnDebugCommand(id);
             break;
+        case ID_DEBUG_DROP_CLIENT:
+            if (dropDebugClient) dropDebugClient();
+            break;
         case ID_SOUND_OUTPUT:
             app_.setSoundEnabled(actions_[ID_SOUND_OUTPUT]->isChecked());
             break;
@@ -633,6 +640,8 @@ void CQuarvoMainFrame::refreshCommandUI() {
             enabled = document != nullptr;
         } else if (id == ID_WINDOW_CLOSE || id == ID_WINDOW_NEXT) {
             enabled = mdi_->currentSubWindow() != nullptr;
+        } else if (id == ID_DEBUG_DROP_CLIENT) {
+            enabled = debugClientConnected && debugClientConnected();
         } else if (id == ID_DEBUG_RUN_TO_CURSOR) {
             enabled = document && !document->IsRunning() && listingCursor();
         } else {

@@ -64,6 +64,10 @@ class CQuarvoMainFrame : public QMainWindow {
     // adapter follows what the user does in the window).
     std::function<void()> machineStoppedListener;
     std::function<void(int id)> commandListener;
+    // The debug port, when Quarvo listens on one: whether a client is connected, and closing its
+    // connection (Debug > "Drop Debug Client").
+    std::function<bool()> debugClientConnected;
+    std::function<void()> dropDebugClient;
 
   protected:
     bool event(QEvent* event) override;

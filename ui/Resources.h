@@ -83,6 +83,8 @@ using quarvo::ID_DEBUG_STEP_OUT;
 using quarvo::ID_DEBUG_STEP_OVER;
 using quarvo::ID_DEBUG_SUSPEND;
 inline constexpr int ID_DEBUG_BREAKPOINTS = 40360;
+// Beyond the first menus: close the connection of the debug port's client.
+inline constexpr int ID_DEBUG_DROP_CLIENT = 41650;
 inline constexpr int ID_DEBUG_FIRST = 40300;
 inline constexpr int ID_DEBUG_LAST = 40350;
 

@@ -1,4 +1,5 @@
-// Content-Length framing: messages split anywhere, several in one piece, and broken streams.
+// Content-Length framing: messages split anywhere, several in one piece, and broken streams with
+// the reason each broke.
 #include <gtest/gtest.h>
 
 #include "dap/MessageReader.h"
@@ -26,20 +27,31 @@ TEST(DapFraming, MessagesSplitAnywhereOrSharingAPieceComeOutWhole) {
     }
 }
 
-TEST(DapFraming, BrokenHeadersBreakTheStream) {
+TEST(DapFraming, BrokenHeadersBreakTheStreamAndSayWhy) {
+    const std::string malformed = "a malformed header: ";
+    const std::string notANumber = malformed + "a Content-Length that is not one number";
+    const std::string overLimit = "a message body over 16 MB";
     const struct {
         const char* title;
         std::string bytes;
+        std::string why;
     } cases[] = {
-        {"no colon", "Content-Length 2\r\n\r\n{}"},
-        {"no length", "Content-Type: json\r\n\r\n{}"},
-        {"not a number", "Content-Length: 1x\r\n\r\n{}"},
-        {"negative", "Content-Length: -2\r\n\r\n{}"},
-        {"twice", "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}"},
-        {"too large", "Content-Length: 99999999999\r\n\r\n"},
+        {"no colon", "Content-Length 2\r\n\r\n{}", malformed + "a line without a name"},
+        {"no length", "Content-Type: json\r\n\r\n{}", malformed + "no Content-Length"},
+        {"not a number", "Content-Length: 1x\r\n\r\n{}", notANumber},
+        {"negative", "Content-Length: -2\r\n\r\n{}", notANumber},
+        {"twice", "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}", notANumber},
+        {"too large", "Content-Length: 99999999999\r\n\r\n", overLimit},
+        {"past any number", "Content-Length: 99999999999999999999999999\r\n\r\n", overLimit},
         {"above the limit",
-         "Content-Length: " + std::to_string(MessageReader::kMaxBodyBytes + 1) + "\r\n\r\n"},
-        {"a header that never ends", std::string(MessageReader::kMaxHeaderBytes + 10, 'x')},
+         "Content-Length: " + std::to_string(MessageReader::kMaxBodyBytes + 1) + "\r\n\r\n",
+         overLimit},
+        {"20 MB", "Content-Length: 20000000\r\n\r\n", overLimit},
+        {"a header that never ends", std::string(MessageReader::kMaxHeaderBytes + 10, 'x'),
+         "a header over 4 KB"},
+        {"a header that ends too late",
+         "Content-Type: " + std::string(MessageReader::kMaxHeaderBytes, 'x') + "\r\n\r\n{}",
+         "a header over 4 KB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -47,10 +59,15 @@ TEST(DapFraming, BrokenHeadersBreakTheStream) {
         reader.feed(c.bytes);
         EXPECT_FALSE(reader.next().has_value());
         EXPECT_TRUE(reader.broken());
-        EXPECT_FALSE(reader.error().empty());
+        EXPECT_EQ(reader.error(), c.why);
         reader.feed(frame("{}"));  // nothing after a break is trusted
         EXPECT_FALSE(reader.next().has_value());
     }
+    // A body at the limit is whole.
+    MessageReader reader;
+    reader.feed("Content-Length: " + std::to_string(MessageReader::kMaxBodyBytes) + "\r\n\r\n");
+    EXPECT_FALSE(reader.next().has_value());
+    EXPECT_FALSE(reader.broken());
 }
 
 TEST(DapFraming, ABodyWaitsForAllItsBytes) {

@@ -1,6 +1,8 @@
 // The window's debug adapter over a real loopback socket: attach to the open C cartridge, a
 // breakpoint that the window's views and the client both see, a stop the user causes in the window
-// reaching the client, a second client refused, and a client of another user refused.
+// reaching the client, a client whose image the window closed going on, Drop Debug Client, a client
+// that reads no answers closed, a second client refused, and clients of another user refused (also
+// one that binds its source to the server's own port on another loopback address).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoDapServer.h"
+#include "ui/Resources.h"
 #include "ui/core/CommandIds.h"
 
 namespace quarvo {
@@ -171,49 +176,204 @@ TEST_F(DapPort, AttachABreakpointTheWindowShowsAndStopsBothWays) {
     EXPECT_FALSE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
 }
 
-TEST_F(DapPort, AClientOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    // The fixture's own client (this user) leaves first, so only the user can refuse the next.
-    socket.abort();
-    ASSERT_TRUE(waitFor([&] { return !server->hasClient(); }));
-    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+TEST_F(DapPort, AClientWhoseImageTheWindowClosedGoesOnAndLeavesTheSlotFree) {
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    request("initialize", {{"adapterID", "quarvo"}});
+    ASSERT_TRUE(request("attach")["success"]);
+    request("configurationDone");
+    event("stopped");
 
-    const std::uint16_t port = server->port();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Plain system calls only: the parent has other threads.
-        if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(4);
-        static const char kRequest[] =
-            "Content-Length: 58\r\n\r\n"
-            R"({"seq":1,"type":"request","command":"initialize","x":"yy"})";
-        if (::write(fd, kRequest, sizeof kRequest - 1) < 0) ::_exit(5);
-        char answer[16];
-        // Closed without an answer: end of stream or a reset.
-        ::_exit(::read(fd, answer, sizeof answer) <= 0 ? 0 : 1);
+    // Reload closes the image and opens it again: the client hears its program ended, is still
+    // answered, and attaches to the new one.
+    command(res::ID_FILE_RELOAD);
+    EXPECT_FALSE(event("terminated").is_null());
+    EXPECT_TRUE(request("threads")["success"]);
+    ASSERT_TRUE(request("attach")["success"]);
+    request("configurationDone");
+    EXPECT_EQ(event("stopped")["body"]["reason"], "pause");
+
+    // File > Close: after terminated the client disconnects, is answered, and the connection
+    // closes; the next client is taken.
+    command(res::ID_FILE_CLOSE);
+    EXPECT_FALSE(event("terminated").is_null());
+    EXPECT_TRUE(request("disconnect")["success"]);
+    EXPECT_TRUE(waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(waitFor([&] { return !server->hasClient(); }));
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    QTcpSocket next;
+    next.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    EXPECT_TRUE(waitFor([&] { return server->hasClient(); }));
+    EXPECT_EQ(refused.count(), 0);
+    next.abort();
+}
+
+TEST_F(DapPort, DropDebugClientEndsItsSessionAndFreesTheSlotAtOnce) {
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    QMenu* debug = nullptr;
+    for (QAction* a : frame().menuBar()->actions()) {
+        if (a->text() == QStringLiteral("&Debug")) debug = a->menu();
     }
-    int status = -1;
-    const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                               std::chrono::seconds(10));
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(debug->actions().contains(frame().action(res::ID_DEBUG_DROP_CLIENT)));
+    EXPECT_EQ(frame().action(res::ID_DEBUG_DROP_CLIENT)->text(),
+              QStringLiteral("Drop Debug &Client"));
+
+    request("initialize", {{"adapterID", "quarvo"}});
+    ASSERT_TRUE(request("attach")["success"]);
+    request("setFunctionBreakpoints", {{"breakpoints", {{{"name", "add_one"}}}}});
+    request("configurationDone");
+    event("stopped");
+    const Label* addOne = document()->core().symbols().find("add_one");
+    ASSERT_NE(addOne, nullptr);
+    ASSERT_TRUE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
+    EXPECT_TRUE(enabled(res::ID_DEBUG_DROP_CLIENT));
+
+    command(res::ID_DEBUG_DROP_CLIENT);
+    EXPECT_FALSE(server->hasClient());
+    EXPECT_FALSE(enabled(res::ID_DEBUG_DROP_CLIENT));
+    EXPECT_FALSE(document()->machine().processor().memoryAttribute(addOne->address) & 1);
+    // The client hears its program ended, then the connection closes.
+    EXPECT_FALSE(event("terminated").is_null());
+    EXPECT_TRUE(waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    QTcpSocket next;
+    next.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    EXPECT_TRUE(waitFor([&] { return server->hasClient(); }));
+    EXPECT_TRUE(enabled(res::ID_DEBUG_DROP_CLIENT));
+    EXPECT_EQ(refused.count(), 0);
+    next.abort();
+    EXPECT_TRUE(waitFor([&] { return !server->hasClient(); }));
+    EXPECT_FALSE(enabled(res::ID_DEBUG_DROP_CLIENT));
+}
+
+TEST_F(DapPort, AClientThatDoesNotReadItsAnswersIsClosed) {
+    ASSERT_NE(open(QStringLiteral(QUARVO_CTEST_IMAGE)), nullptr);
+    // Lowered so that the system's buffers (a few megabytes each way) are most of what fills.
+    server->setOutputLimit(qint64{1} << 20);
+    request("initialize", {{"adapterID", "quarvo"}});
+    ASSERT_TRUE(request("attach")["success"]);
+    request("configurationDone");
+    event("stopped");
+
+    // From here the client takes nothing more off the connection. Each answer is 64 KB of memory
+    // (about 87 KB as text); the requests stop at many times what the buffers and the limit hold.
+    socket.setReadBufferSize(4096);
+    constexpr int kMaxRequests = 2000;
+    int sent = 0;
+    const bool closed = waitFor(
+        [&] {
+            for (int i = 0; i < 8 && sent < kMaxRequests; ++i, ++sent) {
+                const std::string body =
+                    Json{{"seq", 1000 + sent},
+                         {"type", "request"},
+                         {"command", "readMemory"},
+                         {"arguments", {{"memoryReference", "0x0000"}, {"count", 65536}}}}
+                        .dump();
+                socket.write(QByteArray::fromStdString(dap::frame(body)));
+            }
+            return !server->hasClient() || sent == kMaxRequests;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(waitFor([&] { return !server->hasClient(); })) << sent << " requests sent";
+    // Once the client reads again it comes to the end of the connection.
+    socket.setReadBufferSize(0);
+    EXPECT_TRUE(waitFor([&] {
+        socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    // The window goes on, and takes the next client.
+    QTcpSocket next;
+    next.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    EXPECT_TRUE(waitFor([&] { return server->hasClient(); }));
+    next.abort();
+}
+
+// Clients of another user: forked children that have become nobody.
+class DapPortOtherUser : public DapPort {
+  protected:
+    void SetUp() override {
+        DapPort::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+        // The fixture's own client (this user) leaves first, so only the user can refuse the
+        // next.
+        socket.abort();
+        ASSERT_TRUE(waitFor([&] { return !server->hasClient(); }));
     }
-    ASSERT_TRUE(ended);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: no switch, 4: no connection";
+
+    // Connects `connections` times as nobody, each time sending an initialize request, and
+    // returns the child's status: 0 when every connection was closed without an answer, 1 when
+    // one was answered. With `borrowPort` connection n binds its source to the server's own port
+    // on 127.0.0.(n + 2): its row in the socket table then has the server's ports the other way
+    // round, as the server's accepted socket has.
+    int connectAsNobody(int connections, bool borrowPort) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) return 6;
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        const std::uint16_t port = server->port();
+        const pid_t child = ::fork();
+        if (child < 0) return 7;
+        if (child == 0) {
+            // Plain system calls only: the parent has other threads.
+            if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+            for (int n = 0; n < connections; ++n) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (fd < 0) ::_exit(4);
+                if (borrowPort) {
+                    sockaddr_in source{};
+                    source.sin_family = AF_INET;
+                    source.sin_port = htons(port);
+                    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<unsigned>(n));
+                    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+                        ::_exit(8);
+                }
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    ::_exit(4);
+                static const char kRequest[] =
+                    "Content-Length: 58\r\n\r\n"
+                    R"({"seq":1,"type":"request","command":"initialize","x":"yy"})";
+                if (::write(fd, kRequest, sizeof kRequest - 1) < 0) ::_exit(5);
+                char answer[16];
+                // Closed without an answer: end of stream or a reset.
+                if (::read(fd, answer, sizeof answer) > 0) ::_exit(1);
+                ::close(fd);
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                                   std::chrono::seconds(10));
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return 9;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 10;
+    }
+
+    static constexpr const char* kStatuses =
+        "1: answered, 3: no switch, 4: no connection, 8: no bind, 9: hung";
+};
+
+TEST_F(DapPortOtherUser, AClientOfAnotherUserIsRefused) {
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    EXPECT_EQ(connectAsNobody(1, false), 0) << kStatuses;
     EXPECT_EQ(refused.count(), 1);
+    EXPECT_FALSE(server->hasClient());
+}
+
+TEST_F(DapPortOtherUser, AClientBorrowingTheServersPortIsRefused) {
+    QSignalSpy refused(server.get(), &CQuarvoDapServer::clientRefused);
+    // Several: whichever of the two rows the table lists first, each is refused.
+    constexpr int kConnections = 8;
+    EXPECT_EQ(connectAsNobody(kConnections, true), 0) << kStatuses;
+    EXPECT_EQ(refused.count(), kConnections);
     EXPECT_FALSE(server->hasClient());
 }
 

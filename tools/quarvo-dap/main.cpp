@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     }
 
     static Machine machine;
-    dap::HostQueue queue;
+    // The reader thread may still be in read() when main returns (it is detached), and pushes the
+    // end of the input then: its queue is never destroyed.
+    static dap::HostQueue* const kQueue = new dap::HostQueue;
+    dap::HostQueue& queue = *kQueue;
     dap::HeadlessHost host(machine, queue);
     std::mutex outMutex;
     bool outBroken = false;
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
         const dap::HostEvent event = queue.pop();
         if (!host.handle(session, event)) {
             if (event.kind == dap::HostEvent::Kind::bytes && !session.ended()) {
-                std::fprintf(stderr, "quarvo-dap: the message stream is broken; closing\n");
+                std::fprintf(stderr, "quarvo-dap: the message stream is broken: %s; closing\n",
+                             session.streamError().c_str());
                 status = 1;
             }
             break;
