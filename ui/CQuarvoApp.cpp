@@ -258,7 +258,9 @@ bool CQuarvoApp::reloadDocument() {
     closeDocument();
     CQuarvoDocument* document = OpenDocumentFile(path);
     if (!document) return false;
+    const std::size_t told = document->core().breakpointMessages().size();
     document->core().carryBreakpoints(breakpoints);
+    document->tellTurnedOffBreakpoints(told);
     document->UpdateViews(HINT_STATE_CHANGED);
     if (wasRunning) mainFrame_->runCommand(res::ID_DEBUG_GO);
     return true;

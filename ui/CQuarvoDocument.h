@@ -30,6 +30,8 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
 
     // Reads and binds the image; false (with the message shown, if any) when nothing opened.
     bool OnOpenDocument(const QString& path);
+    // Shows, whole, the messages about kept breakpoints turned off, from the `from`th on.
+    void tellTurnedOffBreakpoints(std::size_t from);
     QString GetPathName() const { return path_; }
     QString GetTitle() const;
 

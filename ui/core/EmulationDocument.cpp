@@ -94,6 +94,7 @@ OpenResult EmulationDocument::open(const std::string& path) {
     stepSymbols_.reset();
     sources_.setFolders({std::filesystem::path(path).parent_path().string()});
     symbolMessages_.clear();
+    breakpointMessages_.clear();
     for (const SymbolLoad& load : loadSymbolsBeside(path, symbols_)) {
         if (!load.message.empty()) symbolMessages_.push_back(load.message);
     }
@@ -124,6 +125,7 @@ OpenResult EmulationDocument::openBytes(std::vector<std::uint8_t> fileBytes) {
     stepSymbols_.reset();
     addedSymbolFiles_.clear();
     symbolMessages_.clear();
+    breakpointMessages_.clear();
     return bind(std::move(loaded.bytes));
 }
 
@@ -166,25 +168,37 @@ void EmulationDocument::carryBreakpoints(const std::vector<UserBreakpoint>& entr
 }
 
 void EmulationDocument::addKeptBreakpoints(const std::vector<UserBreakpoint>& entries) {
+    const std::size_t told = breakpointMessages_.size();
     for (UserBreakpoint bp : entries) {
-        // A rebuild may have moved the label: the breakpoint goes where the label is now.
-        if (!bp.label.empty()) {
-            if (const Label* label = symbols_.find(bp.label))
+        char where[8];
+        std::snprintf(where, sizeof where, "%04X", bp.address);
+        // A rebuild may have moved the label: the breakpoint goes where the label is now. A label
+        // the new symbols lack would leave it on code of something else: it is turned off.
+        if (!bp.label.empty() && !symbols_.empty()) {
+            if (const Label* label = symbols_.find(bp.label)) {
                 bp.address = static_cast<std::uint16_t>(label->address + bp.labelOffset);
+            } else {
+                if (bp.enabled) {
+                    breakpointMessages_.push_back("The breakpoint on " + bp.label + " (at " +
+                                                  where + ") was turned off: the symbols have no " +
+                                                  bp.label + " any more.");
+                }
+                breakpoints_.addTurnedOff(std::move(bp));
+                continue;
+            }
         }
         std::string error;
         if (breakpoints_.add(machine_, bp, &symbols_, error)) continue;
         if (bp.condition.empty()) continue;
-        // Its condition names what the new symbols no longer have: kept, but off and without it.
-        char where[8];
+        // Its condition names what the new symbols no longer have: kept, but off, to be mended.
         std::snprintf(where, sizeof where, "%04X", bp.address);
-        symbolMessages_.push_back("The condition \"" + bp.condition + "\" of the breakpoint at " +
-                                  where + " is not understood any more (" + error +
-                                  "); the breakpoint was turned off.");
-        bp.condition.clear();
-        bp.enabled = false;
-        breakpoints_.add(machine_, bp, &symbols_, error);
+        breakpointMessages_.push_back(
+            "The condition \"" + bp.condition + "\" of the breakpoint at " + where +
+            " is not understood any more (" + error + "); the breakpoint was turned off.");
+        breakpoints_.addTurnedOff(std::move(bp));
     }
+    symbolMessages_.insert(symbolMessages_.end(), breakpointMessages_.begin() + told,
+                           breakpointMessages_.end());
     keptRevision_ = breakpoints_.revision();
 }
 

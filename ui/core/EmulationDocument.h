@@ -93,6 +93,8 @@ class EmulationDocument {
     std::string loadSymbols(const std::string& path);
     // What the last open said about the symbol files it read.
     const std::vector<std::string>& symbolMessages() const { return symbolMessages_; }
+    // Of those, the kept breakpoints the open turned off (the window shows them in full).
+    const std::vector<std::string>& breakpointMessages() const { return breakpointMessages_; }
     // The text of the source lines, looked for beside the image.
     SourceFiles& sources() { return sources_; }
 
@@ -272,6 +274,7 @@ class EmulationDocument {
     SourceFiles sources_;
     std::vector<std::string> addedSymbolFiles_;
     std::vector<std::string> symbolMessages_;
+    std::vector<std::string> breakpointMessages_;
     // The worker's own copy of the symbols for line steps, made again after they change.
     std::shared_ptr<const SymbolTable> stepSymbols_;
 
