@@ -157,5 +157,30 @@ TEST_F(DapCValues, CGlobalsStandForTheirValuesAndMemoryReadsAreValues) {
     }
 }
 
+TEST_F(DapCValues, StopsSayWhatTheyWere) {
+    request("setFunctionBreakpoints", {{"breakpoints", Json::array()}});
+    request("next", {{"threadId", 1}});
+    Json stop = waitFor("stopped");
+    EXPECT_EQ(stop["body"]["reason"], "step");
+    EXPECT_EQ(
+        stop["body"]["description"].get<std::string>().rfind("Step Over Line done at main", 0), 0u)
+        << stop;
+    request("stepIn", {{"threadId", 1}, {"granularity", "instruction"}});
+    stop = waitFor("stopped");
+    EXPECT_EQ(stop["body"]["description"].get<std::string>().rfind("Step Into done at ", 0), 0u)
+        << stop;
+
+    const Json info = request("dataBreakpointInfo", {{"name", "total"}});
+    request("setDataBreakpoints",
+            {{"breakpoints", {{{"dataId", info["body"]["dataId"]}, {"accessType", "write"}}}}});
+    request("continue", {{"threadId", 1}});
+    stop = waitFor("stopped");
+    EXPECT_EQ(stop["body"]["reason"], "data breakpoint");
+    EXPECT_EQ(stop["body"]["description"].get<std::string>().rfind(
+                  "Stopped: data breakpoint: write of total at main", 0),
+              0u)
+        << stop;
+}
+
 }  // namespace
 }  // namespace quarvo

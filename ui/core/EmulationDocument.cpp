@@ -320,6 +320,7 @@ void EmulationDocument::go(bool wakeNow) {
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
     runControl_.beginPlain();
+    lastCommand_ = RunCommand::go;
     start(wakeNow);
 }
 
@@ -335,6 +336,7 @@ void EmulationDocument::stepInto() {
     if (IsRunning()) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginPlain();
+    lastCommand_ = RunCommand::stepInto;
     start(true);
 }
 
@@ -342,6 +344,7 @@ void EmulationDocument::stepOver() {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginStepOver(machine_);
+    lastCommand_ = RunCommand::stepOver;
     start(true);
 }
 
@@ -349,6 +352,7 @@ void EmulationDocument::stepOut() {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginStepOut(machine_);
+    lastCommand_ = RunCommand::stepOut;
     start(true);
 }
 
@@ -368,6 +372,7 @@ bool EmulationDocument::stepLine(bool into) {
         }
         return false;
     }
+    lastCommand_ = into ? RunCommand::stepIntoLine : RunCommand::stepOverLine;
     start(true);
     return true;
 }
@@ -376,7 +381,12 @@ void EmulationDocument::runToCursor(std::uint16_t address) {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginRunTo(machine_, address);
+    lastCommand_ = RunCommand::runToCursor;
     start();
+}
+
+std::string EmulationDocument::describeLastStop() {
+    return describeRunStop(machine_, symbols_, lastCommand_, runControl_.goalReached());
 }
 
 void EmulationDocument::frameAdvance() {
@@ -387,6 +397,7 @@ void EmulationDocument::frameAdvance() {
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
     frameAdvance_.store(true, std::memory_order_release);
+    lastCommand_ = RunCommand::go;
     start();
     if (!IsRunning()) frameAdvance_.store(false, std::memory_order_release);
 }

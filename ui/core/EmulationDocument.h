@@ -19,6 +19,7 @@
 #include "debug/BreakpointStore.h"
 #include "debug/RunControl.h"
 #include "debug/SourceFiles.h"
+#include "debug/StopPlace.h"
 #include "debug/SymbolTable.h"
 #include "ui/core/AudioQueue.h"
 #include "ui/core/CommandIds.h"
@@ -122,6 +123,9 @@ class EmulationDocument {
     // (see RunControl::beginStepLine). Where no line is known at the PC, the instruction-level
     // Step Over or Step Into instead; returns whether the step goes by lines.
     bool stepLine(bool into);
+    // The last stop for people, the same text in the window and the debug adapter: "Step Over
+    // done at add_one+0x02 (main.c:34)", "Stopped: breakpoint at ...". Machine stopped.
+    std::string describeLastStop();
     // The user's breakpoints. The worker asks the book at every breakpoint's stop whether it
     // stands (hits counted, conditions evaluated there); Reset keeps the entries and starts their
     // hit counts again, opening an image starts an empty book. User-interface thread; changes to a
@@ -263,6 +267,7 @@ class EmulationDocument {
     // Owned by the worker while running, by the window while suspended (handed over with the
     // running flag).
     RunControl runControl_;
+    RunCommand lastCommand_ = RunCommand::go;
     BreakpointBook breakpoints_;
     RunControl::StopFilter extraStopFilter_;
     std::unique_ptr<BreakpointStore> breakpointStore_;
