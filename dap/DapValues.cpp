@@ -334,8 +334,10 @@ void Session::onStackTrace(const Json& request) {
         std::uint16_t at;
         bool interrupted;
     };
-    std::vector<Place> places{{machine.processor().pair(Processor::kPC), false}};
-    for (const CallFrame& frame : callStackOf(machine)) {
+    const std::uint16_t pc = machine.processor().pair(Processor::kPC);
+    const std::vector<CallFrame> callFrames = callStackOf(machine);
+    std::vector<Place> places{{pc, false}};
+    for (const CallFrame& frame : callFrames) {
         const bool interrupt =
             frame.kind == CallFrame::Kind::interrupt || frame.kind == CallFrame::Kind::nmi;
         places.push_back({frame.callSite, interrupt});
@@ -348,15 +350,10 @@ void Session::onStackTrace(const Json& request) {
     for (std::size_t i = start; i < places.size(); ++i) {
         if (levels > 0 && frames.size() >= static_cast<std::size_t>(levels)) break;
         const std::uint16_t at = places[i].at;
-        std::string name;
-        if (const CFunction* function = table.functionAt(at, view)) {
-            name = function->name;
-        } else if (const NamedPlace place = table.placeOf(at, view); place.label) {
-            name = place.label->name;
-        } else {
-            name = hex(at, 4);
-        }
-        if (i > 0 && places[i - 1].interrupted) name += " [interrupted]";
+        std::string name = routineName(table, view, callFrames, i, pc);
+        if (name.empty()) name = hex(at, 4);
+        // The call site of an interrupt's frame is the code it interrupted.
+        if (places[i].interrupted) name += " [interrupted]";
         Json frame = {{"id", static_cast<std::int64_t>(i) + 1},
                       {"name", name},
                       {"line", 0},

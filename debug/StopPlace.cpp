@@ -44,6 +44,23 @@ std::string operandLabel(const UnassembledLine& line, const SymbolTable& symbols
     return label ? label->name : std::string();
 }
 
+std::string routineName(const SymbolTable& symbols, const BankView& view,
+                        const std::vector<CallFrame>& frames, std::size_t activation,
+                        std::uint16_t pc) {
+    const std::uint16_t place = activation == 0 ? pc : frames[activation - 1].callSite;
+    const Label* entered =
+        activation < frames.size() ? symbols.labelAt(frames[activation].entry, view) : nullptr;
+    const NamedPlace nearest = symbols.placeOf(place, view);
+    if (symbols.cSymbols().functions().empty()) {
+        if (entered) return entered->name;
+        return nearest.label ? nearest.label->name : std::string();
+    }
+    if (const CFunction* function = symbols.functionAt(place, view)) return function->name;
+    if (entered && nearest.label == entered) return entered->name;
+    if (nearest.label && nearest.offset == 0) return nearest.label->name;
+    return {};
+}
+
 std::string describePlace(const SymbolTable& symbols, std::uint16_t address, const BankView& view) {
     std::string label = symbols.describe(address, view);
     if (label.empty()) {

@@ -182,5 +182,23 @@ TEST_F(DapCValues, StopsSayWhatTheyWere) {
         << stop;
 }
 
+TEST_F(DapCValues, TheInterruptedFrameIsTheOneMarked) {
+    request("setFunctionBreakpoints", {{"breakpoints", {{{"name", "frame_interrupt"}}}}});
+    request("continue", {{"threadId", 1}});
+    ASSERT_FALSE(waitFor("stopped").is_null());
+    const Json stack = request("stackTrace", {{"threadId", 1}})["body"]["stackFrames"];
+    ASSERT_GE(stack.size(), 3u);
+    EXPECT_EQ(stack[0]["name"], "frame_interrupt");
+    EXPECT_EQ(stack[1]["name"], "irq_entry");
+    // The code the interrupt came in, main's loop, is the interrupted one.
+    const std::string interrupted = stack[2]["name"];
+    EXPECT_NE(interrupted.find(" [interrupted]"), std::string::npos) << stack;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        if (i == 2) continue;
+        EXPECT_EQ(stack[i]["name"].get<std::string>().find("[interrupted]"), std::string::npos)
+            << stack;
+    }
+}
+
 }  // namespace
 }  // namespace quarvo
