@@ -537,13 +537,13 @@ void Session::onMachineStopped() {
     std::string reason;
     Json hitIds;
     const std::string description = stopDescription(document->machine(), reason, hitIds);
+    // The window's own words for the stop ("Step Over Line done at ...", "Stopped: data
+    // breakpoint: write of total at ..."); a pause has no command to report.
     Json body = {{"reason", reason},
                  {"threadId", kThreadId},
                  {"allThreadsStopped", true},
-                 {"description", (reason == "step"    ? "Stepped to "
-                                  : reason == "pause" ? "Paused at "
-                                                      : "Stopped: ") +
-                                     description}};
+                 {"description",
+                  reason == "pause" ? "Paused at " + description : document->describeLastStop()}};
     if (reason == "exception") body["text"] = description;
     if (!hitIds.empty()) body["hitBreakpointIds"] = hitIds;
     stepPending_ = false;

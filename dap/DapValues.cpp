@@ -334,8 +334,10 @@ void Session::onStackTrace(const Json& request) {
         std::uint16_t at;
         bool interrupted;
     };
-    std::vector<Place> places{{machine.processor().pair(Processor::kPC), false}};
-    for (const CallFrame& frame : callStackOf(machine)) {
+    const std::uint16_t pc = machine.processor().pair(Processor::kPC);
+    const std::vector<CallFrame> callFrames = callStackOf(machine);
+    std::vector<Place> places{{pc, false}};
+    for (const CallFrame& frame : callFrames) {
         const bool interrupt =
             frame.kind == CallFrame::Kind::interrupt || frame.kind == CallFrame::Kind::nmi;
         places.push_back({frame.callSite, interrupt});
@@ -348,15 +350,10 @@ void Session::onStackTrace(const Json& request) {
     for (std::size_t i = start; i < places.size(); ++i) {
         if (levels > 0 && frames.size() >= static_cast<std::size_t>(levels)) break;
         const std::uint16_t at = places[i].at;
-        std::string name;
-        if (const CFunction* function = table.functionAt(at, view)) {
-            name = function->name;
-        } else if (const NamedPlace place = table.placeOf(at, view); place.label) {
-            name = place.label->name;
-        } else {
-            name = hex(at, 4);
-        }
-        if (i > 0 && places[i - 1].interrupted) name += " [interrupted]";
+        std::string name = routineName(table, view, callFrames, i, pc);
+        if (name.empty()) name = hex(at, 4);
+        // The call site of an interrupt's frame is the code it interrupted.
+        if (places[i].interrupted) name += " [interrupted]";
         Json frame = {{"id", static_cast<std::int64_t>(i) + 1},
                       {"name", name},
                       {"line", 0},
@@ -482,18 +479,21 @@ Json Session::globalVariables() {
 Json Session::childVariables(const Container& container) {
     Json variables = Json::array();
     const CType& type = container.type;
+    // "*p" binds looser than "." and "[]": its members are "(*p).x".
+    const std::string base =
+        container.name.rfind('*', 0) == 0 ? "(" + container.name + ")" : container.name;
     if (type.kind == CType::Kind::array && type.inner) {
         for (std::uint32_t i = 0; i < std::min(type.count, kMaxChildren); ++i) {
             const std::string index = "[" + std::to_string(i) + "]";
             variables.push_back(
-                cVariable(index, container.name + index, *type.inner,
+                cVariable(index, base + index, *type.inner,
                           static_cast<std::uint16_t>(container.address + i * type.inner->size)));
         }
     } else if (type.kind == CType::Kind::structure) {
         if (const CStruct* s = symbols()->cSymbols().structure(type.structName)) {
             for (const CMember& m : s->members) {
                 variables.push_back(
-                    cVariable(m.name, container.name + "." + m.name, m.type,
+                    cVariable(m.name, base + "." + m.name, m.type,
                               static_cast<std::uint16_t>(container.address + m.offset)));
             }
         }
@@ -638,16 +638,20 @@ void Session::onEvaluate(const Json& request) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.erase(0, 1);
     const SymbolTable* table = symbols();
-    // A C global shows its value with its type.
+    // A C object shows its value with its type, as the variables show it.
+    const auto respondWithC = [&](const CType& type, std::uint16_t address) {
+        const Json v = cVariable(text, text, type, address);
+        Json body = {{"result", v["value"]},
+                     {"type", v["type"]},
+                     {"variablesReference", v["variablesReference"]},
+                     {"memoryReference", v["memoryReference"]}};
+        if (v.contains("indexedVariables")) body["indexedVariables"] = v["indexedVariables"];
+        respond(request, body);
+    };
+    // A global by its name alone is read from the snapshot, so also while the machine runs.
     if (const CVariable* variable = table ? table->cSymbols().variable(text) : nullptr) {
         if (const auto address = cAddress(*variable)) {
-            const Json v = cVariable(variable->name, variable->name, variable->type, *address);
-            Json body = {{"result", v["value"]},
-                         {"type", v["type"]},
-                         {"variablesReference", v["variablesReference"]},
-                         {"memoryReference", v["memoryReference"]}};
-            if (v.contains("indexedVariables")) body["indexedVariables"] = v["indexedVariables"];
-            respond(request, body);
+            respondWithC(variable->type, *address);
             return;
         }
     }
@@ -675,6 +679,10 @@ void Session::onEvaluate(const Json& request) {
         fail(request, "The machine is running: only registers and flags can be read now.");
         return;
     }
+    if (const CType* type = expression->cType()) {
+        respondWithC(*type, expression->placeOf(document->machine()));
+        return;
+    }
     const std::int64_t value = expression->evaluate(document->machine());
     Json body = {{"result", std::to_string(value) + " (" +
                                 hex(static_cast<std::uint32_t>(value) &
@@ -682,7 +690,8 @@ void Session::onEvaluate(const Json& request) {
                                     value >= 0 && value <= 0xFF ? 2 : 4) +
                                 ")"},
                  {"variablesReference", 0}};
-    if (value >= 0 && value <= 0xFFFF)
+    // An address may be shown in memory; a value read from memory is only a number.
+    if (value >= 0 && value <= 0xFFFF && !expression->readsMemory())
         body["memoryReference"] = hex(static_cast<std::uint32_t>(value), 4);
     respond(request, body);
 }

@@ -154,6 +154,16 @@ std::optional<std::uint32_t> BreakpointBook::add(Machine& machine, UserBreakpoin
     return entries_.back().breakpoint.id;
 }
 
+std::uint32_t BreakpointBook::addTurnedOff(UserBreakpoint breakpoint) {
+    std::lock_guard lock(mutex_);
+    ++revision_;
+    breakpoint.enabled = false;
+    breakpoint.id = nextId_++;
+    breakpoint.hits = 0;
+    entries_.push_back({std::move(breakpoint), std::nullopt});
+    return entries_.back().breakpoint.id;
+}
+
 bool BreakpointBook::remove(Machine& machine, std::uint32_t id) {
     std::lock_guard lock(mutex_);
     const auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -173,6 +183,8 @@ bool BreakpointBook::setEnabled(Machine& machine, std::uint32_t id, bool enabled
         UserBreakpoint& bp = entry.breakpoint;
         if (bp.id != id) continue;
         if (bp.enabled == enabled) return true;
+        // Without its program the condition would be ignored: it must be read first.
+        if (enabled && !bp.condition.empty() && !entry.condition) return false;
         if (enabled) {
             if (!setBit(machine.processor(), bp.kind, bp.address, true)) return false;
         } else if (!bitNeeded(bp, bp.id)) {

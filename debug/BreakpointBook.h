@@ -45,7 +45,12 @@ class BreakpointBook {
     // address and origin is updated instead of doubled (its id is returned).
     std::optional<std::uint32_t> add(Machine& machine, UserBreakpoint breakpoint,
                                      const SymbolTable* symbols, std::string& error);
+    // A kept breakpoint that cannot stand as it was (its label or its condition is gone with a
+    // rebuild): listed, off, with its condition's text as the user wrote it, so it can be mended.
+    // It cannot be turned on until its condition is set again (or it has none).
+    std::uint32_t addTurnedOff(UserBreakpoint breakpoint);
     bool remove(Machine& machine, std::uint32_t id);
+    // False when the processor refuses, or for an entry whose condition was never read.
     bool setEnabled(Machine& machine, std::uint32_t id, bool enabled);
     bool setCondition(std::uint32_t id, std::string_view condition, const SymbolTable* symbols,
                       std::string& error);

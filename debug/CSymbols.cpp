@@ -32,6 +32,14 @@ std::optional<CType> specifier(std::string_view spec, bool isSigned) {
     if (spec == "SI") return integer(2, "int");
     if (spec == "SL") return integer(4, "long");
     if (spec == "SLL" || spec == "SQ") return integer(8, "long long");
+    // SDCC writes C's bool with no specifier letters at all: "({1}:S)".
+    if (spec.empty()) {
+        type.isSigned = false;
+        type.kind = CType::Kind::integer;
+        type.size = 1;
+        type.text = "_Bool";
+        return type;
+    }
     if (spec == "SB" || spec.rfind("SB", 0) == 0) return integer(1, "_Bool");
     if (spec == "SF") {
         type.kind = CType::Kind::floating;
@@ -51,6 +59,16 @@ std::optional<CType> specifier(std::string_view spec, bool isSigned) {
         return type;
     }
     return std::nullopt;
+}
+
+// The compiler gives only the outermost size: an array's elements are as large as its share.
+void fillElementSizes(CType& type) {
+    if (type.kind != CType::Kind::array || !type.inner || type.count == 0) return;
+    if (type.inner->size != 0 && type.inner->kind != CType::Kind::array) return;
+    CType element = *type.inner;
+    element.size = type.size / type.count;
+    fillElementSizes(element);
+    type.inner = std::make_shared<const CType>(std::move(element));
 }
 
 std::uint32_t readLittle(const std::uint8_t* bytes, std::size_t size) {
@@ -113,6 +131,7 @@ std::optional<CType> parseCdbType(std::string_view chain) {
         type = std::move(outer);
     }
     type->size = *outerSize;
+    fillElementSizes(*type);
     return type;
 }
 
@@ -169,6 +188,7 @@ void CSymbols::addVariable(CVariable variable) {
     for (CVariable& known : variables_) {
         if (known.name == variable.name && known.module == variable.module) return;
     }
+    fillStructSizes(variable.type);
     variables_.push_back(std::move(variable));
 }
 
@@ -177,6 +197,31 @@ void CSymbols::addStruct(CStruct structure) {
         if (known.name == structure.name) return;
     }
     structs_.push_back(std::move(structure));
+    // What points at this structure was read before its size was known.
+    for (CVariable& v : variables_) fillStructSizes(v.type);
+    for (CStruct& s : structs_) {
+        for (CMember& m : s.members) fillStructSizes(m.type);
+    }
+}
+
+std::uint32_t CSymbols::structSize(std::string_view name) const {
+    const CStruct* s = structure(name);
+    if (!s) return 0;
+    std::uint32_t size = 0;
+    for (const CMember& m : s->members) size = std::max(size, m.offset + m.type.size);
+    return size;
+}
+
+// A pointer's chain gives no size for the structure it points at; its definition does.
+void CSymbols::fillStructSizes(CType& type) const {
+    if (type.kind == CType::Kind::structure && type.size == 0)
+        type.size = structSize(type.structName);
+    if (!type.inner) return;
+    if (type.inner->kind == CType::Kind::structure && type.inner->size != 0) return;
+    if (type.inner->kind != CType::Kind::structure && !type.inner->inner) return;
+    CType inner = *type.inner;
+    fillStructSizes(inner);
+    type.inner = std::make_shared<const CType>(std::move(inner));
 }
 
 void CSymbols::addFunctionStart(std::string_view name, std::uint32_t linkedAddress) {

@@ -68,8 +68,12 @@ class CSymbols {
     const CVariable* variable(std::string_view name) const;
     const CStruct* structure(std::string_view name) const;
     const std::vector<CFunction>& functions() const { return functions_; }
+    // A structure's size from its members (SDCC lays them out without padding); 0 when unknown.
+    std::uint32_t structSize(std::string_view name) const;
 
   private:
+    void fillStructSizes(CType& type) const;
+
     std::vector<CVariable> variables_;
     std::vector<CStruct> structs_;
     std::vector<CFunction> functions_;

@@ -1,5 +1,6 @@
 // The condition language: a precedence-climbing parser that emits a postfix program, and the
-// evaluator that runs it on a fixed stack.
+// evaluator that runs it on a fixed stack. A C global is a place (its address and its type) until
+// an operator needs its value; then the program reads it with its type's size and sign.
 #include "debug/Expression.h"
 
 #include <algorithm>
@@ -86,10 +87,18 @@ class ExpressionParser {
     ExpressionParser(std::string_view text, const SymbolTable* symbols)
         : text_(text), symbols_(symbols) {}
 
-    bool parse(std::vector<Step>& program, std::string& error) {
+    bool parse(std::vector<Step>& program, std::optional<CType>& cType, std::size_t& placeSteps,
+               std::string& error) {
         if (!parseAll()) {
             error = error_;
             return false;
+        }
+        // A whole C object: the client may show it with its type; its value is read at the end.
+        if (place_) {
+            placeSteps = program_.size();
+            cType = *place_;
+            if (scalar(*place_)) loadPlace();
+            place_.reset();
         }
         program = std::move(program_);
         return true;
@@ -132,6 +141,7 @@ class ExpressionParser {
                 break;
             case Op::readByte:
             case Op::readWord:
+            case Op::readC:
             case Op::negate:
             case Op::complement:
             case Op::logicalNot:
@@ -159,13 +169,140 @@ class ExpressionParser {
         for (;;) {
             const Binary* b = binaryHere();
             if (!b || b->precedence < minPrecedence) return true;
+            if (!value()) return false;
             pos_ += b->token.size();
             if (!enter()) return false;
-            const bool ok = expression(b->precedence + 1);
+            const bool ok = expression(b->precedence + 1) && value();
             --nesting_;
             if (!ok) return false;
             emit({b->op});
         }
+    }
+
+    // ---- C places --------------------------------------------------------------------------
+
+    static bool scalar(const CType& type) {
+        return (type.kind == CType::Kind::integer || type.kind == CType::Kind::pointer) &&
+               type.size >= 1 && type.size <= 4;
+    }
+
+    void loadPlace() {
+        emit({Op::readC, static_cast<std::uint8_t>(place_->size),
+              place_->kind == CType::Kind::integer && place_->isSigned ? 1 : 0});
+    }
+
+    // An operator needs a number: a C place becomes its value here.
+    bool value() {
+        if (!place_) return true;
+        if (!scalar(*place_)) {
+            const std::string what = place_->kind == CType::Kind::structure ? "a structure"
+                                     : place_->kind == CType::Kind::array   ? "an array"
+                                                                            : place_->text;
+            return fail("'" + placeText_ + "' is " + what + ", not a number");
+        }
+        loadPlace();
+        place_.reset();
+        return true;
+    }
+
+    // A C global by name, a place in memory with its type. Variables without an address in
+    // memory (I/O ports, registers) stay labels.
+    bool cVariable(std::string_view word) {
+        if (!symbols_) return false;
+        const CVariable* variable = symbols_->cSymbols().variable(word);
+        if (!variable || variable->space == 'I' || variable->space == 'R') return false;
+        const Label* label = symbols_->find(variable->name);
+        if (!label) return false;
+        emit({Op::constant, 0, label->address});
+        place_ = variable->type;
+        placeText_ = std::string(word);
+        return true;
+    }
+
+    // ".member", "->member" and "[index]" after a C place.
+    bool postfix() {
+        while (place_) {
+            skipSpace();
+            const std::size_t here = pos_;
+            if (lookingAt("->")) {
+                pos_ += 2;
+                if (!dereference()) return false;
+                if (!member(here)) return false;
+            } else if (lookingAt(".")) {
+                ++pos_;
+                if (!member(here)) return false;
+            } else if (lookingAt("[")) {
+                if (!index(here)) return false;
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    bool member(std::size_t where) {
+        skipSpace();
+        std::size_t end = pos_;
+        while (end < text_.size() && nameChar(text_[end]) && text_[end] != '.') ++end;
+        const std::string_view name = text_.substr(pos_, end - pos_);
+        if (name.empty()) return fail("a member name is expected" + at(pos_));
+        const CStruct* s = place_->kind == CType::Kind::structure
+                               ? symbols_->cSymbols().structure(place_->structName)
+                               : nullptr;
+        if (!s) return fail("'" + placeText_ + "' is not a structure" + at(where));
+        for (const CMember& m : s->members) {
+            if (m.name != name) continue;
+            if (m.offset != 0) {
+                emit({Op::constant, 0, m.offset});
+                emit({Op::add});
+            }
+            place_ = m.type;
+            placeText_ += "." + std::string(name);
+            pos_ = end;
+            return true;
+        }
+        return fail("'" + placeText_ + "' has no member '" + std::string(name) + "'");
+    }
+
+    bool index(std::size_t where) {
+        if (place_->kind == CType::Kind::pointer && place_->inner) {
+            if (!dereference()) return false;
+            // p[i] is *(p + i): the element's address is the pointer plus i elements.
+        } else if (place_->kind != CType::Kind::array || !place_->inner) {
+            return fail("'" + placeText_ + "' is not an array" + at(where));
+        }
+        const CType element = place_->kind == CType::Kind::array ? *place_->inner : *place_;
+        const std::string base = placeText_;
+        place_.reset();
+        ++pos_;
+        if (!enter()) return false;
+        const bool ok = expression(0) && value();
+        --nesting_;
+        if (!ok) return false;
+        skipSpace();
+        if (pos_ == text_.size() || text_[pos_] != ']') return fail("']' expected" + at(pos_));
+        ++pos_;
+        if (element.size != 1) {
+            emit({Op::constant, 0, element.size});
+            emit({Op::multiply});
+        }
+        emit({Op::add});
+        place_ = element;
+        placeText_ = base + "[...]";
+        return true;
+    }
+
+    // "*p" and "p->": the pointer's value is the place of what it points at.
+    bool dereference() {
+        if (place_->kind != CType::Kind::pointer || !place_->inner ||
+            place_->inner->kind == CType::Kind::function ||
+            place_->inner->kind == CType::Kind::none)
+            return fail("'" + placeText_ + "' is not a pointer to data");
+        const CType target = *place_->inner;
+        loadPlace();
+        place_ = target;
+        placeText_ = "*" + placeText_;
+        return true;
     }
 
     bool enter() {
@@ -175,6 +312,16 @@ class ExpressionParser {
 
     bool unary() {
         skipSpace();
+        if (pos_ < text_.size() && text_[pos_] == '*') {
+            const std::size_t star = pos_++;
+            if (!enter()) return false;
+            const bool ok = unary();
+            --nesting_;
+            if (!ok) return false;
+            // Only a C pointer can be followed; anything else reads as a stray operator.
+            if (!place_) return fail("a value is expected" + at(star));
+            return dereference() && postfix();
+        }
         if (pos_ < text_.size()) {
             const char c = text_[pos_];
             Op op = Op::constant;
@@ -185,7 +332,7 @@ class ExpressionParser {
             if (op != Op::constant) {
                 ++pos_;
                 if (!enter()) return false;
-                const bool ok = unary();
+                const bool ok = unary() && value();
                 --nesting_;
                 if (!ok) return false;
                 if (op != Op::add) emit({op});
@@ -218,6 +365,8 @@ class ExpressionParser {
         skipSpace();
         if (pos_ == text_.size() || text_[pos_] != ')') return fail("')' expected" + at(pos_));
         ++pos_;
+        // A C object in parentheses is still that object: "(*p).x".
+        if (place_) return postfix();
         const std::size_t length = program_.size() - start;
         const Step& first = program_[start];
         const bool alone = length == 1 && (first.op == Op::pair || first.op == Op::label);
@@ -233,7 +382,7 @@ class ExpressionParser {
     bool bracketed(std::size_t from, bool word = false) {
         pos_ = from;
         if (!enter()) return false;
-        const bool ok = expression(0);
+        const bool ok = expression(0) && value();
         --nesting_;
         if (!ok) return false;
         skipSpace();
@@ -298,6 +447,14 @@ class ExpressionParser {
             }
         }
         if (word.back() == '\'') return fail("unknown register '" + std::string(word) + "'");
+        // A C global stands for its value; "player.x" is its member unless a label is spelled so.
+        if (cVariable(word)) return postfix();
+        if (const std::size_t dot = word.find('.'); dot != std::string_view::npos && dot > 0 &&
+                                                    !(symbols_ && symbols_->find(word)) &&
+                                                    cVariable(word.substr(0, dot))) {
+            pos_ = start + dot;
+            return postfix();
+        }
         skipSpace();
         if ((sameIgnoringCase(word, "word") || sameIgnoringCase(word, "byte")) &&
             pos_ < text_.size() && text_[pos_] == '[') {
@@ -318,6 +475,8 @@ class ExpressionParser {
     std::size_t maxDepth_ = 0;
     std::vector<Step> program_;
     std::string error_;
+    std::optional<CType> place_;  // the C object whose address is on top, not read yet
+    std::string placeText_;       // how the user wrote it, for messages
 };
 
 std::optional<Expression> Expression::parse(std::string_view text, const SymbolTable* symbols,
@@ -325,19 +484,35 @@ std::optional<Expression> Expression::parse(std::string_view text, const SymbolT
     error.clear();
     Expression expression;
     ExpressionParser parser(text, symbols);
-    if (!parser.parse(expression.program_, error)) return std::nullopt;
+    if (!parser.parse(expression.program_, expression.cType_, expression.placeSteps_, error))
+        return std::nullopt;
     expression.text_ = std::string(text);
     return expression;
 }
 
 std::int64_t Expression::evaluate(Machine& machine, std::uint32_t hits) const {
+    return run(machine, hits, program_.size());
+}
+
+std::uint16_t Expression::placeOf(Machine& machine) const {
+    return static_cast<std::uint16_t>(cType_ ? run(machine, 0, placeSteps_) : 0);
+}
+
+bool Expression::readsMemory() const {
+    return std::any_of(program_.begin(), program_.end(), [](const Step& step) {
+        return step.op == Op::readByte || step.op == Op::readWord || step.op == Op::readC;
+    });
+}
+
+std::int64_t Expression::run(Machine& machine, std::uint32_t hits, std::size_t steps) const {
     const Processor& cpu = machine.processor();
     const MemoryIoHub& hub = machine.hub();
     std::array<std::int64_t, kMaxStack> stack;
     std::size_t top = 0;  // the number of values on the stack
     // Wrapping arithmetic: a condition never traps, whatever its values.
     const auto wrap = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
-    for (const Step& step : program_) {
+    for (std::size_t i = 0; i < steps; ++i) {
+        const Step& step = program_[i];
         if (step.op <= Op::hits) {
             std::int64_t value = 0;
             switch (step.op) {
@@ -373,6 +548,18 @@ std::int64_t Expression::evaluate(Machine& machine, std::uint32_t hits) const {
                 std::uint8_t bytes[2] = {};
                 hub.peekBlock(bytes, static_cast<std::uint16_t>(a), 2);
                 a = bytes[0] | bytes[1] << 8;
+                continue;
+            }
+            case Op::readC: {
+                std::uint8_t bytes[4] = {};
+                const std::size_t size = std::min<std::size_t>(step.operand, 4);
+                hub.peekBlock(bytes, static_cast<std::uint16_t>(a),
+                              static_cast<std::uint8_t>(size));
+                std::uint64_t raw = 0;
+                for (std::size_t b = 0; b < size; ++b) raw |= std::uint64_t(bytes[b]) << (8 * b);
+                if (step.value && size > 0 && (raw >> (8 * size - 1)) & 1)
+                    raw |= ~std::uint64_t(0) << (8 * size);
+                a = static_cast<std::int64_t>(raw);
                 continue;
             }
             case Op::negate:

@@ -1,5 +1,6 @@
-// Breakpoint conditions: an expression over registers, flags, memory, labels and the hit count,
-// parsed once into a small stack program so that evaluating it on the worker allocates nothing.
+// Breakpoint conditions and evaluated expressions: an expression over registers, flags, memory,
+// labels, C globals (with members and elements) and the hit count, parsed once into a small stack
+// program so that evaluating it on the worker allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,14 @@ class Expression {
     std::int64_t evaluate(Machine& machine, std::uint32_t hits = 0) const;
     const std::string& text() const { return text_; }
 
+    // An expression that names a C object as a whole ("player", "enemies[1].hp", "*target"): its
+    // type, and where it is on that machine. A struct or array has no single value, so this is how
+    // a client shows it.
+    const CType* cType() const { return cType_ ? &*cType_ : nullptr; }
+    std::uint16_t placeOf(Machine& machine) const;
+    // Whether the value came out of memory (a read, a C value) rather than being an address.
+    bool readsMemory() const;
+
     // The deepest evaluation stack a program may need; deeper expressions are refused.
     static constexpr std::size_t kMaxStack = 48;
 
@@ -40,6 +49,7 @@ class Expression {
         hits,
         readByte,
         readWord,
+        readC,  // `operand` bytes at the address, sign-extended when `value` is 1
         negate,
         complement,
         logicalNot,
@@ -71,8 +81,12 @@ class Expression {
   private:
     friend class ExpressionParser;
 
+    std::int64_t run(Machine& machine, std::uint32_t hits, std::size_t steps) const;
+
     std::string text_;
     std::vector<Step> program_;
+    std::optional<CType> cType_;
+    std::size_t placeSteps_ = 0;  // the steps that compute the C object's address
 };
 
 }  // namespace quarvo

@@ -93,6 +93,7 @@ void RunControl::runTo(Machine& machine, std::uint16_t address, std::int32_t sta
 
 void RunControl::beginStepOver(Machine& machine) {
     finish(machine);
+    goalReached_ = false;
     const std::uint16_t pc = machine.processor().pair(Cpu::kPC);
     if (stepsOverAsWhole(machine, pc)) {
         runTo(machine, decode(machine, pc).nextAddress, stackPointer(machine));
@@ -107,6 +108,7 @@ void RunControl::beginStepOver(Machine& machine) {
 
 void RunControl::beginStepOut(Machine& machine) {
     finish(machine);
+    goalReached_ = false;
     goal_ = Goal::stepOut;
     stackLevel_ = stackPointer(machine);
     lastWasReturn_ = isReturn(decode(machine, machine.processor().pair(Cpu::kPC)));
@@ -115,6 +117,7 @@ void RunControl::beginStepOut(Machine& machine) {
 
 void RunControl::beginRunTo(Machine& machine, std::uint16_t address) {
     finish(machine);
+    goalReached_ = false;
     runTo(machine, address, -1);
 }
 
@@ -124,6 +127,8 @@ bool RunControl::userStopStands(Machine& machine) {
 
 bool RunControl::onStop(Machine& machine) {
     auto& cpu = machine.processor();
+    goalReached_ = false;
+    const auto reached = [this] { return goalReached_ = true; };
     // A bus fault or Suspend ends every goal; ECR would still tell the previous event.
     if (cpu.stopCause() != Cpu::StopCause::event) return true;
     const auto code = static_cast<std::uint8_t>(cpu.exceptionCause() & 0xFF);
@@ -142,7 +147,7 @@ bool RunControl::onStop(Machine& machine) {
                 cpu.setStopFlag(false);
                 return false;
             }
-            if (code == zxr::cpu::kEventTrace) return true;
+            if (code == zxr::cpu::kEventTrace) return reached();
             break;
         case Goal::stepLine:
             if (!lineStep_.waiting &&
@@ -165,19 +170,19 @@ bool RunControl::onStop(Machine& machine) {
                 dropTemporaryBreakpoint(machine);
                 lineStep_.waiting = false;
                 lineStep_.wasCall = false;
-                if (lineStepLanded(machine)) return true;
+                if (lineStepLanded(machine)) return reached();
                 cpu.setStopFlag(false);
                 return false;
             }
             if (!lineStep_.waiting && code == zxr::cpu::kEventTrace) {
-                if (lineStepLanded(machine)) return true;
+                if (lineStepLanded(machine)) return reached();
                 cpu.setStopFlag(false);
                 return false;
             }
             break;
         case Goal::runTo:
             if (code == zxr::cpu::kEventExecute && data == target_) {
-                if (stackLevel_ < 0 || sp >= stackLevel_) return true;
+                if (stackLevel_ < 0 || sp >= stackLevel_) return reached();
                 // A deeper call of the same routine (recursion) passed the return address.
                 if (temporaryBreakpoint_) {
                     cpu.setStopFlag(false);
@@ -187,7 +192,7 @@ bool RunControl::onStop(Machine& machine) {
             break;
         case Goal::stepOut:
             if (code == zxr::cpu::kEventTrace) {
-                if (lastWasReturn_ && sp > stackLevel_) return true;
+                if (lastWasReturn_ && sp > stackLevel_) return reached();
                 lastWasReturn_ = isReturn(decode(machine, cpu.pair(Cpu::kPC)));
                 cpu.setStopFlag(false);
                 return false;
@@ -245,6 +250,7 @@ const SourceLine* RunControl::lineStartingAt(Machine& machine, std::uint16_t pc)
 bool RunControl::beginStepLine(Machine& machine, std::shared_ptr<const SymbolTable> symbols,
                                bool into) {
     finish(machine);
+    goalReached_ = false;
     if (!symbols) return false;
     lineStep_ = LineStep{};
     lineStep_.symbols = std::move(symbols);

@@ -42,7 +42,10 @@ class RunControl {
     // copy the worker alone reads. False (nothing set up) when no line is known at the PC.
     bool beginStepLine(Machine& machine, std::shared_ptr<const SymbolTable> symbols, bool into);
     // Plain Go and Step Into: no goal, but user breakpoint filters still apply.
-    void beginPlain() { goal_ = Goal::none; }
+    void beginPlain() {
+        goal_ = Goal::none;
+        goalReached_ = false;
+    }
 
     // Worker thread, when the processor has stopped inside a frame: true when the stop stands
     // (the goal is reached or given up), false when the processor was resumed and the frame goes
@@ -59,6 +62,9 @@ class RunControl {
     }
 
     Goal goal() const { return goal_; }
+    // Whether the last stop stood because the goal was reached (not a breakpoint met on the way,
+    // a fault or Suspend). Kept after the run ends, for the stop's report.
+    bool goalReached() const { return goalReached_; }
     // The execute bit a goal set for itself (not a user's breakpoint), while the run lasts.
     std::optional<std::uint16_t> temporaryBreakpoint() const {
         return temporaryBreakpoint_ ? std::optional<std::uint16_t>(target_) : std::nullopt;
@@ -86,6 +92,7 @@ class RunControl {
     bool watchingInterrupts_ = false;
     std::uint8_t savedInterruptControl_[2]{};
     bool lastWasReturn_ = false;
+    bool goalReached_ = false;
     StopFilter filter_;
 
     struct LineStep {

@@ -1,10 +1,12 @@
 // Stop reports with labels and source lines.
 #include "debug/StopPlace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "debug/Breakpoints.h"
 #include "debug/RunControl.h"
 #include "machine/Machine.h"
 #include "machine/StopReport.h"
@@ -42,6 +44,23 @@ std::string operandLabel(const UnassembledLine& line, const SymbolTable& symbols
     return label ? label->name : std::string();
 }
 
+std::string routineName(const SymbolTable& symbols, const BankView& view,
+                        const std::vector<CallFrame>& frames, std::size_t activation,
+                        std::uint16_t pc) {
+    const std::uint16_t place = activation == 0 ? pc : frames[activation - 1].callSite;
+    const Label* entered =
+        activation < frames.size() ? symbols.labelAt(frames[activation].entry, view) : nullptr;
+    const NamedPlace nearest = symbols.placeOf(place, view);
+    if (symbols.cSymbols().functions().empty()) {
+        if (entered) return entered->name;
+        return nearest.label ? nearest.label->name : std::string();
+    }
+    if (const CFunction* function = symbols.functionAt(place, view)) return function->name;
+    if (entered && nearest.label == entered) return entered->name;
+    if (nearest.label && nearest.offset == 0) return nearest.label->name;
+    return {};
+}
+
 std::string describePlace(const SymbolTable& symbols, std::uint16_t address, const BankView& view) {
     std::string label = symbols.describe(address, view);
     if (label.empty()) {
@@ -53,15 +72,85 @@ std::string describePlace(const SymbolTable& symbols, std::uint16_t address, con
     return line.empty() ? label : label + " (" + line + ")";
 }
 
+namespace {
+
+// The data a memory breakpoint met: the C variable it is in ("total", "enemies+0x05"), else its
+// label, else the address.
+std::string dataName(const SymbolTable& symbols, std::uint16_t address, const BankView& view) {
+    char text[24];
+    for (const CVariable& v : symbols.cSymbols().variables()) {
+        const Label* label = symbols.find(v.name);
+        if (!label || v.space == 'I' || v.space == 'R' || address < label->address) continue;
+        const auto offset = static_cast<std::uint32_t>(address - label->address);
+        if (offset >= std::max<std::uint32_t>(v.type.size, 1)) continue;
+        if (offset == 0) return v.name;
+        std::snprintf(text, sizeof text, "+0x%02X", offset);
+        return v.name + text;
+    }
+    if (const Label* label = symbols.labelAt(address, view)) return label->name;
+    std::snprintf(text, sizeof text, "0x%04X", address);
+    return text;
+}
+
+}  // namespace
+
 std::string describeStopPlace(Machine& machine, const SymbolTable& symbols) {
     const Processor& cpu = machine.processor();
     const BankView view = bankViewOf(machine);
     const std::uint16_t pc = cpu.pair(Processor::kPC);
-    if (cpu.isStopped() && cpu.stopCause() == Processor::StopCause::event &&
-        (cpu.exceptionCause() & 0xFF) == zxr::cpu::kEventExecute) {
-        return "breakpoint at " + describePlace(symbols, cpu.exceptionData(), view);
+    if (cpu.isStopped() && cpu.stopCause() == Processor::StopCause::event) {
+        const auto code = static_cast<std::uint8_t>(cpu.exceptionCause() & 0xFF);
+        const std::uint16_t data = cpu.exceptionData();
+        if (code == zxr::cpu::kEventExecute)
+            return "breakpoint at " + describePlace(symbols, data, view);
+        if (code == zxr::cpu::kEventMemory) {
+            // Reads and writes raise the same event: the attribute bits there tell which it was
+            // set for; with both, either.
+            const std::uint8_t attributes = cpu.memoryAttribute(data);
+            const bool read = attributes & kAttributeRead, write = attributes & kAttributeWrite;
+            const char* access = read && !write   ? "read"
+                                 : write && !read ? "write"
+                                                  : "read or write";
+            return std::string("data breakpoint: ") + access + " of " +
+                   dataName(symbols, data, view) + " at " + describePlace(symbols, pc, view);
+        }
     }
     return describeStopCause(machine) + " at " + describePlace(symbols, pc, view);
+}
+
+std::string describeRunStop(Machine& machine, const SymbolTable& symbols, RunCommand command,
+                            bool goalReached) {
+    const Processor& cpu = machine.processor();
+    const bool traced = cpu.isStopped() && cpu.stopCause() == Processor::StopCause::event &&
+                        (cpu.exceptionCause() & 0xFF) == zxr::cpu::kEventTrace;
+    const char* done = nullptr;
+    switch (command) {
+        case RunCommand::stepInto:
+            if (traced) done = "Step Into done";
+            break;
+        case RunCommand::stepOver:
+            done = "Step Over done";
+            break;
+        case RunCommand::stepOut:
+            done = "Step Out done";
+            break;
+        case RunCommand::runToCursor:
+            done = "Run to Cursor done";
+            break;
+        case RunCommand::stepOverLine:
+            done = "Step Over Line done";
+            break;
+        case RunCommand::stepIntoLine:
+            done = "Step Into Line done";
+            break;
+        case RunCommand::go:
+            break;
+    }
+    if (done && (goalReached || command == RunCommand::stepInto)) {
+        return std::string(done) + " at " +
+               describePlace(symbols, cpu.pair(Processor::kPC), bankViewOf(machine));
+    }
+    return "Stopped: " + describeStopPlace(machine, symbols);
 }
 
 }  // namespace quarvo

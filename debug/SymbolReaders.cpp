@@ -214,6 +214,40 @@ int readNoiLine(std::string_view line, SymbolTable& table) {
     return addLinkerName(name, *value, table);
 }
 
+// The linker map prints names in a column of this width and cuts longer ones.
+constexpr std::size_t kMapNameWidth = 32;
+
+// A map name as wide as its column may be cut ("G$check_player_shot_collision_ro"). Where a file
+// read before (.cdb, .noi) gave the whole name at that address, the cut one adds nothing; a cut
+// one that cannot be whole (a linker record missing its '$' fields, a function-static's record)
+// is dropped rather than become a label no source has.
+int addMapName(std::string_view name, std::uint32_t linkedAddress, SymbolTable& table) {
+    if (name.size() < kMapNameWidth) return addLinkerName(name, linkedAddress, table);
+    const auto address = static_cast<std::uint16_t>(linkedAddress & 0xFFFF);
+    const std::size_t dollar = name.find('$');
+    std::string_view cPart = name;
+    if (dollar != std::string_view::npos) {
+        cPart = name.substr(dollar + 1);
+        cPart = cPart.substr(0, cPart.find('$'));
+    } else if (name.front() == '_') {
+        cPart = name.substr(1);
+    }
+    if (table.hasLabelExtending(name, address) ||
+        (!cPart.empty() && table.hasLabelExtending(cPart, address)))
+        return 0;
+    if (dollar == std::string_view::npos) {
+        // "Lmodule.function$static$..." cut before its first '$'.
+        return name.find('.') == std::string_view::npos ? addLinkerName(name, linkedAddress, table)
+                                                        : 0;
+    }
+    // Whole records have a '$' after the name (G, F) or after the line number (C, A).
+    const std::string_view kind = name.substr(0, dollar);
+    std::size_t needed = 2;
+    if (kind == "C" || kind == "A") needed = 3;
+    if (static_cast<std::size_t>(std::count(name.begin(), name.end(), '$')) < needed) return 0;
+    return addLinkerName(name, linkedAddress, table);
+}
+
 // The linker map's symbol lines: "     00000100  _main     module". Headers, area lines and the
 // rest of the listing are not symbols and are passed over.
 int readMapLine(std::string_view line, SymbolTable& table) {
@@ -225,7 +259,7 @@ int readMapLine(std::string_view line, SymbolTable& table) {
     if (!value || name.empty()) return 0;
     nextWord(rest);  // the module
     if (!trim(rest).empty()) return 0;
-    return addLinkerName(name, *value, table);
+    return addMapName(name, *value, table);
 }
 
 // "G$name$0_0$0" or "Fmodule$name$0_0$0": the C name and, for a file-static, its module.
@@ -399,6 +433,10 @@ ReadCounts readSymbols(std::string_view text, SymbolFormat format, SymbolTable& 
         case SymbolFormat::labelFile:
             return eachLine(text, [&](std::string_view l) { return readLabelLine(l, table); });
         case SymbolFormat::wlaSym: {
+            // SDCC's assembler writes NAME.sym too: its values are offsets in each module's
+            // areas, not addresses, so nothing in it can be placed (the .noi and .map are the
+            // linked names).
+            if (trim(text).starts_with("ASxxxx Assembler")) return {};
             WlaReader reader(table);
             return eachLine(text, [&](std::string_view l) { return reader.line(l); });
         }

@@ -42,7 +42,8 @@ void SymbolTable::addLine(std::string_view file, std::uint32_t line, std::uint16
     } else {
         index = static_cast<std::uint32_t>(files_.rend() - it - 1);
     }
-    lines_.push_back({address, bank, index, line, assembler});
+    lines_.push_back(
+        {address, bank, index, line, assembler, static_cast<std::uint32_t>(lines_.size())});
     sorted_ = false;
 }
 
@@ -104,9 +105,20 @@ void SymbolTable::sort() const {
     // C lines first among lines of one address, so lineAt finds the C line.
     std::stable_sort(lines_.begin(), lines_.end(), [](const SourceLine& a, const SourceLine& b) {
         if (a.address != b.address) return a.address < b.address;
-        return !a.assembler && b.assembler;
+        if (a.assembler != b.assembler) return !a.assembler;
+        return a.order < b.order;
     });
     sorted_ = true;
+}
+
+bool SymbolTable::hasLabelExtending(std::string_view prefix, std::uint16_t address) const {
+    sort();
+    auto it = std::lower_bound(labels_.begin(), labels_.end(), address,
+                               [](const Label& l, std::uint16_t a) { return l.address < a; });
+    for (; it != labels_.end() && it->address == address; ++it) {
+        if (it->name.size() > prefix.size() && it->name.starts_with(prefix)) return true;
+    }
+    return false;
 }
 
 const Label* SymbolTable::labelAt(std::uint16_t address, const BankView& view) const {
@@ -178,6 +190,19 @@ const SourceLine* SymbolTable::lineAt(std::uint16_t address, const BankView& vie
     return nullptr;
 }
 
+// Of the visible lines of the same kind at that line's address, the one sorted first: the rule
+// lineAt follows, so the listing, stop reports and the adapter name the same line.
+const SourceLine* SymbolTable::firstOfItsAddress(std::vector<SourceLine>::const_iterator it,
+                                                 const BankView& view) const {
+    auto chosen = it;
+    while (it != lines_.cbegin()) {
+        --it;
+        if (it->address != chosen->address || it->assembler != chosen->assembler) break;
+        if (visible(it->bank, it->address, view)) chosen = it;
+    }
+    return &*chosen;
+}
+
 const SourceLine* SymbolTable::lineFor(std::uint16_t address, const BankView& view,
                                        bool preferC) const {
     // Where the files give C functions' extents, code outside all of them (library routines linked
@@ -196,8 +221,8 @@ const SourceLine* SymbolTable::lineFor(std::uint16_t address, const BankView& vi
         --it;
         if (address - it->address > 0x400) break;
         if (!visible(it->bank, it->address, view)) continue;
-        if (!preferC || !it->assembler) return &*it;
-        if (!fallback) fallback = &*it;
+        if (!preferC || !it->assembler) return firstOfItsAddress(it, view);
+        if (!fallback) fallback = firstOfItsAddress(it, view);
     }
     return fallback;
 }

@@ -33,7 +33,8 @@ struct SourceLine {
     std::int16_t bank = kAnyBank;
     std::uint32_t file = 0;  // index into files()
     std::uint32_t line = 0;
-    bool assembler = false;  // an assembler line (the C line is preferred where both exist)
+    bool assembler = false;   // an assembler line (the C line is preferred where both exist)
+    std::uint32_t order = 0;  // the order lines were read in
 };
 
 // A place named for people: "update_player+0x0C".
@@ -63,7 +64,9 @@ class SymbolTable {
     }
     std::size_t lineCount() const { return lines_.size(); }
     const std::vector<std::string>& files() const { return files_; }
-    // Every source line, by address (C lines before assembler lines of the same address).
+    // Every source line, by address (C lines before assembler lines of the same address; of
+    // several lines of one kind at one address, the one read first first, as the compiler wrote
+    // them: a function's opening line before its first statement). Every lookup answers that one.
     const std::vector<SourceLine>& lines() const {
         sort();
         return lines_;
@@ -72,6 +75,8 @@ class SymbolTable {
     // Whether a label or line of `bank` at `address` is visible through `view`.
     static bool visible(std::int16_t bank, std::uint16_t address, const BankView& view);
 
+    // Whether a label at the address has a longer name that starts with `prefix`.
+    bool hasLabelExtending(std::string_view prefix, std::uint16_t address) const;
     // The label exactly at the address (the first one added, when several share it).
     const Label* labelAt(std::uint16_t address, const BankView& view = {}) const;
     // The nearest label at or below the address, within `maxOffset` bytes.
@@ -100,6 +105,8 @@ class SymbolTable {
 
   private:
     void sort() const;
+    const SourceLine* firstOfItsAddress(std::vector<SourceLine>::const_iterator it,
+                                        const BankView& view) const;
 
     mutable std::vector<Label> labels_;  // sorted by address after sort()
     mutable std::vector<std::uint32_t> byName_;

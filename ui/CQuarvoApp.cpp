@@ -289,7 +289,9 @@ bool CQuarvoApp::reloadDocument(ReloadTrigger trigger) {
     closeDocument();
     CQuarvoDocument* document = openRead(path, std::move(*image));
     if (!document) return false;
+    const std::size_t told = document->core().breakpointMessages().size();
     document->core().carryBreakpoints(breakpoints);
+    document->tellTurnedOffBreakpoints(told);
     document->UpdateViews(HINT_STATE_CHANGED);
     if (wasRunning) mainFrame_->runCommand(res::ID_DEBUG_GO);
     return true;

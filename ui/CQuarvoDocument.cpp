@@ -68,10 +68,23 @@ bool CQuarvoDocument::OnOpenDocument(const QString& path, LoadedImage image) {
     QStringList said;
     for (const std::string& message : core_.symbolMessages())
         said << QString::fromStdString(message);
-    if (auto* frame = qobject_cast<QMainWindow*>(mainWnd_); frame && !said.isEmpty())
+    if (auto* frame = qobject_cast<QMainWindow*>(mainWnd_); frame && !said.isEmpty()) {
         frame->statusBar()->showMessage(said.join(QStringLiteral("; ")));
+        // The pane cuts a long line at its width; the whole text is a hover away.
+        frame->statusBar()->setToolTip(said.join(QStringLiteral("\n")));
+    }
+    tellTurnedOffBreakpoints(0);
     UpdateViews(HINT_RESET);
     return true;
+}
+
+void CQuarvoDocument::tellTurnedOffBreakpoints(std::size_t from) {
+    // A kept breakpoint that no longer stands where the user put it must not go unseen.
+    const std::vector<std::string>& messages = core_.breakpointMessages();
+    QStringList told;
+    for (std::size_t i = from; i < messages.size(); ++i)
+        told << QString::fromStdString(messages[i]);
+    if (!told.isEmpty()) showMessage(told.join(QStringLiteral("\n")), MessageIcon::Exclamation);
 }
 
 void CQuarvoDocument::UpdateViews(int hint) {

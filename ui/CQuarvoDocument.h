@@ -31,6 +31,8 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     // Binds the image the application read from path and checked; false (with the message shown,
     // if any) when nothing opened.
     bool OnOpenDocument(const QString& path, LoadedImage image);
+    // Shows, whole, the messages about kept breakpoints turned off, from the `from`th on.
+    void tellTurnedOffBreakpoints(std::size_t from);
     QString GetPathName() const { return path_; }
     QString GetTitle() const;
 

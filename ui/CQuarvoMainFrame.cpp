@@ -698,16 +698,11 @@ bool CQuarvoMainFrame::event(QEvent* event) {
         if (!document) document = app_.document();
         if (document) {
             document->OnMachineStopped();
-            // Why it stopped, in the message pane: a breakpoint, a fault or a single step.
-            if (!document->IsRunning()) {
-                // With symbols, the place is named: "breakpoint at update_player+0x0C (p.c:42)".
-                const SymbolTable& symbols = document->core().symbols();
+            // Why it stopped, in the message pane: the command done, a breakpoint or a fault,
+            // and where ("Step Over done at update_player+0x0C (p.c:42)").
+            if (!document->IsRunning())
                 statusBar()->showMessage(
-                    QStringLiteral("Stopped: %1")
-                        .arg(QString::fromStdString(
-                            symbols.empty() ? describeStopCause(document->machine())
-                                            : describeStopPlace(document->machine(), symbols))));
-            }
+                    QString::fromStdString(document->core().describeLastStop()));
         }
         if (machineStoppedListener) machineStoppedListener();
         refreshCommandUI();

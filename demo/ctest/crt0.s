@@ -1,9 +1,11 @@
 ;; Start-up code of the C test cartridge: vectors, the frame interrupt's entry, RAM cleared with
-;; one LDIR, then main. The labels are global so the debugger's tests can find them.
+;; one LDIR, the value tests' setup, then main. The labels are global so the debugger's tests can
+;; find them.
 	.module crt0
 	.globl _main
 	.globl _frame_interrupt
 	.globl _nmi_count
+	.globl _values_setup
 
 	.area _HEADER (ABS)
 	.org 0x0000
@@ -43,6 +45,7 @@ init::
 	ld (hl), #0
 clear_ram::
 	ldir
+	call _values_setup
 	call _main
 halt_forever::
 	halt

@@ -2,6 +2,8 @@
 // and function extents read into the symbol table.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "debug/CSymbols.h"
 #include "debug/SymbolReaders.h"
 #include "debug/SymbolTable.h"
@@ -27,6 +29,9 @@ TEST(CSymbols, TypeChainsAsTheCompilerWritesThem) {
         {"({8}DA4d,SI:S)", CType::Kind::array, 8, "int [4]"},
         {"({4}STpoint:S)", CType::Kind::structure, 4, "struct point"},
         {"({2}DF,SI:U)", CType::Kind::function, 2, "unsigned int ()"},
+        {"({1}:S)", CType::Kind::integer, 1, "_Bool"},  // SDCC's bool has no letters
+        {"({2}DF,:S)", CType::Kind::function, 2, "_Bool ()"},
+        {"({12}DA3d,STactor:S)", CType::Kind::array, 12, "struct actor [3]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chain);
@@ -40,6 +45,17 @@ TEST(CSymbols, TypeChainsAsTheCompilerWritesThem) {
     ASSERT_TRUE(array && array->inner);
     EXPECT_EQ(array->count, 4u);
     EXPECT_EQ(array->inner->size, 2u);
+    // Only the outermost size is written: elements of structures (and of nested arrays) get
+    // their share of it, or every element would sit at the first one's address.
+    for (const auto& [chain, element, innermost] : {std::tuple{"({12}DA3d,STactor:S)", 4u, 4u},
+                                                    std::tuple{"({24}DA2d,DA3d,STa:S)", 12u, 4u}}) {
+        const auto nested = parseCdbType(chain);
+        ASSERT_TRUE(nested && nested->inner) << chain;
+        EXPECT_EQ(nested->inner->size, element) << chain;
+        const CType* inside = nested->inner.get();
+        while (inside->inner) inside = inside->inner.get();
+        EXPECT_EQ(inside->size, innermost) << chain;
+    }
     for (const char* bad : {"", "{1}SC:U", "({x}SC:U)", "({1}SZ:U)", "({1}SC:Q)", "({1}SC)",
                             "({2}DA,SC:U)", "({2}DQ,SC:U)", "(", "({1}"}) {
         EXPECT_FALSE(parseCdbType(bad).has_value()) << bad;
@@ -67,6 +83,9 @@ TEST(CSymbols, TheCdbReaderKeepsVariablesStructuresAndFunctionExtents) {
         "M:main\n"
         "T:Fmain$point[({0}S:S$x$0_0$0({2}SI:S),Z,0,0)({2}S:S$y$0_0$0({2}SI:S),Z,0,0)]\n"
         "S:G$total$0_0$0({2}SI:U),E,0,0\n"
+        "S:G$ahead$0_0$0({2}DG,STlater:S),E,0,0\n"
+        "T:Fmain$later[({0}S:S$a$0_0$0({1}SC:U),Z,0,0)({1}S:S$b$0_0$0({4}SL:S),Z,0,0)]\n"
+        "S:G$alive$0_0$0({2}DF,:S),C,0,0\n"
         "S:Fmain$where$0_0$0({4}STpoint:S),E,0,0\n"
         "S:G$vdp_control$0_0$0({1}SC:U),I,0,0\n"
         "S:Lmain.f$n$1_0$0({1}SC:U),R,0,0,[a]\n"
@@ -100,6 +119,11 @@ TEST(CSymbols, TheCdbReaderKeepsVariablesStructuresAndFunctionExtents) {
     ASSERT_EQ(point->members.size(), 2u);
     EXPECT_EQ(point->members[1].name, "y");
     EXPECT_EQ(point->members[1].offset, 2u);
+    // A pointer read before its structure's definition learns the structure's size from it.
+    const CVariable* ahead = c.variable("ahead");
+    ASSERT_TRUE(ahead && ahead->type.inner);
+    EXPECT_EQ(ahead->type.inner->size, 5u);
+    EXPECT_EQ(c.structSize("later"), 5u);
 
     ASSERT_NE(table.functionAt(0x105), nullptr);
     EXPECT_EQ(table.functionAt(0x105)->name, "f");

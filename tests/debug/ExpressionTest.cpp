@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debug/Expression.h"
+#include "debug/SymbolReaders.h"
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
 
@@ -249,6 +250,100 @@ TEST_F(ExpressionValue, ReadingMemoryLeavesNoTrace) {
     EXPECT_EQ(cpu.deviceStatus(), status);
     EXPECT_EQ(machine->hub().lastBusFault().access, before.access);
     EXPECT_EQ(cpu.memoryAttribute(0xC000), 0x04);
+}
+
+// C globals from .cdb records stand for their values, with their type's size and sign.
+class CExpressionValue : public ExpressionValue {
+  protected:
+    void SetUp() override {
+        ExpressionValue::SetUp();
+        readSymbols(
+            "T:Fm$actor[({0}S:S$x$0_0$0({1}SC:U),Z,0,0)({1}S:S$hp$0_0$0({2}SI:S),Z,0,0)]\n"
+            "S:G$count$0_0$0({2}SI:U),E,0,0\n"
+            "S:G$delta$0_0$0({1}SC:S),E,0,0\n"
+            "S:G$score$0_0$0({4}SL:U),E,0,0\n"
+            "S:G$alive$0_0$0({1}:S),E,0,0\n"
+            "S:G$crew$0_0$0({9}DA3d,STactor:S),E,0,0\n"
+            "S:G$lead$0_0$0({2}DG,STactor:S),E,0,0\n"
+            "S:G$port$0_0$0({1}SC:U),I,0,0\n"
+            "L:G$count$0_0$0:C100\nL:G$delta$0_0$0:C102\nL:G$score$0_0$0:C103\n"
+            "L:G$alive$0_0$0:C107\nL:G$crew$0_0$0:C110\nL:G$lead$0_0$0:C120\n"
+            "L:G$port$0_0$0:BF\n",
+            SymbolFormat::cdb, symbols);
+        symbols.addLabel("_count", 0xC100);  // as the linker's .noi and .map name it
+        const std::pair<std::uint16_t, std::uint8_t> ram[] = {
+            {0xC100, 0x34}, {0xC101, 0x12},                                  // count = 0x1234
+            {0xC102, 0xFE},                                                  // delta = -2
+            {0xC103, 0x01}, {0xC104, 0x00}, {0xC105, 0x01}, {0xC106, 0x00},  // score = 65537
+            {0xC107, 0x01},                                                  // alive
+            {0xC110, 7},    {0xC111, 0xF6}, {0xC112, 0xFF},                  // crew[0] {7, -10}
+            {0xC113, 8},    {0xC114, 0x2C}, {0xC115, 0x01},                  // crew[1] {8, 300}
+            {0xC116, 9},    {0xC117, 0x00}, {0xC118, 0x80},                  // crew[2] {9, -32768}
+            {0xC120, 0x13}, {0xC121, 0xC1},                                  // lead = &crew[1]
+            {0x1234, 0x00}};
+        for (const auto& [at, byte] : ram) machine->hub().writeByte(at, byte);
+    }
+};
+
+TEST_F(CExpressionValue, CGlobalsAreValuesOfTheirType) {
+    const ValueCase cases[] = {
+        {"count", 0x1234},
+        {"count + 1", 0x1235},  // not its address + 1
+        {"delta", -2},
+        {"delta * 3", -6},
+        {"score", 65537},
+        {"alive && count == $1234", 1},
+        {"crew[0].hp", -10},
+        {"crew[1].hp", 300},
+        {"crew[2].hp", -32768},
+        {"crew[2].x", 9},
+        {"crew[delta + 3].x", 8},
+        {"crew[1].hp - crew[0].hp", 310},
+        {"(*lead).hp", 300},
+        {"lead->x", 8},
+        {"lead[1].x", 9},
+        {"lead", 0xC113},     // a pointer's value is the address it holds
+        {"(count)", 0x1234},  // a C object in parentheses is itself, not a byte read
+        {"[count]", 0x00},    // brackets read at its value, 0x1234
+        {"_count", 0xC100},   // the linker's label stays an address
+        {"[_count].w", 0x1234},
+        {"port", 0xBF},  // an I/O port has no memory: its label's value
+        {"-crew[0].hp", 10},
+        {"!alive", 0},
+    };
+    for (const ValueCase& c : cases) EXPECT_EQ(value(c.text), c.value) << c.text;
+
+    const ErrorCase errors[] = {
+        {"crew + 1", "'crew' is an array, not a number"},
+        {"crew[1] == 0", "'crew[...]' is a structure, not a number"},
+        {"crew[0].z", "'crew[...]' has no member 'z'"},
+        {"count.x", "'count' is not a structure at 6"},
+        {"count[1]", "'count' is not an array at 6"},
+        {"*count", "'count' is not a pointer to data"},
+        {"crew[1", "']' expected at 7"},
+        {"crew[0].", "a member name is expected at 9"},
+    };
+    for (const ErrorCase& c : errors) {
+        std::string error;
+        EXPECT_FALSE(Expression::parse(c.text, &symbols, error).has_value()) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+TEST_F(CExpressionValue, AWholeCObjectKnowsItsTypeAndPlace) {
+    std::string error;
+    const auto element = Expression::parse("crew[count - $1233]", &symbols, error);
+    ASSERT_TRUE(element) << error;
+    ASSERT_NE(element->cType(), nullptr);
+    EXPECT_EQ(element->cType()->text, "struct actor");
+    EXPECT_EQ(element->placeOf(*machine), 0xC113);
+    EXPECT_TRUE(element->readsMemory());
+    const auto sum = Expression::parse("count + 1", &symbols, error);
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->cType(), nullptr);
+    const auto address = Expression::parse("_count + 1", &symbols, error);
+    ASSERT_TRUE(address);
+    EXPECT_FALSE(address->readsMemory());
 }
 
 }  // namespace

@@ -268,5 +268,90 @@ TEST(SymbolReaders, LoadMessagesSayWhatHappened) {
     fs::remove_all(dir);
 }
 
+TEST(SdccSymbols, TheAssemblersOwnSymFileIsPassedOverSilently) {
+    // What sdasz80 writes beside each module: offsets in its areas, not linked addresses.
+    const char* sym =
+        "ASxxxx Assembler V02.00 + NoICE + SDCC mods  (Zilog Z80 / Hitachi HD64180 / ZX-Next / "
+        "eZ80), page 1.\n"
+        "Hexadecimal [24-Bits]\n\nSymbol Table\n\n"
+        "    .__.$$$.                                                    =  002710 L\n"
+        "  0 A$t$105                                                        000011 GR\n"
+        "  0 C$t.c$11$1_0$7                                              =  000023 GR\n"
+        "  0 G$dbl$0$0                                                   =  000011 GR\n"
+        "    ___sdcc_call_hl                                                ****** GX\n"
+        "  1 _enemies                                                       000000 GR\n\n"
+        "Area Table\n\n"
+        "   0 _CODE                                      size     29   flags    0\n";
+    SymbolTable table;
+    const ReadCounts counts = readSymbols(sym, SymbolFormat::wlaSym, table);
+    EXPECT_EQ(counts.notUnderstood, 0u);
+    EXPECT_EQ(table.labelCount(), 0u);  // nothing at the offsets it gives
+    // A WLA-DX file is still read.
+    EXPECT_EQ(readSymbols("00:0100 main\n", SymbolFormat::wlaSym, table).added, 1u);
+}
+
+TEST(SdccSymbols, TheMapsCutNamesGiveWayToWholeOnesOrAreDropped) {
+    const char* map =
+        "     0000011C  G$very_long_function_name_that_i   t\n"
+        "     0000011C  _very_long_function_name_that_is   t\n"
+        "     0000012C  XG$very_long_function_name_that_   t\n"
+        "     0000C015  Lt.very_long_function_name_that_   t\n"
+        "     00000135  Fmain$enable_frame_interrupt$0$0   main\n"
+        "     00000140  C$a_rather_long_source_file.c$12   main\n"
+        "     00000150  _short                             t\n";
+    const struct {
+        const char* before;  // what a file read first gave
+        const char* name;
+        bool label;
+    } cases[] = {
+        // The .cdb's records name the function whole: the cut names add nothing.
+        {"L:G$very_long_function_name_that_is_cut_at_thirty_two$0$0:11C\n",
+         "very_long_function_name_that_i", false},
+        {"L:G$very_long_function_name_that_is_cut_at_thirty_two$0$0:11C\n",
+         "_very_long_function_name_that_is", false},
+        {"L:G$very_long_function_name_that_is_cut_at_thirty_two$0$0:11C\n",
+         "very_long_function_name_that_is_cut_at_thirty_two", true},
+        // Alone, a record cut inside its name, a static's record and a cut line are dropped.
+        {"", "very_long_function_name_that_i", false},
+        {"", "Lt.very_long_function_name_that_", false},
+        {"", "_very_long_function_name_that_is", true},  // may be whole: nothing says otherwise
+        {"", "enable_frame_interrupt", true},            // exactly as wide, and whole
+        {"", "short", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.name);
+        SymbolTable table;
+        readSymbols(c.before, SymbolFormat::cdb, table);
+        const ReadCounts counts = readSymbols(map, SymbolFormat::map, table);
+        EXPECT_EQ(counts.notUnderstood, 0u);
+        const Label* label = table.find(c.name);
+        EXPECT_EQ(label != nullptr, c.label) << (label ? label->name : "none");
+        if (label) {
+            EXPECT_NE(label->address, 0xC015);
+        }
+    }
+    SymbolTable alone;
+    readSymbols(map, SymbolFormat::map, alone);
+    EXPECT_EQ(alone.describeLine(0x140), "");  // "$12" may be "$123" cut
+}
+
+TEST(SdccSymbols, TwoLinesAtOneAddressAreOneLineForEveryLookup) {
+    // A function's opening line and its first statement start at the same instruction.
+    SymbolTable table;
+    readSymbols(
+        "L:C$main.c$38$0_0$5:140\nL:C$main.c$39$1_0$5:140\nL:C$main.c$40$1_0$5:144\n"
+        "L:A$main$120:140\nL:A$main$121:140\n",
+        SymbolFormat::cdb, table);
+    ASSERT_NE(table.lineAt(0x140), nullptr);
+    EXPECT_EQ(table.lineAt(0x140)->line, 38u);  // as the compiler wrote them: the opening line
+    EXPECT_EQ(table.lineFor(0x140), table.lineAt(0x140));
+    EXPECT_EQ(table.lineFor(0x142), table.lineAt(0x140));
+    EXPECT_EQ(table.describeLine(0x143), "main.c:38");
+    // A line read later at the same address (a second file) changes nothing.
+    table.addLine("main.c", 37, 0x140, kAnyBank, false);
+    EXPECT_EQ(table.lineAt(0x140)->line, 38u);
+    EXPECT_EQ(table.lineFor(0x141)->line, 38u);
+}
+
 }  // namespace
 }  // namespace quarvo

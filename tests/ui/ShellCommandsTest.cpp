@@ -250,14 +250,16 @@ TEST_F(StopMessage, TheMessagePaneSaysWhyTheMachineStopped) {
     ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
     ASSERT_TRUE(
         waitFor([&] { return frame().statusBar()->currentMessage().startsWith("Stopped:"); }));
-    EXPECT_TRUE(frame().statusBar()->currentMessage().contains(QStringLiteral("execute")))
-        << frame().statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(frame().statusBar()->currentMessage(),
+              QStringLiteral("Stopped: breakpoint at 0x0007"));
+    // A step says what it was, not the event it is made of.
     stepAndWait();
-    EXPECT_TRUE(frame().statusBar()->currentMessage().contains(QStringLiteral("trace")));
+    EXPECT_TRUE(frame().statusBar()->currentMessage().startsWith("Step Into done at 0x"))
+        << frame().statusBar()->currentMessage().toStdString();
     // Go and Reset start afresh: the old reason goes.
     for (int id : {ID_DEBUG_GO, ID_DEBUG_RESET}) {
         stepAndWait();
-        ASSERT_TRUE(frame().statusBar()->currentMessage().startsWith("Stopped:"));
+        ASSERT_TRUE(frame().statusBar()->currentMessage().startsWith("Step Into done"));
         command(id);
         EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty()) << id;
         if (document()->IsRunning()) suspendAndWait();

@@ -61,7 +61,8 @@ TEST_F(BreakpointConditions, RegisterConditionStopsInTheRightActivation) {
 }
 
 TEST_F(BreakpointConditions, MemoryConditionReadsTheProgramsVariable) {
-    const std::uint32_t id = add(address("add_one"), "word[total] >= 1000 && (HL) == (HL)");
+    // The linker's _total is the variable's address (total alone is its value).
+    const std::uint32_t id = add(address("add_one"), "word[_total] >= 1000 && (HL) == (HL)");
     goAndWaitForStop();
     EXPECT_EQ(pc(), address("add_one"));
     EXPECT_EQ(word(address("total")), 4 * 251);

@@ -157,11 +157,55 @@ TEST_F(BreakpointsKept, AConditionTheNewSymbolsCannotReadTurnsItsBreakpointOff) 
     const auto list = document->breakpoints().list(machine);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(list[0].enabled);
-    EXPECT_EQ(list[0].condition, "");
+    // The text stays, to be mended; until then it cannot be turned on and ignored.
+    EXPECT_EQ(list[0].condition, "[frame_count] > 3");
+    EXPECT_FALSE(document->breakpoints().setEnabled(machine, list[0].id, true));
+    std::string changed;
+    ASSERT_TRUE(document->breakpoints().setCondition(list[0].id, "A == 1", nullptr, changed));
+    EXPECT_TRUE(document->breakpoints().setEnabled(machine, list[0].id, true));
+    ASSERT_EQ(document->breakpointMessages().size(), 1u);
     ASSERT_FALSE(document->symbolMessages().empty());
     EXPECT_EQ(document->symbolMessages().back(),
               "The condition \"[frame_count] > 3\" of the breakpoint at 0100 is not understood any "
               "more (unknown name 'frame_count'); the breakpoint was turned off.");
+}
+
+TEST_F(BreakpointsKept, ABreakpointWhoseLabelARebuildRemovedIsTurnedOffAndNamed) {
+    openDocument(game);
+    // Set on a label of an earlier build, at what is now add_one's address.
+    const std::uint16_t at = address("add_one");
+    UserBreakpoint bp;
+    bp.address = at;
+    bp.label = "old_routine";
+    std::string error;
+    ASSERT_TRUE(document->breakpoints().add(machine, bp, &document->symbols(), error)) << error;
+    UserBreakpoint kept;  // a label that is still there moves with it and stays on
+    kept.address = 0x0123;
+    kept.label = "factorial";
+    ASSERT_TRUE(document->breakpoints().add(machine, kept, &document->symbols(), error)) << error;
+    document.reset();
+
+    openDocument(game);
+    const auto list = document->breakpoints().list(machine);
+    ASSERT_EQ(list.size(), 2u);  // no bit left on at the old address either
+    const UserBreakpoint* off = executeAt(list, at);
+    ASSERT_NE(off, nullptr);
+    EXPECT_FALSE(off->enabled);
+    EXPECT_EQ(off->label, "old_routine");
+    const UserBreakpoint* moved = executeAt(list, address("factorial"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->enabled);
+    char where[8];
+    std::snprintf(where, sizeof where, "%04X", at);
+    ASSERT_EQ(document->breakpointMessages().size(), 1u);
+    EXPECT_EQ(document->breakpointMessages()[0],
+              "The breakpoint on old_routine (at " + std::string(where) +
+                  ") was turned off: the symbols have no old_routine any more.");
+
+    // It does not stop there.
+    document->go();
+    EXPECT_TRUE(notices.waitForStops(1));
+    EXPECT_NE(machine.processor().pair(Processor::kPC), at);
 }
 
 }  // namespace

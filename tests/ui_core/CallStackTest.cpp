@@ -10,6 +10,8 @@
 #include "debug/Breakpoints.h"
 #include "debug/CallStack.h"
 #include "debug/Disassembler.h"
+#include "debug/RunControl.h"
+#include "debug/StopPlace.h"
 #include "machine/Machine.h"
 
 namespace quarvo {
@@ -132,6 +134,51 @@ TEST_F(CallStackSession, TheSnapshotOfARunningMachineCarriesIt) {
     document->suspend();
     waitForStop();
     EXPECT_EQ(document->reader().callStack(), callStackOf(machine));
+}
+
+TEST_F(CallStackSession, RoutinesAreNamedAfterTheCodeTheyAreIn) {
+    const auto names = [&] {
+        const auto frames = callStackOf(machine);
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i <= frames.size(); ++i)
+            out.push_back(routineName(symbols, bankViewOf(machine), frames, i, pc()));
+        return out;
+    };
+    // Start-up code lies outside every C function: no nearby label lends it a name.
+    runTo(static_cast<std::uint16_t>(address("init") + 3));
+    EXPECT_EQ(names(), std::vector<std::string>{""});
+
+    // on_hit(&player): a call through SDCC's helper, which jumps on to hurt.
+    runTo(address("hurt"));
+    auto frames = callStackOf(machine);
+    ASSERT_FALSE(frames.empty());
+    const Label* helper = symbols.labelAt(frames[0].entry);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->name.rfind("___sdcc_call", 0), 0u) << helper->name;
+    auto named = names();
+    ASSERT_GE(named.size(), 3u);
+    EXPECT_EQ(named[0], "hurt");
+    EXPECT_EQ(named[1], "values_setup");
+
+    // hit_target(target): its call of hurt is compiled as a jump.
+    runTo(address("hurt"));
+    frames = callStackOf(machine);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].entry, address("hit_target"));
+    named = names();
+    ASSERT_GE(named.size(), 2u);
+    EXPECT_EQ(named[0], "hurt");
+    EXPECT_EQ(named[1], "values_setup");
+
+    // Code of the start-up file entered by an interrupt keeps its routine's name.
+    ASSERT_TRUE(addMemoryBreakpoint(machine.processor(), MemoryBreakpointKind::execute,
+                                    address("frame_interrupt")));
+    document->go();
+    waitForStop();
+    named = names();
+    ASSERT_GE(named.size(), 3u);
+    EXPECT_EQ(named[0], "frame_interrupt");
+    EXPECT_EQ(named[1], "irq_entry");
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ OpenResult EmulationDocument::open(const std::string& path, LoadedImage loaded) 
     stepSymbols_.reset();
     sources_.setFolders({std::filesystem::path(path).parent_path().string()});
     symbolMessages_.clear();
+    breakpointMessages_.clear();
     for (const SymbolLoad& load : loadSymbolsBeside(path, symbols_)) {
         if (!load.message.empty()) symbolMessages_.push_back(load.message);
     }
@@ -127,6 +128,7 @@ OpenResult EmulationDocument::openBytes(std::vector<std::uint8_t> fileBytes) {
     stepSymbols_.reset();
     addedSymbolFiles_.clear();
     symbolMessages_.clear();
+    breakpointMessages_.clear();
     return bind(std::move(loaded.bytes));
 }
 
@@ -169,25 +171,37 @@ void EmulationDocument::carryBreakpoints(const std::vector<UserBreakpoint>& entr
 }
 
 void EmulationDocument::addKeptBreakpoints(const std::vector<UserBreakpoint>& entries) {
+    const std::size_t told = breakpointMessages_.size();
     for (UserBreakpoint bp : entries) {
-        // A rebuild may have moved the label: the breakpoint goes where the label is now.
-        if (!bp.label.empty()) {
-            if (const Label* label = symbols_.find(bp.label))
+        char where[8];
+        std::snprintf(where, sizeof where, "%04X", bp.address);
+        // A rebuild may have moved the label: the breakpoint goes where the label is now. A label
+        // the new symbols lack would leave it on code of something else: it is turned off.
+        if (!bp.label.empty() && !symbols_.empty()) {
+            if (const Label* label = symbols_.find(bp.label)) {
                 bp.address = static_cast<std::uint16_t>(label->address + bp.labelOffset);
+            } else {
+                if (bp.enabled) {
+                    breakpointMessages_.push_back("The breakpoint on " + bp.label + " (at " +
+                                                  where + ") was turned off: the symbols have no " +
+                                                  bp.label + " any more.");
+                }
+                breakpoints_.addTurnedOff(std::move(bp));
+                continue;
+            }
         }
         std::string error;
         if (breakpoints_.add(machine_, bp, &symbols_, error)) continue;
         if (bp.condition.empty()) continue;
-        // Its condition names what the new symbols no longer have: kept, but off and without it.
-        char where[8];
+        // Its condition names what the new symbols no longer have: kept, but off, to be mended.
         std::snprintf(where, sizeof where, "%04X", bp.address);
-        symbolMessages_.push_back("The condition \"" + bp.condition + "\" of the breakpoint at " +
-                                  where + " is not understood any more (" + error +
-                                  "); the breakpoint was turned off.");
-        bp.condition.clear();
-        bp.enabled = false;
-        breakpoints_.add(machine_, bp, &symbols_, error);
+        breakpointMessages_.push_back(
+            "The condition \"" + bp.condition + "\" of the breakpoint at " + where +
+            " is not understood any more (" + error + "); the breakpoint was turned off.");
+        breakpoints_.addTurnedOff(std::move(bp));
     }
+    symbolMessages_.insert(symbolMessages_.end(), breakpointMessages_.begin() + told,
+                           breakpointMessages_.end());
     keptRevision_ = breakpoints_.revision();
 }
 
@@ -309,6 +323,7 @@ void EmulationDocument::go(bool wakeNow) {
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
     runControl_.beginPlain();
+    lastCommand_ = RunCommand::go;
     start(wakeNow);
 }
 
@@ -324,6 +339,7 @@ void EmulationDocument::stepInto() {
     if (IsRunning()) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginPlain();
+    lastCommand_ = RunCommand::stepInto;
     start(true);
 }
 
@@ -331,6 +347,7 @@ void EmulationDocument::stepOver() {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginStepOver(machine_);
+    lastCommand_ = RunCommand::stepOver;
     start(true);
 }
 
@@ -338,6 +355,7 @@ void EmulationDocument::stepOut() {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginStepOut(machine_);
+    lastCommand_ = RunCommand::stepOut;
     start(true);
 }
 
@@ -357,6 +375,7 @@ bool EmulationDocument::stepLine(bool into) {
         }
         return false;
     }
+    lastCommand_ = into ? RunCommand::stepIntoLine : RunCommand::stepOverLine;
     start(true);
     return true;
 }
@@ -365,7 +384,12 @@ void EmulationDocument::runToCursor(std::uint16_t address) {
     if (IsRunning() || m_nImageSize == 0) return;
     machine_.processor().writeZxr(zxr::kDsur, 0);
     runControl_.beginRunTo(machine_, address);
+    lastCommand_ = RunCommand::runToCursor;
     start();
+}
+
+std::string EmulationDocument::describeLastStop() {
+    return describeRunStop(machine_, symbols_, lastCommand_, runControl_.goalReached());
 }
 
 void EmulationDocument::frameAdvance() {
@@ -376,6 +400,7 @@ void EmulationDocument::frameAdvance() {
     cpu.writeZxr(zxr::kEair, kTraceEvent);
     cpu.writeZxr(zxr::kEadr, 0);
     frameAdvance_.store(true, std::memory_order_release);
+    lastCommand_ = RunCommand::go;
     start();
     if (!IsRunning()) frameAdvance_.store(false, std::memory_order_release);
 }

@@ -19,6 +19,7 @@
 #include "debug/BreakpointStore.h"
 #include "debug/RunControl.h"
 #include "debug/SourceFiles.h"
+#include "debug/StopPlace.h"
 #include "debug/SymbolTable.h"
 #include "machine/ImageFile.h"
 #include "ui/core/AudioQueue.h"
@@ -97,6 +98,8 @@ class EmulationDocument {
     std::string loadSymbols(const std::string& path);
     // What the last open said about the symbol files it read.
     const std::vector<std::string>& symbolMessages() const { return symbolMessages_; }
+    // Of those, the kept breakpoints the open turned off (the window shows them in full).
+    const std::vector<std::string>& breakpointMessages() const { return breakpointMessages_; }
     // The text of the source lines, looked for beside the image.
     SourceFiles& sources() { return sources_; }
 
@@ -124,6 +127,9 @@ class EmulationDocument {
     // (see RunControl::beginStepLine). Where no line is known at the PC, the instruction-level
     // Step Over or Step Into instead; returns whether the step goes by lines.
     bool stepLine(bool into);
+    // The last stop for people, the same text in the window and the debug adapter: "Step Over
+    // done at add_one+0x02 (main.c:34)", "Stopped: breakpoint at ...". Machine stopped.
+    std::string describeLastStop();
     // The user's breakpoints. The worker asks the book at every breakpoint's stop whether it
     // stands (hits counted, conditions evaluated there); Reset keeps the entries and starts their
     // hit counts again, opening an image starts an empty book. User-interface thread; changes to a
@@ -265,6 +271,7 @@ class EmulationDocument {
     // Owned by the worker while running, by the window while suspended (handed over with the
     // running flag).
     RunControl runControl_;
+    RunCommand lastCommand_ = RunCommand::go;
     BreakpointBook breakpoints_;
     RunControl::StopFilter extraStopFilter_;
     std::unique_ptr<BreakpointStore> breakpointStore_;
@@ -276,6 +283,7 @@ class EmulationDocument {
     SourceFiles sources_;
     std::vector<std::string> addedSymbolFiles_;
     std::vector<std::string> symbolMessages_;
+    std::vector<std::string> breakpointMessages_;
     // The worker's own copy of the symbols for line steps, made again after they change.
     std::shared_ptr<const SymbolTable> stepSymbols_;
 

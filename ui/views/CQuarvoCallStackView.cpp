@@ -27,11 +27,6 @@ QString placeName(const SymbolTable& symbols, std::uint16_t address, const BankV
     return name.empty() ? hex(address) : QString::fromStdString(name);
 }
 
-QString routineName(const SymbolTable& symbols, std::uint16_t entry, const BankView& view) {
-    const Label* label = symbols.labelAt(entry, view);
-    return label ? QString::fromStdString(label->name) : hex(entry);
-}
-
 QString kindSuffix(CallFrame::Kind kind) {
     switch (kind) {
         case CallFrame::Kind::rst:
@@ -93,33 +88,22 @@ void CQuarvoCallStackView::OnUpdate(int) {
         item->setText(kReturnAddress, returnAddress);
         item->setData(kRoutine, kAddressRole, at);
     };
-    // The routine the program counter is in: the innermost frame's, or the nearest label.
-    QString current;
-    if (!frames.empty()) {
-        current =
-            routineName(symbols, frames.front().entry, view) + kindSuffix(frames.front().kind);
-    } else if (const NamedPlace place = symbols.placeOf(pc, view); place.label) {
-        current = QString::fromStdString(place.label->name);
-    } else {
-        current = hex(pc);
-    }
-    fill(0, current, pc, QString());
+    // The routine each activation is in; the one the program counter is in first.
+    const auto routine = [&](std::size_t activation, std::uint16_t at) {
+        const std::string name = routineName(symbols, view, frames, activation, pc);
+        QString text = name.empty() ? hex(at) : QString::fromStdString(name);
+        if (activation < frames.size()) text += kindSuffix(frames[activation].kind);
+        return text;
+    };
+    fill(0, routine(0, pc), pc, QString());
     QFont bold = font();
     bold.setBold(true);
     for (int c = 0; c < kColumnCount; ++c) topLevelItem(0)->setFont(c, bold);
     // Each frame's row: the routine that made the call, at its call site.
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const CallFrame& frame = frames[i];
-        QString caller;
-        if (i + 1 < frames.size()) {
-            caller =
-                routineName(symbols, frames[i + 1].entry, view) + kindSuffix(frames[i + 1].kind);
-        } else if (const NamedPlace place = symbols.placeOf(frame.callSite, view); place.label) {
-            caller = QString::fromStdString(place.label->name);
-        } else {
-            caller = hex(frame.callSite);
-        }
-        fill(static_cast<int>(i) + 1, caller, frame.callSite, hex(frame.returnAddress));
+        fill(static_cast<int>(i) + 1, routine(i + 1, frame.callSite), frame.callSite,
+             hex(frame.returnAddress));
     }
 }
 
