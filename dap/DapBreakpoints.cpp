@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "dap/DapArguments.h"
 #include "dap/DapSession.h"
 #include "debug/BreakpointBook.h"
 #include "debug/Numbers.h"
@@ -169,8 +170,8 @@ Json Session::sourceBreakpoints(const std::string& path, const Json& wanted) {
     const std::vector<std::uint32_t> files = filesMatching(path);
     const int lineBase = linesStartAt1_ ? 0 : 1;
     for (const Json& spec : wanted) {
-        const auto requested =
-            static_cast<std::uint32_t>(spec.at("line").get<std::int64_t>() + lineBase);
+        const auto requested = static_cast<std::uint32_t>(
+            requiredInteger(spec, "line", 0, kMaxClientOffset) + lineBase);
         Json answer = {{"verified", false}, {"line", requested - lineBase}};
         // The first line at or after the one asked for that has code.
         std::uint32_t best = 0;
@@ -313,8 +314,9 @@ void Session::onSetInstructionBreakpoints(const Json& request) {
         if (!base) {
             answer["message"] = "Not an address: " + reference;
         } else {
-            const auto address =
-                static_cast<std::uint16_t>(*base + spec.value("offset", std::int64_t{0}));
+            // The address space wraps, as the processor's program counter does.
+            const auto address = static_cast<std::uint16_t>(
+                *base + integerArgument(spec, "offset", kMinClientOffset, kMaxClientOffset, 0));
             std::string error;
             auto b = addBreakpoint(static_cast<std::uint8_t>(BreakpointKind::execute), address,
                                    spec, {}, error);
@@ -339,7 +341,9 @@ void Session::onDataBreakpointInfo(const Json& request) {
     std::optional<std::uint16_t> address;
     std::size_t size = 1;
     std::string what = name;
-    const std::int64_t reference = args.value("variablesReference", std::int64_t{0});
+    const std::int64_t reference =
+        integerArgument(args, "variablesReference", std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max(), 0);
     if (reference >= 1000 && static_cast<std::size_t>(reference - 1000) < containers_.size()) {
         // A member or an element of a shown variable.
         const Container& container = containers_[static_cast<std::size_t>(reference - 1000)];

@@ -51,9 +51,12 @@ void Session::send(const Json& message) {
 
 void Session::respond(const Json& request, Json body) {
     Json response = {{"type", "response"},
-                     {"request_seq", request.value("seq", 0)},
+                     {"request_seq", 0},
                      {"success", true},
                      {"command", request.value("command", "")}};
+    // The client's number as it sent it: narrowing it to an int would answer another request.
+    if (const auto seq = request.find("seq"); seq != request.end() && seq->is_number_integer())
+        response["request_seq"] = *seq;
     if (!body.empty()) response["body"] = std::move(body);
     send(response);
 }

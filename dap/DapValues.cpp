@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dap/DapArguments.h"
 #include "dap/DapSession.h"
 #include "debug/CallStack.h"
 #include "debug/Expression.h"
@@ -30,7 +31,7 @@ constexpr std::int64_t kGlobalsReference = 4;
 constexpr std::int64_t kContainerBase = 1000;
 constexpr std::uint32_t kMaxChildren = 256;     // elements shown of a large array
 constexpr std::size_t kMaxReadBytes = 0x10000;  // the whole address space
-constexpr int kMaxInstructions = 4096;
+constexpr std::int64_t kMaxInstructions = 4096;
 
 const Json& arguments(const Json& request) {
     static const Json kEmpty = Json::object();
@@ -265,12 +266,10 @@ void Session::onReadMemory(const Json& request) {
         fail(request, "No image is open");
         return;
     }
-    const std::int64_t start = *base + args.value("offset", std::int64_t{0});
-    const std::int64_t count = args.at("count").get<std::int64_t>();
-    if (count < 0) {
-        fail(request, "count must not be negative.");
-        return;
-    }
+    // Bounded so that no sum below can overflow; anything past the address space is unreadable.
+    const std::int64_t start =
+        *base + integerArgument(args, "offset", kMinClientOffset, kMaxClientOffset, 0);
+    const std::int64_t count = requiredInteger(args, "count", 0, kMaxClientOffset);
     // The processor's address space ends at 0xFFFF: what lies outside it cannot be read.
     const std::int64_t first = std::clamp<std::int64_t>(start, 0, 0x10000);
     const std::int64_t last = std::clamp<std::int64_t>(start + count, 0, 0x10000);
@@ -299,7 +298,8 @@ void Session::onWriteMemory(const Json& request) {
         fail(request, !base ? "Not an address: " + reference : "The data is not base64.");
         return;
     }
-    const std::int64_t start = *base + args.value("offset", std::int64_t{0});
+    const std::int64_t start =
+        *base + integerArgument(args, "offset", kMinClientOffset, kMaxClientOffset, 0);
     if (start < 0 || start + static_cast<std::int64_t>(data->size()) > 0x10000) {
         fail(request, "The bytes would not fit in the address space.");
         return;
@@ -341,9 +341,10 @@ void Session::onStackTrace(const Json& request) {
         places.push_back({frame.callSite, interrupt});
     }
     const Json& args = arguments(request);
-    const auto start =
-        static_cast<std::size_t>(std::max<std::int64_t>(args.value("startFrame", 0), 0));
-    const std::int64_t levels = args.value("levels", std::int64_t{0});
+    const auto start = static_cast<std::size_t>(std::max<std::int64_t>(
+        integerArgument(args, "startFrame", kMinClientOffset, kMaxClientOffset, 0), 0));
+    const std::int64_t levels =
+        integerArgument(args, "levels", kMinClientOffset, kMaxClientOffset, 0);
     Json frames = Json::array();
     for (std::size_t i = start; i < places.size(); ++i) {
         if (levels > 0 && frames.size() >= static_cast<std::size_t>(levels)) break;
@@ -511,7 +512,9 @@ void Session::onVariables(const Json& request) {
         fail(request, "No image is open");
         return;
     }
-    const std::int64_t reference = arguments(request).at("variablesReference").get<std::int64_t>();
+    const std::int64_t reference = requiredInteger(arguments(request), "variablesReference",
+                                                   std::numeric_limits<std::int64_t>::min(),
+                                                   std::numeric_limits<std::int64_t>::max());
     Json variables;
     if (reference == kRegistersReference) {
         variables = registerVariables();
@@ -529,9 +532,10 @@ void Session::onVariables(const Json& request) {
         variables = childVariables(container);
         // Clients page long arrays: "start" and "count" pick a slice of the elements.
         const Json& args = arguments(request);
-        const auto start =
-            static_cast<std::size_t>(std::max<std::int64_t>(args.value("start", 0), 0));
-        const std::int64_t count = args.value("count", std::int64_t{0});
+        const auto start = static_cast<std::size_t>(std::max<std::int64_t>(
+            integerArgument(args, "start", kMinClientOffset, kMaxClientOffset, 0), 0));
+        const std::int64_t count =
+            integerArgument(args, "count", kMinClientOffset, kMaxClientOffset, 0);
         if (start > 0 || count > 0) {
             Json slice = Json::array();
             for (std::size_t i = start; i < variables.size(); ++i) {
@@ -589,7 +593,9 @@ void Session::onSetVariable(const Json& request) {
     EmulationDocument* document = suspendedDocument(request);
     if (!document) return;
     const Json& args = arguments(request);
-    const std::int64_t reference = args.at("variablesReference").get<std::int64_t>();
+    const std::int64_t reference =
+        requiredInteger(args, "variablesReference", std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max());
     const std::string name = args.at("name").get<std::string>();
     const std::string text = args.at("value").get<std::string>();
     if (reference != kRegistersReference && reference != kFlagsReference) {
@@ -703,14 +709,13 @@ void Session::onDisassemble(const Json& request) {
         fail(request, "Not an address: " + reference);
         return;
     }
-    const std::int64_t count = args.at("instructionCount").get<std::int64_t>();
-    if (count < 0 || count > kMaxInstructions) {
-        fail(request, "instructionCount must be 0 to " + std::to_string(kMaxInstructions) + ".");
-        return;
-    }
-    const std::int64_t target = *base + args.value("offset", std::int64_t{0});
-    std::int64_t skip = args.value("instructionOffset", std::int64_t{0});
-    skip = std::clamp<std::int64_t>(skip, -kMaxInstructions, kMaxInstructions);
+    const std::int64_t count = requiredInteger(args, "instructionCount", 0, kMaxInstructions);
+    const std::int64_t target =
+        *base + integerArgument(args, "offset", kMinClientOffset, kMaxClientOffset, 0);
+    const std::int64_t instructionOffset =
+        integerArgument(args, "instructionOffset", kMinClientOffset, kMaxClientOffset, 0);
+    std::int64_t skip =
+        std::clamp<std::int64_t>(instructionOffset, -kMaxInstructions, kMaxInstructions);
     MachineReader& reader = document->reader();
     const BankView view = document->IsRunning() ? BankView{} : bankViewOf(document->machine());
     auto decode = [&](std::int64_t at) {
@@ -745,10 +750,9 @@ void Session::onDisassemble(const Json& request) {
     Json instructions = Json::array();
     // Entries before anything could be decoded (before address 0, or no run met the target).
     std::int64_t padding = 0;
-    if (args.value("instructionOffset", std::int64_t{0}) < 0)
-        padding = std::max<std::int64_t>(-args.value("instructionOffset", std::int64_t{0}) -
-                                             static_cast<std::int64_t>(starts.size()),
-                                         0);
+    if (instructionOffset < 0)
+        padding = std::max<std::int64_t>(
+            -instructionOffset - static_cast<std::int64_t>(starts.size()), 0);
     for (std::int64_t i = 0; i < padding && static_cast<std::int64_t>(instructions.size()) < count;
          ++i) {
         instructions.push_back(
