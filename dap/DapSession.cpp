@@ -42,8 +42,7 @@ bool Session::receive(std::string_view bytes) {
     return !reader_.broken();
 }
 
-void Session::send(const Json& message) {
-    Json out = message;
+void Session::send(Json out) {
     out["seq"] = seq_++;
     // Replace rather than refuse bytes that are not UTF-8 (a file name from the disk).
     sender_(frame(out.dump(-1, ' ', false, Json::error_handler_t::replace)));
@@ -58,7 +57,7 @@ void Session::respond(const Json& request, Json body) {
     if (const auto seq = request.find("seq"); seq != request.end() && seq->is_number_integer())
         response["request_seq"] = *seq;
     if (!body.empty()) response["body"] = std::move(body);
-    send(response);
+    send(std::move(response));
 }
 
 void Session::fail(const Json& request, const std::string& message) {
@@ -74,13 +73,13 @@ void Session::fail(const Json& request, const std::string& message) {
         const auto command = request.find("command");
         if (command != request.end() && command->is_string()) response["command"] = *command;
     }
-    send(response);
+    send(std::move(response));
 }
 
 void Session::event(const char* name, Json body) {
     Json message = {{"type", "event"}, {"event", name}};
     if (!body.empty()) message["body"] = std::move(body);
-    send(message);
+    send(std::move(message));
 }
 
 void Session::output(const std::string& text, const char* category) {
