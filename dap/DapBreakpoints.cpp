@@ -11,6 +11,7 @@
 #include "dap/DapSession.h"
 #include "debug/BreakpointBook.h"
 #include "debug/Numbers.h"
+#include "debug/QuotedText.h"
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
 #include "ui/core/CommandIds.h"
@@ -349,7 +350,7 @@ void Session::onSetFunctionBreakpoints(const Json& request) {
         Json answer = {{"verified", false}};
         std::string error;
         if (!label) {
-            answer["message"] = "No label " + name + ".";
+            answer["message"] = "No label " + quotedText(name) + ".";
         } else if (auto entry = bookEntry(BreakpointKind::execute, label->address, spec,
                                           label->name, error)) {
             owners.push_back(result.size());
@@ -400,7 +401,7 @@ void Session::onSetInstructionBreakpoints(const Json& request) {
         Json answer = {{"verified", false}};
         std::string error;
         if (!base) {
-            answer["message"] = "Not an address: " + reference;
+            answer["message"] = "Not an address: " + quotedText(reference);
         } else {
             // The address space wraps, as the processor's program counter does.
             const auto address = static_cast<std::uint16_t>(
@@ -437,7 +438,7 @@ void Session::onDataBreakpointInfo(const Json& request) {
     const SymbolTable* table = symbols();
     std::optional<std::uint16_t> address;
     std::size_t size = 1;
-    std::string what = name;
+    std::string what = quotedText(name);
     const std::int64_t reference =
         integerArgument(args, "variablesReference", std::numeric_limits<std::int64_t>::min(),
                         std::numeric_limits<std::int64_t>::max(), 0);
@@ -463,7 +464,8 @@ void Session::onDataBreakpointInfo(const Json& request) {
                 }
             }
         }
-        what = container.name + (name.front() == '[' ? "" : ".") + name;
+        what =
+            container.name + (!name.empty() && name.front() == '[' ? "" : ".") + quotedText(name);
     } else if (reference >= 1 && reference <= 3) {
         respond(request, {{"dataId", nullptr},
                           {"description", "Registers cannot be watched; use a condition."}});
@@ -508,7 +510,7 @@ void Session::onSetDataBreakpoints(const Json& request) {
         Json answer = {{"verified", false}};
         if (!address || size == 0 || size > kMaxDataBytes ||
             (access != "read" && access != "write" && access != "readWrite")) {
-            answer["message"] = "Not a data breakpoint of this session: " + dataId;
+            answer["message"] = "Not a data breakpoint of this session: " + quotedText(dataId);
             result.push_back(std::move(answer));
             continue;
         }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "debug/Breakpoints.h"
+#include "debug/QuotedText.h"
 #include "debug/RunControl.h"
 #include "debug/StopPlace.h"
 #include "machine/Machine.h"
@@ -18,6 +19,7 @@ namespace quarvo::dap {
 namespace {
 
 constexpr int kThreadId = 1;
+constexpr std::size_t kMaxMessageCharacters = 1000;  // an error's text, whatever it quotes
 
 // Thrown for a request whose arguments are not what the protocol says; answered as an error.
 struct BadRequest {
@@ -61,17 +63,19 @@ void Session::respond(const Json& request, Json body) {
 }
 
 void Session::fail(const Json& request, const std::string& message) {
+    // The message once: a copy in the body's error would send what it quotes twice. Client text
+    // in it is cut where it is quoted; this bounds whatever else a message may carry.
     Json response = {{"type", "response"},
                      {"request_seq", 0},
                      {"success", false},
                      {"command", ""},
-                     {"message", message},
-                     {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", false}}}}}};
+                     {"message", quotedText(message, kMaxMessageCharacters)}};
     if (request.is_object()) {
         const auto seq = request.find("seq");
         if (seq != request.end() && seq->is_number_integer()) response["request_seq"] = *seq;
         const auto command = request.find("command");
-        if (command != request.end() && command->is_string()) response["command"] = *command;
+        if (command != request.end() && command->is_string())
+            response["command"] = quotedText(command->get<std::string>());
     }
     send(std::move(response));
 }
@@ -171,7 +175,7 @@ void Session::dispatch(const Json& request) {
         respond(request, {{"breakpoints", Json::array()}});  // no filters are offered
         return;
     }
-    throw BadRequest{"Unknown request: " + command};
+    throw BadRequest{"Unknown request: " + quotedText(command)};
 }
 
 // ---- Helpers -----------------------------------------------------------------------------------

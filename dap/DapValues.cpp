@@ -12,6 +12,7 @@
 #include "dap/DapSession.h"
 #include "debug/CallStack.h"
 #include "debug/Expression.h"
+#include "debug/QuotedText.h"
 #include "debug/RunControl.h"
 #include "debug/StopPlace.h"
 #include "debug/SymbolTable.h"
@@ -259,7 +260,7 @@ void Session::onReadMemory(const Json& request) {
     const std::string reference = args.at("memoryReference").get<std::string>();
     const auto base = parseAddressOrLabel(reference, symbols());
     if (!base) {
-        fail(request, "Not an address: " + reference);
+        fail(request, "Not an address: " + quotedText(reference));
         return;
     }
     if (!document()) {
@@ -295,7 +296,8 @@ void Session::onWriteMemory(const Json& request) {
     const auto base = parseAddressOrLabel(reference, symbols());
     const auto data = fromBase64(args.at("data").get<std::string>());
     if (!base || !data) {
-        fail(request, !base ? "Not an address: " + reference : "The data is not base64.");
+        fail(request,
+             !base ? "Not an address: " + quotedText(reference) : "The data is not base64.");
         return;
     }
     const std::int64_t start =
@@ -585,7 +587,7 @@ bool Session::setRegister(const std::string& name, std::int64_t value, std::stri
         });
         return true;
     }
-    error = name + " cannot be changed here.";
+    error = quotedText(name) + " cannot be changed here.";
     return false;
 }
 
@@ -613,7 +615,7 @@ void Session::onSetVariable(const Json& request) {
         value = expression->evaluate(document->machine());
     }
     if (!value) {
-        fail(request, "Not a number: " + text);
+        fail(request, "Not a number: " + quotedText(text));
         return;
     }
     std::string error;
@@ -706,7 +708,7 @@ void Session::onDisassemble(const Json& request) {
     const SymbolTable& table = document->symbols();
     const auto base = parseAddressOrLabel(reference, &table);
     if (!base) {
-        fail(request, "Not an address: " + reference);
+        fail(request, "Not an address: " + quotedText(reference));
         return;
     }
     const std::int64_t count = requiredInteger(args, "instructionCount", 0, kMaxInstructions);
