@@ -33,6 +33,9 @@ constexpr std::int64_t kContainerBase = 1000;
 constexpr std::uint32_t kMaxChildren = 256;     // elements shown of a large array
 constexpr std::size_t kMaxReadBytes = 0x10000;  // the whole address space
 constexpr std::int64_t kMaxInstructions = 4096;
+// Decodes a disassembly may spend looking for where instructions start before its address: the
+// first try from 4096 instructions back needs at most 16392.
+constexpr std::int64_t kMaxBackwardDecodes = 0x10000;
 
 const Json& arguments(const Json& request) {
     static const Json kEmpty = Json::object();
@@ -728,13 +731,16 @@ void Session::onDisassemble(const Json& request) {
 
     // Instructions have no marks of their own: to go back, decode forward from further back
     // until a run of instructions lands exactly on the target, and take the ones before it.
+    // A target inside an instruction is met by no run, so the decodes are counted: without a
+    // bound, 4096 instructions back would cost some fifty million of them.
     std::vector<std::int64_t> starts;
     std::int64_t from = target;
     if (skip < 0) {
         const std::int64_t wanted = -skip;
-        for (std::int64_t back = wanted * 4 + 8; back >= 0; --back) {
+        std::int64_t budget = kMaxBackwardDecodes;
+        for (std::int64_t back = wanted * 4 + 8; back >= 0 && budget > 0; --back) {
             std::vector<std::int64_t> run;
-            for (std::int64_t at = target - back; at < target;) {
+            for (std::int64_t at = target - back; at < target && budget-- > 0;) {
                 run.push_back(at);
                 at += std::max(decode(at).length, 1);
                 if (at == target) {
