@@ -107,11 +107,15 @@ const Json& Session::breakpointList(const Json& arguments) {
     // Not copied: a list may hold thousands of entries.
     const Json& list = it == arguments.end() || it->is_null() ? kNone : *it;
     if (!list.is_array()) throw ArgumentError("\"breakpoints\" must be a list.");
-    if (list.size() > kMaxBreakpointsPerRequest)
+    checkBreakpointCount(list.size());
+    return list;
+}
+
+void Session::checkBreakpointCount(std::size_t count) {
+    if (count > kMaxBreakpointsPerRequest)
         throw ArgumentError("A request may set at most " +
                             std::to_string(kMaxBreakpointsPerRequest) +
-                            " breakpoints; this one has " + std::to_string(list.size()) + ".");
-    return list;
+                            " breakpoints; this one has " + std::to_string(count) + ".");
 }
 
 void Session::removeGroup(std::vector<Breakpoint>& group) {
@@ -298,16 +302,11 @@ void Session::onSetBreakpoints(const Json& request) {
         fail(request, "setBreakpoints needs a source with a path.");
         return;
     }
-    Json wanted = args.value("breakpoints", Json::array());
-    if (!wanted.is_array()) {
-        fail(request, "\"breakpoints\" must be a list.");
-        return;
-    }
+    Json wanted = breakpointList(args);
     if (wanted.empty() && args.contains("lines") && args["lines"].is_array()) {
-        breakpointList({{"breakpoints", args["lines"]}});
+        checkBreakpointCount(args["lines"].size());
         for (const Json& line : args["lines"]) wanted.push_back({{"line", line}});
     }
-    if (wanted.size() > kMaxBreakpointsPerRequest) breakpointList({{"breakpoints", wanted}});
     // Report this file under the client's own path from now on.
     const std::string base = std::filesystem::path(path).filename().string();
     if (clientPaths_[base] != path) {

@@ -147,6 +147,8 @@ class Session {
     // The request's "breakpoints" (an empty list when absent): refused when it is not a list or
     // is too long.
     static const Json& breakpointList(const Json& arguments);
+    // Refuses a list longer than kMaxBreakpointsPerRequest.
+    static void checkBreakpointCount(std::size_t count);
     void removeGroup(std::vector<Breakpoint>& group);
     void reapplySourceBreakpoints();
     Json sourceBreakpoints(const std::string& path, const Json& wanted);
