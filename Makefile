@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`. Each installs what it needs first.
-.PHONY: all deps build build-asan test test-release test-asan run run-editor run-headless clean
+.PHONY: all deps build build-programs build-asan test test-release test-asan run run-editor run-headless clean
 
 all: build
 
@@ -9,6 +9,11 @@ deps:
 build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default
+
+# Only what the run targets start: the programs and the demo, not the tests and benchmarks.
+build-programs: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default --target Quarvo quarvo-headless kubboedit quarvo_demo
 
 build-asan: deps
 	cmake --preset asan >/dev/null
@@ -25,7 +30,7 @@ test: test-release test-asan
 
 # Quarvo with the project's demo cartridge, running. Without a display there is no window to show:
 # the demo then runs headless and its screen after 120 frames becomes a PNG.
-run: build
+run: build-programs
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		./build/release/ui/Quarvo --go build/release/demo/quarvo-demo.sms; \
 	else \
@@ -35,12 +40,12 @@ run: build
 		echo "The demo's screen after 120 frames: build/demo-screen.png"; \
 	fi
 
-run-headless: build
+run-headless: build-programs
 	./build/release/tools/quarvo-headless/quarvo-headless build/release/demo/quarvo-demo.sms \
 		--frames 120 --press 30:right --release 70:right --png build/demo-screen.png
 
 # The build's Quarvo goes on the PATH, so Play in Quarvo finds it.
-run-editor: build
+run-editor: build-programs
 	PATH="$(CURDIR)/build/release/ui:$$PATH" ./build/release/editor/app/kubboedit
 
 clean:

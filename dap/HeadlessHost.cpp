@@ -2,7 +2,9 @@
 #include "dap/HeadlessHost.h"
 
 #include <thread>
+#include <utility>
 
+#include "machine/ImageFile.h"
 #include "machine/Machine.h"
 
 namespace quarvo::dap {
@@ -38,6 +40,10 @@ HeadlessHost::~HeadlessHost() {
 }
 
 std::string HeadlessHost::openImage(const std::string& path, std::optional<bool> hardware) {
+    // The whole file is checked before the running image is touched: a launch of something that
+    // is no image leaves it running, and the document takes the bytes checked.
+    LoadedImage loaded = readImageFile(path);
+    if (!loaded.ok()) return imageRefusalMessage(loaded, path);
     if (!document_) {
         document_ = std::make_unique<EmulationDocument>(machine_, tick_, this);
         if (document_->timerId() == 0) return "Couldn't set timer";
@@ -51,7 +57,7 @@ std::string HeadlessHost::openImage(const std::string& path, std::optional<bool>
     }
     machine_.setProfile(hardware.value_or(false) ? MachineProfile::hardware
                                                  : MachineProfile::standard);
-    const OpenResult result = document_->open(path);
+    const OpenResult result = document_->open(path, std::move(loaded));
     if (result.ok) return {};
     return result.message.empty() ? "Unable to open " + path : result.message;
 }

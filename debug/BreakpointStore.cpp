@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <system_error>
 
+#include "common/FileWriter.h"
 #include "debug/Numbers.h"
 
 namespace quarvo {
@@ -151,23 +153,14 @@ std::string BreakpointStore::save(const SavedBreakpoints& saved) const {
     if (ec) return ec.message();
     SavedBreakpoints keyed = saved;
     keyed.imagePath = absolutePath(saved.imagePath);
-    const fs::path target = fileFor(saved.imagePath);
-    fs::path temporary = target;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << formatBreakpointFile(keyed);
-        out.flush();
-        if (!out) {
-            fs::remove(temporary, ec);
-            return "could not write " + temporary.string();
-        }
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return ec.message();
-    }
+    const std::string target = fileFor(saved.imagePath);
+    // Written as every other file is (common/FileWriter.h): synced in a temporary, then renamed.
+    const std::string text = formatBreakpointFile(keyed);
+    const std::string reason = files::replaceFile(
+        target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!reason.empty()) return "could not write " + target + ": " + reason;
+    // Earlier versions wrote through TARGET.new; one a kill left behind has no use any more.
+    fs::remove(target + ".new", ec);
     return {};
 }
 

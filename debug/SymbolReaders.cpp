@@ -1,12 +1,16 @@
 // One small reader per symbol format, the extension table and the loaders from disk.
 #include "debug/SymbolReaders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "debug/Numbers.h"
@@ -327,6 +331,53 @@ int readCdbLine(std::string_view line, SymbolTable& table) {
     return addLinkerName(name, *address, table);
 }
 
+// The whole file as text, or false and a message that says why not. Opened without blocking and
+// checked on the open file, so a FIFO cannot hang the load and what is checked is what is read.
+bool readWholeSymbolFile(const std::string& path, const std::string& fileName, std::string& text,
+                         std::string& message) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        message = errno == ENOENT
+                      ? "Unable to read " + fileName + "."
+                      : "Unable to read " + fileName + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        message = "Unable to read " + fileName + ": " + std::strerror(errno) + ".";
+    } else if (S_ISDIR(info.st_mode)) {
+        message = fileName + " is a folder.";
+    } else if (!S_ISREG(info.st_mode)) {
+        message = fileName + " is not a regular file.";
+    } else if (static_cast<std::uintmax_t>(info.st_size) > kMaxSymbolFileSize) {
+        message =
+            fileName + ": the file is over " + std::to_string(kMaxSymbolFileSize >> 20) + " MB.";
+    }
+    if (!message.empty()) {
+        ::close(fd);
+        return false;
+    }
+    // One byte past the limit tells a file that grew since the check.
+    text.clear();
+    char chunk[65536];
+    while (text.size() <= kMaxSymbolFileSize) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            message = "Unable to read " + fileName + ": " + std::strerror(errno) + ".";
+            break;
+        }
+        if (got == 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (message.empty() && text.size() > kMaxSymbolFileSize)
+        message =
+            fileName + ": the file is over " + std::to_string(kMaxSymbolFileSize >> 20) + " MB.";
+    if (!message.empty()) text.clear();
+    return message.empty();
+}
+
 }  // namespace
 
 std::optional<SymbolFormat> symbolFormatFor(std::string_view path) {
@@ -371,21 +422,15 @@ SymbolLoad loadSymbolFile(const std::string& path, SymbolTable& table) {
         load.message = fileName + " is not a symbol file (.lbl, .sym, .noi, .map or .cdb).";
         return load;
     }
-    std::error_code error;
-    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxSymbolFileSize) {
-        load.message = "Unable to read " + fileName + ".";
-        return load;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        load.message = "Unable to read " + fileName + ".";
-        return load;
-    }
-    load.counts = readSymbols(text.str(), *format, table);
+    std::string text;
+    if (!readWholeSymbolFile(path, fileName, text, load.message)) return load;
+    load.counts = readSymbols(text, *format, table);
     load.ok = true;
-    if (load.counts.notUnderstood > 0) {
+    if (load.counts.added == 0) {
+        // Most formats pass over lines they do not know (a map file is mostly other text), so a
+        // file of the wrong kind would otherwise load in silence.
+        load.message = "Nothing understood in " + fileName + ".";
+    } else if (load.counts.notUnderstood > 0) {
         load.message =
             std::to_string(load.counts.notUnderstood) +
             (load.counts.notUnderstood == 1 ? " line of " : " lines of ") + fileName +

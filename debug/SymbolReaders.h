@@ -29,8 +29,10 @@ struct SymbolLoad {
     bool ok = false;
     std::string path;
     ReadCounts counts;
-    // For people: why the file could not be read, or "12 lines of foo.sym were not understood";
-    // empty when all went well.
+    // For people: why the file could not be read ("Unable to read foo.sym.", "foo.sym is a
+    // folder.", "foo.sym is not a regular file.", "foo.sym: the file is over 64 MB."), or, with ok,
+    // "Nothing understood in foo.sym." when it gave no symbol and no line, or "12 lines of foo.sym
+    // were not understood"; empty when all went well.
     std::string message;
 };
 

@@ -46,8 +46,12 @@ std::optional<LoadedImage> refusedBySize(const ImageLayout& layout) {
 
 LoadedImage imageFromFileBytes(std::span<const std::uint8_t> file) {
     const ImageLayout layout = imageLayout(file.size());
-    if (auto refusal = refusedBySize(layout)) return std::move(*refusal);
+    if (auto refusal = refusedBySize(layout)) {
+        refusal->fileSize = file.size();
+        return std::move(*refusal);
+    }
     LoadedImage image;
+    image.fileSize = file.size();
     image.status = ImageStatus::loaded;
     image.headerSkipped = layout.offset != 0;
     const auto banks = file.subspan(layout.offset, layout.size);
@@ -59,6 +63,7 @@ LoadedImage readImageFile(const std::filesystem::path& path) {
     auto unreadable = [&path](const std::string& reason) {
         LoadedImage image = refused(ImageStatus::unreadable, kUnreadableDataFileMessage);
         image.detail = path.string() + ": " + reason;
+        image.reason = reason;
         return image;
     };
     // Only a regular file is read: a directory has no bytes, and a FIFO or a device could block the
@@ -73,12 +78,16 @@ LoadedImage readImageFile(const std::filesystem::path& path) {
     const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
     if (error) return unreadable(error.message());
     const ImageLayout layout = imageLayout(static_cast<std::size_t>(fileSize));
-    if (auto refusal = refusedBySize(layout)) return std::move(*refusal);
+    if (auto refusal = refusedBySize(layout)) {
+        refusal->fileSize = static_cast<std::size_t>(fileSize);
+        return std::move(*refusal);
+    }
 
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return unreadable(errno != 0 ? std::strerror(errno) : "cannot open");
     LoadedImage image;
+    image.fileSize = static_cast<std::size_t>(fileSize);
     try {
         image.bytes.resize(layout.size);
     } catch (const std::bad_alloc&) {
@@ -92,6 +101,18 @@ LoadedImage readImageFile(const std::filesystem::path& path) {
     image.status = ImageStatus::loaded;
     image.headerSkipped = layout.offset != 0;
     return image;
+}
+
+std::string imageRefusalReason(const LoadedImage& image) {
+    if (image.status == ImageStatus::empty)
+        return std::string(image.fileSize == 0 ? kEmptyFileMessage : kHeaderOnlyMessage);
+    std::string reason(image.message);
+    if (!image.reason.empty()) reason += " (" + image.reason + ")";
+    return reason;
+}
+
+std::string imageRefusalMessage(const LoadedImage& image, const std::string& path) {
+    return path + "\n" + imageRefusalReason(image);
 }
 
 }  // namespace quarvo

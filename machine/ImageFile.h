@@ -27,6 +27,10 @@ inline constexpr std::string_view kUnreadableDataFileMessage = "Unable to read d
 inline constexpr std::string_view kNoMemoryMessage =
     "Unable to allocate machine memory.\nCannot use data files of this size.\nPlease try using a "
     "smaller data file,\nor try freeing up some system resources.";
+// The rule refuses a file without banks silently; the front ends say what it holds instead.
+inline constexpr std::string_view kEmptyFileMessage = "The file is empty: it holds no image.";
+inline constexpr std::string_view kHeaderOnlyMessage =
+    "The file holds only a 512-byte header: it holds no image.";
 
 enum class ImageStatus {
     loaded,      // bytes hold whole banks
@@ -42,6 +46,8 @@ struct LoadedImage {
     std::vector<std::uint8_t> bytes;  // the banks, header removed; empty unless loaded
     std::string_view message;         // what to show the user; empty when nothing is shown
     std::string detail;          // for a file that could not be read: "path: the system's reason"
+    std::string reason;          // for a file that could not be read: the system's reason alone
+    std::size_t fileSize = 0;    // the file's length, header included, once it is known
     bool headerSkipped = false;  // the first 512 bytes were taken for a header and dropped
 
     bool ok() const noexcept { return status == ImageStatus::loaded; }
@@ -57,5 +63,11 @@ ImageLayout imageLayout(std::size_t fileSize) noexcept;
 
 LoadedImage imageFromFileBytes(std::span<const std::uint8_t> file);
 LoadedImage readImageFile(const std::filesystem::path& path);
+
+// Why a refused image was not opened, never empty: the rule's message (with the system's reason
+// for a file that could not be read), or what a file without banks holds.
+std::string imageRefusalReason(const LoadedImage& image);
+// The same with the file named on the first line, as every message about a file the user chose.
+std::string imageRefusalMessage(const LoadedImage& image, const std::string& path);
 
 }  // namespace quarvo

@@ -1,10 +1,6 @@
 // Saved machine states: the file header, its checksum, the two-pass load and the file access.
 #include "machine/MachineState.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +9,7 @@
 #include <memory>
 #include <system_error>
 
-#include "common/ReplaceTarget.h"
+#include "common/FileWriter.h"
 #include "machine/Machine.h"
 #include "machine/StateStream.h"
 
@@ -127,47 +123,8 @@ std::string writeStateFile(const std::string& path, std::span<const std::uint8_t
 }
 
 std::string writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes) {
-    namespace fs = std::filesystem;
-    const std::string failure = "cannot write " + path + ": ";
-    // The one rule of both programs for a file the user named: links followed, regular files
-    // only, a read-only file left alone.
-    files::ReplaceTarget target;
-    const std::string refused = files::checkReplaceTarget(path, target);
-    if (!refused.empty()) return failure + refused;
-
-    const fs::path output(target.path);
-    const fs::path directory = output.has_parent_path() ? output.parent_path() : fs::path(".");
-    std::string temporary = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return failure + std::strerror(errno);
-    mode_t mode = 0;
-    if (target.exists) {
-        mode = static_cast<mode_t>(target.mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    std::string why;
-    std::size_t done = 0;
-    while (done < bytes.size() && why.empty()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR) why = std::strerror(errno);
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
-    if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
-    if (why.empty() && std::rename(temporary.c_str(), target.path.c_str()) != 0)
-        why = std::strerror(errno);
-    if (!why.empty()) {
-        ::unlink(temporary.c_str());
-        return failure + why;
-    }
-    return {};
+    const std::string reason = files::replaceFile(path, bytes);
+    return reason.empty() ? reason : "cannot write " + path + ": " + reason;
 }
 
 }  // namespace quarvo

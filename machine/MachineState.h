@@ -42,9 +42,8 @@ std::uint32_t stateChecksum(std::span<const std::uint8_t> bytes);
 std::string readStateFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 std::string writeStateFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// The one writer behind writeStateFile and the headless runner's sound file: a temporary file
-// beside the file `path` names (links followed, the shared replace rule), written whole and
-// synced, then renamed over it.
+// writeStateFile's and the headless runner's face of files::replaceFile, the writer both programs
+// share (common/FileWriter.h): "cannot write PATH: reason" on failure.
 std::string writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace quarvo

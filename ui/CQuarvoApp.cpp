@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "debug/Breakpoints.h"
 #include "machine/ImageFile.h"
@@ -151,7 +153,8 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     gamepadTimer_->setInterval(8);  // well under a frame: a press is never a frame late
     connect(gamepadTimer_, &QTimer::timeout, this, &CQuarvoApp::pollGamepads);
     connect(watcher_, &ImageWatcher::changed, this, [this](const QString& path) {
-        if (reloadWhenChanged_ && document_ && document_->GetPathName() == path) reloadDocument();
+        if ((reloadWhenChanged_ || follow_) && document_ && document_->GetPathName() == path)
+            reloadDocument(ReloadTrigger::fileChanged);
     });
     soundEnabled_ = settings().value(kSoundEnabledKey, true).toBool();
     soundVolume_ = std::clamp(settings().value(kSoundVolumeKey, 100).toInt(), 0, 100);
@@ -162,16 +165,16 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--go")) {
             go = true;
+        } else if (argument == QStringLiteral("--follow")) {
+            follow_ = true;
         } else if (path.isEmpty()) {
             path = argument;
         }
     }
     mainFrame_->show();
-    if (!path.isEmpty()) {
-        CQuarvoDocument* document = OpenDocumentFile(path);
-        if (!document) return false;
-        if (go) mainFrame_->runCommand(res::ID_DEBUG_GO);
-    }
+    // A file that is no image leaves the window up, empty, with the message saying why: ending
+    // the program would leave the user with nothing to read.
+    if (!path.isEmpty() && OpenDocumentFile(path) && go) mainFrame_->runCommand(res::ID_DEBUG_GO);
     return true;
 }
 
@@ -188,17 +191,26 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         }
         return document_;
     }
+    QString reason;
+    std::optional<LoadedImage> image = readImage(full, reason);
+    if (!image) {
+        // A recent entry whose file is gone would fail every time.
+        if (!QFileInfo::exists(full)) removeFromRecentFiles(full);
+        showMessage(full + u'\n' + reason, MessageIcon::Exclamation);
+        return nullptr;
+    }
+    closeDocument();
+    return openRead(full, std::move(*image));
+}
+
+std::optional<LoadedImage> CQuarvoApp::readImage(const QString& full, QString& reason) const {
     // What the framework checks before the document reads anything. Only a regular file is
-    // opened at all: a FIFO or a device could block the open for ever. A file that cannot be
-    // opened leaves the image that is open alone.
+    // opened at all: a FIFO or a device could block the open for ever.
     QFile file(full);
     const QFileInfo info(full);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        QString reason;
         if (!info.exists()) {
             reason = QStringLiteral("the file does not exist");
-            // A recent entry whose file is gone would fail every time.
-            removeFromRecentFiles(full);
         } else if (info.isDir()) {
             reason = QStringLiteral("it is a folder");
         } else if (!info.isFile()) {
@@ -206,15 +218,25 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         } else {
             reason = file.errorString();
         }
-        showMessage(QStringLiteral("%1\nCannot open this file: %2.").arg(full, reason),
-                    MessageIcon::Exclamation);
-        return nullptr;
+        reason = QStringLiteral("Cannot open this file: %1.").arg(reason);
+        return std::nullopt;
     }
     file.close();
+    // Then everything the image rule decides (size, header, the mapper's reach), on the bytes the
+    // document will take: read once, they cannot change between this check and the open.
+    LoadedImage image = readImageFile(QFile::encodeName(full).toStdString());
+    if (!image.ok()) {
+        reason = QString::fromStdString(imageRefusalReason(image));
+        return std::nullopt;
+    }
+    return image;
+}
 
-    closeDocument();
+CQuarvoDocument* CQuarvoApp::openRead(const QString& full, LoadedImage image) {
+    // What the message pane said was about the image that went (a reload not done, a stop).
+    mainFrame_->statusBar()->clearMessage();
     auto* document = new CQuarvoDocument(machine_, g_tickEvent, mainFrame_.get());
-    if (!document->OnOpenDocument(full)) {
+    if (!document->OnOpenDocument(full, std::move(image))) {
         delete document;
         return nullptr;
     }
@@ -227,7 +249,7 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
         return nullptr;
     }
     addToRecentFiles(full);
-    settings().setValue(kLastFolderKey, info.absolutePath());
+    settings().setValue(kLastFolderKey, QFileInfo(full).absolutePath());
     restoreLayout();
     watcher_->watch(full);
     if (gamepads_->available()) gamepadTimer_->start();
@@ -235,16 +257,25 @@ CQuarvoDocument* CQuarvoApp::OpenDocumentFile(const QString& path) {
     return document;
 }
 
-bool CQuarvoApp::reloadDocument() {
+bool CQuarvoApp::reloadDocument(ReloadTrigger trigger) {
     if (!document_) return false;
     const QString path = document_->GetPathName();
     // A rebuild that failed leaves the image that runs alone: only a file that reads whole
     // replaces it.
-    const LoadedImage check = readImageFile(QFile::encodeName(path).toStdString());
-    if (!check.ok()) {
-        if (!check.message.empty()) {
-            showMessage(QString::fromUtf8(check.message.data(),
-                                          static_cast<qsizetype>(check.message.size())),
+    QString reason;
+    std::optional<LoadedImage> image = readImage(path, reason);
+    if (!image) {
+        if (trigger == ReloadTrigger::fileChanged) {
+            // Nobody asked just now: a box would come out of nowhere, seconds after the build.
+            reason.replace(u'\n', u' ');
+            mainFrame_->statusBar()->showMessage(
+                QStringLiteral("Reload When Changed: %1 was not reloaded: %2 The image that is "
+                               "open stays as it was.")
+                    .arg(path, reason));
+        } else {
+            showMessage(QStringLiteral("%1\n%2\nThe image was not reloaded: the one that is open "
+                                       "stays as it was.")
+                            .arg(path, reason),
                         MessageIcon::Exclamation);
         }
         return false;
@@ -256,7 +287,7 @@ bool CQuarvoApp::reloadDocument() {
         breakpoints = document_->core().listBreakpoints(machine);
     });
     closeDocument();
-    CQuarvoDocument* document = OpenDocumentFile(path);
+    CQuarvoDocument* document = openRead(path, std::move(*image));
     if (!document) return false;
     document->core().carryBreakpoints(breakpoints);
     document->UpdateViews(HINT_STATE_CHANGED);
@@ -413,9 +444,34 @@ void CQuarvoApp::setSoundVolume(int percent) {
 
 QString CQuarvoApp::quickSlotPath(int slot) const {
     if (!document_) return {};
-    // Per image: its file name, so two cartridges never share a slot.
+    // Per image by its contents: two cartridges of the same name never share a slot, and a
+    // rebuilt cartridge does not meet states it cannot take.
+    const std::uint64_t hash = document_->machine().cartridgeSlot().imageHash();
+    return QStringLiteral("%1/%2.slot%3.qst")
+        .arg(stateFolder, QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0')))
+        .arg(slot);
+}
+
+QString CQuarvoApp::namedQuickSlotPath(int slot) const {
+    if (!document_) return {};
     const QString base = QFileInfo(document_->GetPathName()).fileName();
     return QStringLiteral("%1/%2.slot%3.qst").arg(stateFolder, base).arg(slot);
+}
+
+bool CQuarvoApp::loadState(const QString& path) {
+    if (!document_->OnLoadState(path)) return false;
+    // A state carries its profile: say so when it is not the chosen one, which comes back at the
+    // next Reset.
+    const Machine& machine = document_->machine();
+    if (machine.profile() != machine.pendingProfile() && mainFrame_) {
+        mainFrame_->statusBar()->showMessage(
+            machine.profile() == MachineProfile::hardware
+                ? QStringLiteral("This state was saved on the hardware profile: the machine runs "
+                                 "on it until the next Reset.")
+                : QStringLiteral("This state was saved on the standard profile: the machine runs "
+                                 "on it until the next Reset."));
+    }
+    return true;
 }
 
 void CQuarvoApp::OnStateCommand(int id) {
@@ -428,7 +484,7 @@ void CQuarvoApp::OnStateCommand(int id) {
         if (save) {
             document_->OnSaveState(path);
         } else {
-            document_->OnLoadState(path);
+            loadState(path);
         }
         return;
     }
@@ -436,7 +492,13 @@ void CQuarvoApp::OnStateCommand(int id) {
         QDir().mkpath(stateFolder);
         document_->OnSaveState(quickSlotPath(id - ID_FILE_QUICK_SAVE_1 + 1));
     } else if (id >= ID_FILE_QUICK_LOAD_1 && id < ID_FILE_QUICK_LOAD_1 + kQuickSlots) {
-        document_->OnLoadState(quickSlotPath(id - ID_FILE_QUICK_LOAD_1 + 1));
+        const int slot = id - ID_FILE_QUICK_LOAD_1 + 1;
+        QString path = quickSlotPath(slot);
+        // Slots saved before they were kept by contents are still found by the image's name
+        // (the state's own check refuses one of another image).
+        if (!QFileInfo::exists(path) && QFileInfo::exists(namedQuickSlotPath(slot)))
+            path = namedQuickSlotPath(slot);
+        loadState(path);
     }
 }
 

@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "machine/ImageFile.h"
 #include "ui/DocView.h"
 
 class QTimer;
@@ -35,7 +37,10 @@ class CQuarvoApp : public QObject {
     explicit CQuarvoApp(Machine& machine = g_machine);
     ~CQuarvoApp() override;
 
-    // Templates, main frame, command line ([--go] [IMAGE]); false ends the program.
+    // Templates, main frame, command line ([--go] [--follow] [IMAGE]); false ends the program.
+    // An IMAGE that does not open leaves the window up, empty, with the message. --follow
+    // reloads the image whenever it changes on disk, for this run only (the program that
+    // started Quarvo rewrites it), whatever Reload When Changed says.
     bool InitInstance(const QStringList& arguments);
 
     CQuarvoMainFrame* mainFrame() const { return mainFrame_.get(); }
@@ -43,8 +48,10 @@ class CQuarvoApp : public QObject {
     const CMultiDocTemplate* templateFor(int resourceId) const;
     CQuarvoDocument* document() const { return document_; }
 
-    // One document at a time: the same path only activates its window; another path closes the
-    // open document (worker and timer stopped) before the new one is read.
+    // One document at a time: the same path only activates its window; another path is read and
+    // checked whole first (a file that is no image leaves the open document as it is, and the
+    // message names the file), then the open document is closed (worker and timer stopped) and
+    // the new one takes the bytes read.
     CQuarvoDocument* OpenDocumentFile(const QString& path);
     void OnFileOpen();
     void closeDocument();
@@ -63,11 +70,14 @@ class CQuarvoApp : public QObject {
     // Saved states: File > Save State... / Load State..., and the quick slots 1-4, kept per image
     // in stateFolder (the application's data folder unless a test points it elsewhere).
     void OnStateCommand(int id);
+    // A quick slot's file: per image by the image's contents (a hash).
     QString quickSlotPath(int slot) const;
     QString stateFolder;
     // Reopens the open image from disk, keeping its breakpoints and its windows, and runs it again
-    // if it was running. False when the image could not be opened again (it was said why).
-    bool reloadDocument();
+    // if it was running. False when the image could not be opened again: the open one stays, and
+    // why is said in a box (File > Reload) or in the message pane (a change on disk).
+    enum class ReloadTrigger { command, fileChanged };
+    bool reloadDocument(ReloadTrigger trigger = ReloadTrigger::command);
     // "Reload When Changed": a rebuilt image is reopened by itself. Remembered in the settings.
     bool reloadWhenChanged() const;
     void setReloadWhenChanged(bool on);
@@ -100,6 +110,12 @@ class CQuarvoApp : public QObject {
     std::function<QString(bool save)> stateFileDialog;
 
   private:
+    // The one check of every open (File > Open, recent files, drops, a debug client's launch, the
+    // command line, Reload): a regular file that opens and holds an image by the image rule. The
+    // bytes read, or nothing with `reason` set (the file itself not named).
+    std::optional<LoadedImage> readImage(const QString& full, QString& reason) const;
+    // Closes nothing: the caller has closed the open document. Binds the checked image.
+    CQuarvoDocument* openRead(const QString& full, LoadedImage image);
     void onLastViewClosed(CQuarvoDocument* document);
     void saveLayout();
     void restoreLayout();
@@ -115,6 +131,11 @@ class CQuarvoApp : public QObject {
     bool soundEnabled_ = true;
     int soundVolume_ = 100;
     bool reloadWhenChanged_ = false;
+    bool follow_ = false;
+    // Where a quick slot was kept before slots were keyed by contents: by the image's name.
+    QString namedQuickSlotPath(int slot) const;
+    // Loads a state into the open image; says in the message pane when it switched the profile.
+    bool loadState(const QString& path);
     ImageWatcher* watcher_ = nullptr;
     std::unique_ptr<Gamepads> gamepads_;
     QTimer* gamepadTimer_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "machine/Machine.h"
 #include "machine/MachineState.h"
@@ -54,8 +55,8 @@ QString CQuarvoDocument::GetTitle() const {
     return QFileInfo(path_).fileName();
 }
 
-bool CQuarvoDocument::OnOpenDocument(const QString& path) {
-    const OpenResult result = core_.open(QFile::encodeName(path).toStdString());
+bool CQuarvoDocument::OnOpenDocument(const QString& path, LoadedImage image) {
+    const OpenResult result = core_.open(QFile::encodeName(path).toStdString(), std::move(image));
     if (!result.ok) {
         if (!result.message.empty()) {
             showMessage(QString::fromStdString(result.message), MessageIcon::Exclamation);

@@ -28,8 +28,9 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     // Stops the worker ("Thead never terminated" after 2 s) and releases the image.
     ~CQuarvoDocument() override;
 
-    // Reads and binds the image; false (with the message shown, if any) when nothing opened.
-    bool OnOpenDocument(const QString& path);
+    // Binds the image the application read from path and checked; false (with the message shown,
+    // if any) when nothing opened.
+    bool OnOpenDocument(const QString& path, LoadedImage image);
     QString GetPathName() const { return path_; }
     QString GetTitle() const;
 

@@ -123,7 +123,7 @@ CQuarvoMainFrame::CQuarvoMainFrame(CQuarvoApp& app) : app_(app) {
     uiTimer_->setInterval(100);
     connect(uiTimer_, &QTimer::timeout, this, &CQuarvoMainFrame::refreshCommandUI);
     uiTimer_->start();
-    resize(900, 680);
+    restoreOrFitSize();
     switchMenus();
     refreshCommandUI();
 }
@@ -245,6 +245,9 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_VIEW_FULL_SCREEN, "&Full Screen", "Show the game screen alone on the whole screen")
         ->setShortcuts(
             {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    add(ID_VIEW_FULL_SCREEN_STRETCH, "&Stretch Full Screen",
+        "Fill the screen's height in full screen, not only whole multiples of the picture")
+        ->setCheckable(true);
     add(ID_WINDOW_CLOSE, "Cl&ose Window", "Close the active window")
         ->setShortcut(Qt::CTRL | Qt::Key_F4);
     add(ID_WINDOW_NEXT, "&Next Window", "Activate the next window")
@@ -320,6 +323,7 @@ void CQuarvoMainFrame::buildMenus() {
         view->addAction(actions_[ID_VIEW_ZOOM_1 + zoom]);
     }
     view->addAction(actions_[ID_VIEW_FULL_SCREEN]);
+    view->addAction(actions_[ID_VIEW_FULL_SCREEN_STRETCH]);
     auto* configuration = new QMenu(QStringLiteral("&Configuration"), this);
     QMenu* mode = configuration->addMenu(QStringLiteral("&Mode"));
     mode->addAction(actions_[ID_MODE_GAME_GEAR]);
@@ -432,6 +436,7 @@ CQuarvoChildFrame* CQuarvoMainFrame::createFrame(const CMultiDocTemplate& tmpl,
     view->OnInitialUpdate();
     frame->show();
     placeNewFrame(frame);
+    growToHoldGameScreen();
     mdi_->setActiveSubWindow(frame);
     view->widget()->setFocus();
     return frame;
@@ -541,6 +546,9 @@ void CQuarvoMainFrame::onCommand(int id) {
         case ID_VIEW_FULL_SCREEN:
             setFullScreen(true);
             break;
+        case ID_VIEW_FULL_SCREEN_STRETCH:
+            setFullScreenStretch(actions_[ID_VIEW_FULL_SCREEN_STRETCH]->isChecked());
+            break;
         case ID_WINDOW_ARRANGE:
             arrangeIcons();
             break;
@@ -641,6 +649,7 @@ void CQuarvoMainFrame::refreshCommandUI() {
     actions_[ID_CONFIG_MATCH_HARDWARE]->setChecked(app_.matchHardware());
     actions_[ID_CONFIG_RELOAD_WHEN_CHANGED]->setChecked(app_.reloadWhenChanged());
     actions_[ID_VIEW_ZOOM_1 + CQuarvoScreenView::zoomSetting() - 1]->setChecked(true);
+    actions_[ID_VIEW_FULL_SCREEN_STRETCH]->setChecked(CQuarvoScreenView::stretchSetting());
     actions_[ID_SOUND_OUTPUT]->setChecked(app_.soundEnabled());
     for (int k = 0; k < 4; ++k)
         actions_[ID_SOUND_VOLUME_25 + k]->setChecked(app_.soundVolume() == 25 * (k + 1));

@@ -70,18 +70,26 @@ class CQuarvoMainFrame : public QMainWindow {
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The size the window had when it last closed, else one that holds the Game Screen at its
+    // zoom with room for views beside it, within the screen.
+    void restoreOrFitSize();
+    // Grows the window (within the screen) until the Game Screen fits in the window area.
+    void growToHoldGameScreen();
     QAction* makeAction(int id, const QString& text, const QString& prompt = {});
     void buildMenus();
     // Saved states, frame advance and sound: their actions and the File menu's part.
     void addStateAndSoundActions();
     void addStateMenu(QMenu* file);
     static bool isStateCommand(int id);
-    // Moves a new window off the Game Screen when there is room beside or below it.
+    // Moves a new window off the Game Screen when there is room beside or below it (a window that
+    // can be resized narrows to fit beside it).
     void placeNewFrame(QMdiSubWindow* frame);
     void setZoom(int zoom);
     void setFullScreen(bool on);
+    void setFullScreenStretch(bool stretch);
     // Lets go of the joypad buttons the keyboard holds (the key-ups would go elsewhere).
     void releaseKeyboardPad();
     void switchMenus();

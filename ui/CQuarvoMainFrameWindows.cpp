@@ -2,6 +2,7 @@
 // go, zoom and full screen of the Game Screen, dropped files, and letting go of the joypad when
 // the window loses the keyboard.
 #include <QAction>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -19,11 +21,18 @@
 #include "ui/CQuarvoDocument.h"
 #include "ui/CQuarvoMainFrame.h"
 #include "ui/Resources.h"
+#include "ui/Settings.h"
 #include "ui/views/CQuarvoScreenView.h"
 
 namespace quarvo {
 
 using namespace res;
+
+namespace {
+const QString kGeometryKey = QStringLiteral("MainWindow/Geometry");
+// Beside the Game Screen, room for a register or listing window.
+constexpr int kViewsRoom = 480;
+}  // namespace
 
 QList<QAction*> CQuarvoMainFrame::rebuildWindowList() {
     for (QAction* a : windowList_) {
@@ -65,9 +74,47 @@ bool fixedSize(const QWidget* w) {
 }
 }  // namespace
 
+void CQuarvoMainFrame::restoreOrFitSize() {
+    const QByteArray saved = quarvoSettings().value(kGeometryKey).toByteArray();
+    if (!saved.isEmpty() && restoreGeometry(saved)) return;
+    const int zoom = CQuarvoScreenView::zoomSetting();
+    // The Game Screen's frame and the window's menu, bars and borders, estimated before they
+    // exist; growToHoldGameScreen corrects it once the Game Screen is there.
+    QSize wanted(256 * zoom + 4 + 16 + kViewsRoom, 192 * zoom + 4 + 40 + 120);
+    if (const QScreen* display = screen()) {
+        // Most of the screen, as a debugger with many windows wants, within it.
+        const QSize available = display->availableGeometry().size();
+        wanted = wanted.expandedTo(available * 80 / 100).boundedTo(available * 95 / 100);
+    }
+    // Never below the size the window always had, which a small screen's window manager fits.
+    resize(wanted.expandedTo(QSize(900, 680)));
+}
+
+void CQuarvoMainFrame::growToHoldGameScreen() {
+    CQuarvoScreenView* view = screenViewOf(app_.document());
+    if (!view || view->isFullScreenView() || isMaximized() || isFullScreen()) return;
+    const QMdiSubWindow* game = view->GetParentFrame();
+    if (!game) return;
+    const QSize area = mdi_->viewport()->size();
+    const QSize needed(std::max(0, game->geometry().right() + 1 - area.width()),
+                       std::max(0, game->geometry().bottom() + 1 - area.height()));
+    if (needed.isNull()) return;
+    QSize wanted = size() + needed;
+    if (const QScreen* display = screen())
+        wanted = wanted.boundedTo(display->availableGeometry().size());
+    resize(wanted.expandedTo(size()));
+}
+
+void CQuarvoMainFrame::closeEvent(QCloseEvent* event) {
+    quarvoSettings().setValue(kGeometryKey, saveGeometry());
+    QMainWindow::closeEvent(event);
+}
+
 void CQuarvoMainFrame::setZoom(int zoom) {
     CQuarvoScreenView::setZoomSetting(zoom);
     if (CQuarvoScreenView* screen = screenViewOf(app_.document())) screen->setZoom(zoom);
+    // A larger picture would otherwise hide behind the area's scroll bars.
+    growToHoldGameScreen();
 }
 
 void CQuarvoMainFrame::setFullScreen(bool on) {
@@ -78,6 +125,11 @@ void CQuarvoMainFrame::setFullScreen(bool on) {
         }
     }
     if (screen) screen->setFullScreenView(on);
+}
+
+void CQuarvoMainFrame::setFullScreenStretch(bool stretch) {
+    CQuarvoScreenView::setStretchSetting(stretch);
+    if (CQuarvoScreenView* screen = screenViewOf(app_.document())) screen->update();
 }
 
 void CQuarvoMainFrame::releaseKeyboardPad() {
@@ -107,21 +159,28 @@ void CQuarvoMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CQuarvoMainFrame::placeNewFrame(QMdiSubWindow* frame) {
-    CQuarvoScreenView* screen = screenViewOf(app_.document());
-    if (!screen || !screen->GetParentFrame() || screen->GetParentFrame() == frame) return;
-    const QRect game = screen->GetParentFrame()->geometry();
-    QRect place = frame->geometry();
-    if (!place.intersects(game)) return;
     const QRect area = mdi_->viewport()->rect();
-    // Beside the screen if there is room, else below it, else where the area leaves most room.
-    if (game.right() + 1 + place.width() <= area.width()) {
-        place.moveTo(game.right() + 1, std::max(0, game.top()));
-    } else if (game.bottom() + 1 + place.height() <= area.height()) {
-        place.moveTo(std::max(0, game.left()), game.bottom() + 1);
-    } else {
-        return;
+    QRect place = frame->geometry();
+    // Inside the area first: the area's own cascade can push a wide window past its edge.
+    if (!fixedSize(frame)) place.setSize(place.size().boundedTo(area.size()));
+    place.moveTo(std::clamp(place.left(), 0, std::max(0, area.width() - place.width())),
+                 std::clamp(place.top(), 0, std::max(0, area.height() - place.height())));
+    CQuarvoScreenView* screen = screenViewOf(app_.document());
+    if (screen && screen->GetParentFrame() && screen->GetParentFrame() != frame) {
+        const QRect game = screen->GetParentFrame()->geometry();
+        // Off the Game Screen: beside it if there is room, else below it, else beside it
+        // narrowed (when it can be resized and keeps a useful width), else where it is.
+        const int besideWidth = area.width() - (game.right() + 1);
+        if (!place.intersects(game)) {
+        } else if (game.right() + 1 + place.width() <= area.width()) {
+            place.moveTo(game.right() + 1, std::max(0, game.top()));
+        } else if (game.bottom() + 1 + place.height() <= area.height()) {
+            place.moveTo(std::max(0, game.left()), game.bottom() + 1);
+        } else if (!fixedSize(frame) && besideWidth >= std::max(200, frame->minimumWidth())) {
+            place = QRect(game.right() + 1, std::max(0, game.top()), besideWidth, place.height());
+        }
     }
-    frame->setGeometry(place);
+    if (place != frame->geometry()) frame->setGeometry(place);
 }
 
 void CQuarvoMainFrame::tileWindows() {

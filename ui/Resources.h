@@ -105,6 +105,7 @@ inline constexpr int ID_SOUND_VOLUME_25 = 41641;  // 25, 50, 75, 100 %: 41641-41
 // Everyday commands beyond the first menus.
 inline constexpr int ID_VIEW_ZOOM_1 = 41400;  // 41400-41403: zoom 1x to 4x
 inline constexpr int ID_VIEW_FULL_SCREEN = 41404;
+inline constexpr int ID_VIEW_FULL_SCREEN_STRETCH = 41405;
 inline constexpr int ID_FILE_RELOAD = 41410;
 inline constexpr int ID_CONFIG_RELOAD_WHEN_CHANGED = 41411;
 inline constexpr int ID_CONFIG_JOYPAD_KEYS = 41412;

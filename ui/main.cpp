@@ -1,5 +1,6 @@
-// Quarvo: `Quarvo [--go] [--dap-port PORT] [IMAGE]` opens the image (suspended, or running with
-// --go), and with --dap-port also lets an editor debug it over the Debug Adapter Protocol.
+// Quarvo: `Quarvo [--go] [--follow] [--dap-port PORT] [IMAGE]` opens the image (suspended, or
+// running with --go; with --follow opened again whenever it changes on disk), and with --dap-port
+// also lets an editor debug it over the Debug Adapter Protocol.
 #include <QApplication>
 #include <QString>
 #include <cstdio>
@@ -14,11 +15,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: Quarvo [--go] [--dap-port PORT] [IMAGE]\n"
+    "Usage: Quarvo [--go] [--follow] [--dap-port PORT] [IMAGE]\n"
     "A Master System emulator and debugger.\n"
     "\n"
     "  IMAGE            a cartridge image (*.sms) to open, suspended\n"
     "  --go             start the image at once\n"
+    "  --follow         open the image again whenever it changes on disk (this run only)\n"
     "  --dap-port PORT  let a debugger attach over the Debug Adapter Protocol on\n"
     "                   127.0.0.1:PORT (0: a free port, printed)\n"
     "  --help           show this text and exit\n"
@@ -54,10 +56,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("Quarvo Version 0.02");
+            std::puts("Quarvo " KUBBO_VERSION);
             return 0;
         }
-        if (argv[i][0] == '-' && argv[i][1] != '\0' && std::strcmp(argv[i], "--go") != 0) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0' && std::strcmp(argv[i], "--go") != 0 &&
+            std::strcmp(argv[i], "--follow") != 0) {
             std::fprintf(stderr, "Quarvo: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         }

@@ -18,7 +18,7 @@ target_link_libraries(quarvo_window PUBLIC quarvo_session quarvo_dap common_file
 target_include_directories(quarvo_window PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(Quarvo ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-target_link_libraries(Quarvo PRIVATE quarvo_window)
+target_link_libraries(Quarvo PRIVATE quarvo_window kubbo_version)
 # The program's own icon for its windows (instead of the toolkit's logo).
 qt_add_resources(quarvo_window quarvo_icons PREFIX /icons BASE ${CMAKE_SOURCE_DIR}/data/icons
   FILES ${CMAKE_SOURCE_DIR}/data/icons/quarvo-16.png ${CMAKE_SOURCE_DIR}/data/icons/quarvo-32.png

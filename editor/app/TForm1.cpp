@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QProcess>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -94,7 +95,16 @@ TForm1::TForm1(QWidget* parent)
     showState();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The Quarvo that plays our scratch image goes with it: the image is removed right after.
+    if (quarvo_ && quarvo_->state() != QProcess::NotRunning) {
+        quarvo_->terminate();
+        if (!quarvo_->waitForFinished(2000)) {
+            quarvo_->kill();
+            quarvo_->waitForFinished(1000);
+        }
+    }
+}
 
 void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs) {
     dialogs_ = std::move(dialogs);

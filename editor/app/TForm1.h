@@ -7,6 +7,7 @@
 
 class QAction;
 class QButtonGroup;
+class QProcess;
 class QTemporaryDir;
 class QCheckBox;
 class QFrame;
@@ -38,6 +39,8 @@ class TForm1 : public QWidget {
     // When the levels are unsaved, asks whether to save them first; false when the user cancels
     // (or the save did not happen), and nothing may then be thrown away.
     bool maySaveChanges();
+    // Loads the library named on the command line, as Load library does once its file is chosen.
+    void openLibrary(const QString& path);
 
     // Edit > Undo (Ctrl+Z), Edit > Redo (Ctrl+Y, Ctrl+Shift+Z) and Play in Quarvo (F5); the
     // window's menu shows them, and their shortcuts work on the form alone as well.
@@ -139,8 +142,10 @@ class TForm1 : public QWidget {
     std::array<QRadioButton*, 8> enemyButtons_;  // in the order of the model's enemy kinds
     std::unique_ptr<FileDialogs> dialogs_;
     bool activated_ = false;
-    std::unique_ptr<QTemporaryDir> playDir_;  // the images given to Quarvo, removed at exit
-    int plays_ = 0;
+    std::unique_ptr<QTemporaryDir> playDir_;  // the image given to Quarvo, removed at exit
+    // The Quarvo that Play started: while it runs, Play rewrites its image and it reloads it;
+    // it ends with kubboedit.
+    QProcess* quarvo_ = nullptr;
 };
 
 }  // namespace kubbo

@@ -252,6 +252,10 @@ void TForm1::BtnLoadClick() {
     if (!maySaveChanges()) return;
     const QString path = askFile(kOpenDialog1);
     if (path.isEmpty()) return;
+    openLibrary(path);
+}
+
+void TForm1::openLibrary(const QString& path) {
     const FileResult result = model_->BtnLoadClick(QFile::encodeName(path).toStdString());
     DrawLevel();
     if (!result.ok) showMessage(this, QString::fromStdString(result.error));
@@ -342,8 +346,9 @@ void TForm1::PlayClick() {
         playDir_.reset();
         return;
     }
-    // A new name each time: a Quarvo still running keeps the image it was given.
-    const QString image = playDir_->filePath(QStringLiteral("levels-%1.sms").arg(++plays_));
+    // One image: the Quarvo started for it follows it, so a second Play shows the new levels in
+    // the same window instead of starting another Quarvo.
+    const QString image = playDir_->filePath(QStringLiteral("levels.sms"));
     const SmsResult result = model_->writePlayImage(QFile::encodeName(image).toStdString());
     showState();
     if (result != SmsResult::Saved) {
@@ -351,7 +356,12 @@ void TForm1::PlayClick() {
             showMessage(this, QString::fromStdString(model_->errorText() + "\n" + reason));
         return;
     }
-    if (!QProcess::startDetached(quarvo, {QStringLiteral("--go"), image}))
+    if (quarvo_ && quarvo_->state() != QProcess::NotRunning) return;  // it reloads by itself
+    if (!quarvo_) quarvo_ = new QProcess(this);
+    // Quarvo's own messages still reach the terminal kubboedit was started from.
+    quarvo_->setProcessChannelMode(QProcess::ForwardedChannels);
+    quarvo_->start(quarvo, {QStringLiteral("--go"), QStringLiteral("--follow"), image});
+    if (!quarvo_->waitForStarted(5000))
         showMessage(this, QStringLiteral("Cannot start %1.").arg(quarvo));
 }
 

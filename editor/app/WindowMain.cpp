@@ -2,13 +2,15 @@
 #include "editor/app/WindowMain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
 #include "editor/app/EditorWindow.h"
+#include "editor/app/TForm1.h"
 
 namespace kubbo {
 
-int runWindow(int argc, char** argv) {
+int runWindow(int argc, char** argv, const char* library) {
     QApplication application(argc, argv);
     // The application's own title; the window keeps its caption "The Kubbo Editor".
     QApplication::setApplicationName(QStringLiteral("Kubbo Editer"));
@@ -18,6 +20,7 @@ int runWindow(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
     EditorWindow window;
     window.show();
+    if (library != nullptr) window.form()->openLibrary(QFile::decodeName(library));
     return QApplication::exec();
 }
 

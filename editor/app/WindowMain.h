@@ -3,6 +3,7 @@
 
 namespace kubbo {
 
-int runWindow(int argc, char** argv);
+// library: a level library to load into the window first (empty: none).
+int runWindow(int argc, char** argv, const char* library = nullptr);
 
 }  // namespace kubbo

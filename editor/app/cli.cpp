@@ -81,13 +81,19 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
 
 }  // namespace
 
+bool isLibraryArgument(const std::string& argument) {
+    return !argument.empty() && argument[0] != '-' && argument != "dump" &&
+           argument != "resave" && argument != "export-sms";
+}
+
 void printUsage(std::ostream& out) {
     out << "usage: kubboedit                 open the editor window\n"
+           "       kubboedit LIB             open the editor window with the library\n"
            "       kubboedit dump LIB        print every level of the library\n"
            "       kubboedit resave LIB OUT [--shuffle-levels] [--seed N]\n"
            "       kubboedit export-sms LIB OUT [--first N] [--original PATH] [--shuffle-levels] "
            "[--shuffle-dice] [--seed N]\n"
-           "       kubboedit --help\n"
+           "       kubboedit --help | --version\n"
            "--seed N repeats a shuffle exactly; without it the shuffles are seeded from the "
            "clock.\n";
 }
@@ -95,6 +101,10 @@ void printUsage(std::ostream& out) {
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         printUsage(out);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "kubboedit " << KUBBO_VERSION << "\n";
         return 0;
     }
     Options o;

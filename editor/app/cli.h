@@ -16,4 +16,7 @@ int runCommandLine(int argc, char** argv);
 
 void printUsage(std::ostream& out);
 
+// The one argument of `kubboedit LIB`: neither a command nor an option.
+bool isLibraryArgument(const std::string& argument);
+
 }  // namespace kubbo

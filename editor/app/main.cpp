@@ -8,6 +8,10 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifdef KUBBO_WITH_WINDOW
+    // `kubboedit LIB`, as a file manager starts it: the window with that library.
+    if (argc == 2 && kubbo::isLibraryArgument(argv[1])) return kubbo::runWindow(argc, argv, argv[1]);
+#endif
     if (argc > 1) return kubbo::runCommandLine(argc, argv);
 #ifdef KUBBO_WITH_WINDOW
     return kubbo::runWindow(argc, argv);

@@ -67,6 +67,21 @@ void EditorModel::loadLibraryBytes(std::span<const std::uint8_t> file) {
     history_.clear();
 }
 
+int EditorModel::levelsLeftOut() const {
+    int count = 0;
+    for (int k = 1; k <= levelCount_; ++k) {
+        if (store_->dice(k).Count >= 1) continue;
+        const TMap& map = store_->map(k);
+        for (int i = 0; i < kCellCount; ++i) {
+            if (map.at(i) != kCodeEmpty && map.at(i) != kCodeReserved) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 FileResult EditorModel::BtnSaveClick(const std::string& path) {
     error_.clear();
     setProgress(true, 0);
@@ -76,6 +91,12 @@ FileResult EditorModel::BtnSaveClick(const std::string& path) {
         keepBackup(path, result.error) && replaceFile(path, libraryBytes(order), result.error);
     if (result.ok) history_.markClean();
     setProgress(false, 0);
+    // The file holds only levels with dice: say what it left behind, so walls drawn on a level
+    // without dice are not taken for saved.
+    if (const int left = levelsLeftOut(); result.ok && left > 0) {
+        error_ = left == 1 ? "1 level was not saved: it has no dice."
+                           : std::to_string(left) + " levels were not saved: they have no dice.";
+    }
     return result;
 }
 

@@ -158,8 +158,11 @@ class EditorModel {
     bool canRedo() const { return history_.canRedo(); }
     const std::string& undoName() const { return history_.undoName(); }
     const std::string& redoName() const { return history_.redoName(); }
-    // The levels differ from those of the last library saved or loaded.
-    bool modified() const { return !history_.isClean(); }
+    // The levels differ from those of the last library saved or loaded, or hold drawn levels
+    // that a save leaves out of the library for having no dice (so closing still asks).
+    bool modified() const { return !history_.isClean() || levelsLeftOut() > 0; }
+    // Levels with something drawn on them but no die: a library save leaves them out.
+    int levelsLeftOut() const;
 
     // Writes the cartridge image Save sms would write, with the drawn level first, to a file to
     // play; it is a scratch file, so no backup is kept. Reports like BtnSaveSmsClick.

@@ -16,17 +16,14 @@ namespace kubbo {
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
                    std::size_t maxBytes = SIZE_MAX, int* errorNumber = nullptr);
 
-// Writes the bytes to a new, uniquely named file beside path and renames it over path only when
-// every byte is on disk, so a failure or a kill half-way leaves the old file as it was. The target
-// follows files::checkReplaceTarget, the rule both programs share: through a symbolic link the file
-// it names is written (created if it does not exist yet) and the link stays; a target that is not
-// a regular file (FIFO, device, directory) or that the user may not write is refused and left
-// alone. Temporary files left by earlier saves of the same
-// target that were killed are removed first. On failure returns false and an error text.
+// Replaces the file through files::replaceFile, the writer both programs share (see
+// common/FileWriter.h: temporary beside the target, synced, renamed over it; links followed and
+// only a regular file the user may write replaced, as files::checkReplaceTarget says; temporaries
+// of killed earlier saves removed). On failure returns false and `Cannot write "path": reason`.
 bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
 
-// The name prefix of the temporary files replaceFile makes for a target named base; exposed so
-// that tests can recognise them.
+// The name prefix of the writer's temporaries for a target named base; exposed so that tests can
+// recognise them.
 std::string temporaryPrefix(const std::string& base);
 
 }  // namespace kubbo

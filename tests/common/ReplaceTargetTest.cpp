@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ScreenPng.h"
+#include "WavFile.h"
 #include "common/ReplaceTarget.h"
 #include "editor/core/FileIo.h"
 #include "machine/MachineState.h"
@@ -136,6 +137,11 @@ std::vector<Writer> writers() {
          [](const std::string& path) {
              const std::vector<std::uint8_t> bytes{'q', 's', 't'};
              return quarvo::writeFileReplacing(path, bytes);
+         }},
+        {"the WAV writer",
+         [](const std::string& path) {
+             const std::vector<std::int16_t> samples{1, 2, 3};
+             return quarvo::writeWavFile(path, samples, 44100);
          }},
     };
 }

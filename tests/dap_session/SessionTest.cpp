@@ -2,11 +2,15 @@
 // the stack, next, step in, step out, values, memory, disassembly, a data breakpoint), requests
 // answered while the machine runs, and requests that are wrong in every way a client can be.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "SessionRig.h"
+#include "machine/ImageFile.h"
 
 namespace quarvo {
 namespace {
@@ -148,6 +152,41 @@ TEST_F(DapSession, RequestsWhileTheMachineRunsAreAnsweredAtOnce) {
     request("setFunctionBreakpoints", {{"breakpoints", Json::array()}});
     request("continue", {{"threadId", 1}});
     EXPECT_FALSE(request("next", {{"threadId", 1}})["success"]);  // not while running
+    EXPECT_TRUE(request("pause", {{"threadId", 1}})["success"]);
+    EXPECT_EQ(waitFor("stopped")["body"]["reason"], "pause");
+}
+
+// A second launch of a file that is no image is refused naming the file, before the running
+// image is even suspended: it goes on running and answering.
+TEST_F(DapSession, ALaunchOfAFileThatIsNoImageLeavesTheRunningImageRunning) {
+    launchStopped();
+    request("configurationDone");
+    waitFor("stopped");
+    request("continue", {{"threadId", 1}});
+    ASSERT_TRUE(host.document()->IsRunning());
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quarvo-dap-refused-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::string_view reason;
+    };
+    const Case cases[] = {{"empty.sms", 0, kEmptyFileMessage},
+                          {"one-byte.sms", 1, kInvalidDataFileMessage},
+                          {"truncated.sms", 32768 - 100, kInvalidDataFileMessage},
+                          {"five-megabytes.sms", 5u << 20, kImageTooLargeMessage}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        { std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(c.size, 'x'); }
+        const Json r = request("launch", {{"program", path.string()}});
+        EXPECT_FALSE(r["success"]);
+        EXPECT_EQ(r["message"], path.string() + "\n" + std::string(c.reason));
+        EXPECT_TRUE(host.document()->IsRunning());
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(request("readMemory", {{"memoryReference", "0xC000"}, {"count", 4}})["success"]);
     EXPECT_TRUE(request("pause", {{"threadId", 1}})["success"]);
     EXPECT_EQ(waitFor("stopped")["body"]["reason"], "pause");
 }

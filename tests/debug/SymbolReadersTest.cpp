@@ -1,9 +1,12 @@
 // Symbol readers and the symbol model: each format's fixture, bad lines counted, bank-aware lookup,
 // the address-or-label parser and loading beside an image.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "debug/SymbolReaders.h"
@@ -219,6 +222,49 @@ TEST(SymbolReaders, LoadsFilesBesideTheImageAndNamesBadLines) {
     EXPECT_EQ(missing.message, "Unable to read absent.sym.");
     const SymbolLoad directory = loadSymbolFile((dir / "x.map").string(), table);
     EXPECT_FALSE(directory.ok);
+    fs::remove_all(dir);
+}
+
+// What a load says of a file it cannot use, and of one that gives nothing; none of them waits.
+TEST(SymbolReaders, LoadMessagesSayWhatHappened) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("quarvo-symbol-messages-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.map");
+    ASSERT_EQ(::mkfifo((dir / "fifo.sym").c_str(), 0600), 0);
+    std::ofstream(dir / "huge.cdb").close();
+    fs::resize_file(dir / "huge.cdb", (64u << 20) + 1);  // sparse: no disk used
+    {
+        std::mt19937 random(29);
+        std::string bytes(1u << 20, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        std::ofstream(dir / "random.map", std::ios::binary) << bytes;
+    }
+    std::ofstream(dir / "empty.lbl").close();
+    std::ofstream(dir / "good.lbl") << "main:\tequ $0100\n";
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"absent.sym", false, "Unable to read absent.sym."},
+        {"folder.map", false, "folder.map is a folder."},
+        {"fifo.sym", false, "fifo.sym is not a regular file."},
+        {"huge.cdb", false, "huge.cdb: the file is over 64 MB."},
+        {"random.map", true, "Nothing understood in random.map."},
+        {"empty.lbl", true, "Nothing understood in empty.lbl."},
+        {"good.lbl", true, ""},
+    };
+    ::alarm(20);  // a load that waits on the FIFO fails the test instead of stalling the run
+    for (const Case& c : cases) {
+        SymbolTable table;
+        const SymbolLoad load = loadSymbolFile((dir / c.name).string(), table);
+        EXPECT_EQ(load.ok, c.ok) << c.name;
+        EXPECT_EQ(load.message, c.message) << c.name;
+    }
+    ::alarm(0);
     fs::remove_all(dir);
 }
 

@@ -297,6 +297,9 @@ TEST_F(CommandLine, FailuresAndBadArguments) {
     const Outcome help = kubboedit("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("export-sms LIB OUT"), std::string::npos);
+    const Outcome version = kubboedit("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kubboedit " KUBBO_VERSION "\n");
 }
 
 }  // namespace

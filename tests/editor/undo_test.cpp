@@ -208,6 +208,44 @@ TEST(Undo, ModifiedFollowsTheLastSaveOrLoad) {
     EXPECT_FALSE(m->canRedo());
 }
 
+TEST(Undo, DrawnLevelsWithoutDiceStayUnsavedAndTheSaveSaysSo) {
+    ScratchDir dir;
+    const std::string lib = dir.path("a.lib");
+    auto m = makeModel();
+    place(*m, DrawMode::Wall, 9, 9);
+    ASSERT_TRUE(m->BtnSaveClick(lib).ok);
+    // The file holds no level: the walls are still only in the editor.
+    EXPECT_TRUE(m->modified());
+    EXPECT_EQ(m->errorText(), "1 level was not saved: it has no dice.");
+
+    placeDie(*m, EnemyKind::Denden, 2, 3);
+    ASSERT_TRUE(m->BtnSaveClick(lib).ok);
+    EXPECT_FALSE(m->modified());
+    EXPECT_EQ(m->errorText(), "");
+
+    // Empty levels (and the start area every level has) are nothing to lose.
+    m->BtnNewLevClick();
+    m->BtnNewLevClick();
+    ASSERT_TRUE(m->BtnSaveClick(lib).ok);
+    EXPECT_FALSE(m->modified());
+    EXPECT_EQ(m->errorText(), "");
+    m->setSelectedItem(1);
+    m->BtnDrawClick();
+    place(*m, DrawMode::Block, 4, 4);
+    m->setSelectedItem(2);
+    m->BtnDrawClick();
+    place(*m, DrawMode::Wall, 5, 5);
+    ASSERT_TRUE(m->BtnSaveClick(lib).ok);
+    EXPECT_TRUE(m->modified());
+    EXPECT_EQ(m->errorText(), "2 levels were not saved: they have no dice.");
+    m->BtnClearClick();  // level 3
+    m->setSelectedItem(1);
+    m->BtnDrawClick();
+    m->BtnClearClick();
+    ASSERT_TRUE(m->BtnSaveClick(lib).ok);
+    EXPECT_FALSE(m->modified());
+}
+
 // Random edits of every kind, with refusals, selections and memorizing in between.
 void randomEdit(EditorModel& m, std::mt19937& rng) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };

@@ -120,6 +120,21 @@ TEST_F(LibraryFiles, LoadReplacesTheLevelsAndDrawsLevelOne) {
     EXPECT_EQ(form->Panel1->caption(idx(12, 21)), QStringLiteral("1"));
 }
 
+TEST_F(LibraryFiles, ALibraryNamedOnTheCommandLineOpensWithoutADialog) {
+    write(path("in.lib"), kDendenRecord + kWallBlockCrocRecord);
+    form->openLibrary(path("in.lib"));
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Levels->count(), 2 + 32);
+    EXPECT_EQ(form->Panel1->caption(idx(1, 0)), QStringLiteral("D"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("The Kubbo Editor"));
+
+    form->openLibrary(path("missing.lib"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("missing.lib"))) << boxes[0].toStdString();
+    EXPECT_EQ(form->Levels->count(), 2 + 32);  // a file that cannot be read changes nothing
+}
+
 TEST_F(LibraryFiles, SavedLibraryLoadsBackIntoTheSamePicture) {
     click(form->Wall);
     for (int row = 5; row <= 9; ++row) clickCell(6, row);

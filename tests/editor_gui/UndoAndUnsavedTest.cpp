@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <csignal>
 
 #include "FormFixture.h"
 #include "editor/app/EditorWindow.h"
@@ -130,6 +132,19 @@ TEST_F(UndoAndUnsaved, ACancelledSaveDialogThrowsNothingAway) {
     EXPECT_EQ(dialogs->asked, QStringList{"SaveDialog1"});
 }
 
+TEST_F(UndoAndUnsaved, WallsOnALevelWithoutDiceKeepTheMarkAfterASave) {
+    drawWall(3, 4);
+    dialogs->answers = {path("a.lib")};
+    click(form->BtnSave);
+    EXPECT_TRUE(QFile::exists(path("a.lib")));
+    EXPECT_EQ(form->PnlError->text(), QStringLiteral("1 level was not saved: it has no dice."));
+    EXPECT_EQ(form->windowTitle(), kTitle + " *");
+    saveAnswers = {SaveAnswer::Cancel};
+    click(form->BtnExit);
+    EXPECT_EQ(questions, QStringList{kQuestion});
+    EXPECT_TRUE(form->isVisible());
+}
+
 TEST_F(UndoAndUnsaved, TheWindowHasTheEditMenuAndAsksBeforeClosing) {
     EditorWindow window;
     window.show();
@@ -172,15 +187,21 @@ class PlayInQuarvo : public UndoAndUnsaved {
         qputenv("PATH", previousPath);
         UndoAndUnsaved::TearDown();
     }
-    // The stand-in copies the image it is given before Quarvo could, then records its arguments.
+    // The stand-in copies the image it is given (its last argument) before Quarvo could, counts
+    // its starts, records its arguments and its process number, and stays running as Quarvo does.
     void installStandIn() {
         QFile script(path("bin/Quarvo"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(
             "#!/bin/sh\n"
-            "cp \"$2\" \"$(dirname \"$0\")/given.sms\"\n"
-            "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-            "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
+            "bin=$(dirname \"$0\")\n"
+            "for last; do :; done\n"
+            "cp \"$last\" \"$bin/given.sms\"\n"
+            "echo started >> \"$bin/starts\"\n"
+            "echo $$ > \"$bin/pid\"\n"
+            "printf '%s\\n' \"$@\" > \"$bin/args.tmp\"\n"
+            "mv \"$bin/args.tmp\" \"$bin/args\"\n"
+            "exec sleep 60\n");
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -210,9 +231,11 @@ TEST_F(PlayInQuarvo, F5GivesQuarvoTheImageSaveSmsWrites) {
     for (int waited = 0; waited < 10000 && !QFile::exists(args); waited += 20) QTest::qWait(20);
     ASSERT_TRUE(QFile::exists(args));
     const QList<QByteArray> given = read(args).trimmed().split('\n');
-    ASSERT_EQ(given.size(), 2);
+    ASSERT_EQ(given.size(), 3);
     EXPECT_EQ(given[0], "--go");
-    EXPECT_TRUE(QFile::exists(QFile::decodeName(given[1])));  // kept while kubboedit runs
+    EXPECT_EQ(given[1], "--follow");
+    const QString image = QFile::decodeName(given[2]);
+    EXPECT_TRUE(QFile::exists(image));  // kept while kubboedit runs
     EXPECT_TRUE(boxes.empty());
 
     dialogs->answers = {path("saved.sms")};
@@ -221,9 +244,26 @@ TEST_F(PlayInQuarvo, F5GivesQuarvoTheImageSaveSmsWrites) {
     ASSERT_EQ(saved.size(), 49152);
     EXPECT_EQ(read(path("bin/given.sms")), saved);
 
-    // The scratch images go when kubboedit ends.
+    // Play again while that Quarvo runs: no second Quarvo, the image it follows holds the new
+    // levels.
+    click(form->Swab);
+    clickCell(20, 3);
+    key(Qt::Key_F5, Qt::NoModifier);
+    dialogs->answers = {path("saved2.sms")};
+    click(form->BtnSaveSms);
+    const QByteArray saved2 = read(path("saved2.sms"));
+    ASSERT_EQ(saved2.size(), 49152);
+    EXPECT_NE(saved2, saved);
+    EXPECT_EQ(read(image), saved2);
+    QTest::qWait(100);
+    EXPECT_EQ(read(path("bin/starts")), "started\n");
+
+    // The scratch image and the Quarvo playing it go when kubboedit ends.
+    const pid_t quarvo = static_cast<pid_t>(read(path("bin/pid")).trimmed().toInt());
+    ASSERT_GT(quarvo, 0);
     form.reset();
-    EXPECT_FALSE(QFile::exists(QFile::decodeName(given[1])));
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_NE(::kill(quarvo, 0), 0);
 }
 
 TEST_F(PlayInQuarvo, WithoutTheGameImageOrQuarvoItSaysWhy) {

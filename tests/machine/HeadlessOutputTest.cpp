@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "HeadlessRun.h"
 #include "ScreenPng.h"
+#include "common/FileWriter.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace quarvo {
@@ -203,6 +205,60 @@ TEST(HeadlessRunner, SymbolsNameTheStopsPlace) {
     EXPECT_NE(missing.output.find("Unable to read no.sym."), std::string::npos) << missing.output;
 }
 
+// A --symbols file that cannot be used stops the run with what is wrong with it; one that gives
+// nothing is said so, and the run goes on.
+TEST(HeadlessRunner, SymbolFilesThatGiveNothingSaySo) {
+    TempDir dir;
+    const fs::path image = dir.path / "nops.sms";
+    std::ofstream(image, std::ios::binary) << std::string(16384, '\0');
+    fs::create_directory(dir.path / "folder.sym");
+    ASSERT_EQ(::mkfifo((dir.path / "fifo.lbl").c_str(), 0600), 0);
+    std::ofstream(dir.path / "words.map") << "nothing here\nto be read as a map\n";
+    struct Case {
+        const char* file;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {{"folder.sym", 1, "quarvo-headless: folder.sym is a folder."},
+                          {"fifo.lbl", 1, "quarvo-headless: fifo.lbl is not a regular file."},
+                          {"words.map", 0, "quarvo-headless: Nothing understood in words.map."}};
+    for (const Case& c : cases) {
+        const RunResult run = runHeadless("'" + image.string() + "' --frames 1 --symbols '" +
+                                          (dir.path / c.file).string() + "'");
+        EXPECT_EQ(run.status, c.status) << c.file << ": " << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.file << ": " << run.output;
+    }
+}
+
+// A run killed while it wrote its files left temporaries beside them; the next run that writes
+// the same files removes those, and nothing else.
+TEST(HeadlessRunner, ARunRemovesTemporariesKilledRunsLeftBesideItsFiles) {
+    TempDir dir;
+    const fs::path image = dir.path / "nops.sms";
+    std::ofstream(image, std::ios::binary) << std::string(16384, '\0');
+    std::vector<std::string> expected = {"nops.sms"};
+    std::vector<std::string> dead, kept;
+    for (const char* target : {"screen.png", "sound.wav", "game.qst"}) {
+        expected.push_back(target);
+        dead.push_back(files::temporaryPrefix(target) + "Xy12Zq");
+        // The user's own files, however alike, stay.
+        kept.push_back(std::string(".") + target + ".ab12cd");
+        kept.push_back(files::temporaryPrefix(target) + "notours");
+    }
+    for (const std::string& name : dead) std::ofstream(dir.path / name) << std::string(4096, 'x');
+    for (const std::string& name : kept) std::ofstream(dir.path / name) << "mine";
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    const RunResult run = runHeadless("'" + image.string() + "' --frames 2 --png '" +
+                                      (dir.path / "screen.png").string() + "' --wav '" +
+                                      (dir.path / "sound.wav").string() + "' --save-state '" +
+                                      (dir.path / "game.qst").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
 TEST(HeadlessRunner, LoadFailuresNameThePathAndTheReason) {
     TempDir dir;
     const fs::path fifo = dir.path / "fifo.sms";
@@ -214,9 +270,19 @@ TEST(HeadlessRunner, LoadFailuresNameThePathAndTheReason) {
         int status;
         const char* reason;
     };
+    const fs::path empty = dir.path / "empty.sms";
+    { std::ofstream(empty, std::ios::binary); }
+    const fs::path text = dir.path / "notes.txt";
+    { std::ofstream(text) << "not an image\n"; }
+    const fs::path large = dir.path / "large.sms";
+    { std::ofstream(large, std::ios::binary); }
+    fs::resize_file(large, 5u << 20);
     const Case cases[] = {{dir.path / "missing.sms", 1, "No such file or directory"},
                           {dir.path, 1, "Is a directory"},
                           {fifo, 1, "not a regular file"},
+                          {empty, 1, "The file is empty"},
+                          {text, 1, "Invalid data file."},
+                          {large, 1, "This image is too large"},
                           {padded, 0, "were skipped as a header"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());

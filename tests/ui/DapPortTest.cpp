@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <chrono>
 
 #include "QuarvoFixture.h"
 #include "dap/MessageReader.h"
+#include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "ui/CQuarvoDapServer.h"
 #include "ui/core/CommandIds.h"
@@ -90,6 +92,41 @@ TEST_F(DapPort, AttachWithoutAnImageIsRefused) {
     const Json r = request("attach");
     EXPECT_FALSE(r["success"]);
     EXPECT_EQ(r["message"], "No image is open");
+}
+
+// A launch of a file that is no image leaves the window's running image to the client: it is
+// refused naming the file, and the client may attach to what still runs.
+TEST_F(DapPort, LaunchOfAFileThatIsNoImageKeepsTheRunningImage) {
+    const QString kept = writeFile(QStringLiteral("kept.sms"), test::counterImage());
+    CQuarvoDocument* const running = open(kept);
+    ASSERT_NE(running, nullptr);
+    command(ID_DEBUG_GO);
+    request("initialize", {{"adapterID", "quarvo"}});
+    const std::string text = "HOME=/root\nPATH=/usr/bin\n";
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"empty.sms", {}, kEmptyFileMessage},
+        {"one-byte.sms", {0x00}, kInvalidDataFileMessage},
+        {"environment", {text.begin(), text.end()}, kInvalidDataFileMessage},
+        {"five-megabytes.sms", std::vector<std::uint8_t>(5u << 20, 0x00), kImageTooLargeMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QString::fromLatin1(c.name), c.bytes);
+        const Json r = request("launch", {{"program", path.toStdString()}});
+        EXPECT_FALSE(r["success"]);
+        EXPECT_EQ(r["message"],
+                  QFileInfo(path).canonicalFilePath().toStdString() + "\n" + std::string(c.reason));
+        EXPECT_EQ(document(), running);
+        ASSERT_NE(document(), nullptr);
+        EXPECT_TRUE(document()->IsRunning());
+    }
+    EXPECT_TRUE(request("attach")["success"]);
+    EXPECT_TRUE(server->hasClient());
 }
 
 TEST_F(DapPort, AttachABreakpointTheWindowShowsAndStopsBothWays) {

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "machine/ImageFile.h"
 #include "machine/Machine.h"
 #include "ui/ImageWatcher.h"
+#include "ui/Settings.h"
 #include "ui/JoypadKeys.h"
 #include "ui/Resources.h"
 #include "ui/views/CJoypadKeysDialog.h"
@@ -153,12 +155,76 @@ TEST_F(Everyday, FullScreenShowsThePictureAloneAndEscapeComesBack) {
     EXPECT_FALSE(view->isWindow());
     EXPECT_TRUE(frameWindow->isAncestorOf(view));
     EXPECT_EQ(view->size(), QSize(260, 196));
+    // The Game Screen comes back exactly as it was, at every zoom, whichever key leaves.
+    for (int zoom : {1, 3}) {
+        SCOPED_TRACE(zoom);
+        command(ID_VIEW_ZOOM_1 + zoom - 1);
+        QCoreApplication::processEvents();
+        const QRect before = frameWindow->geometry();
+        for (bool escape : {true, false}) {
+            command(ID_VIEW_FULL_SCREEN);
+            ASSERT_TRUE(view->isFullScreenView());
+            if (escape) {
+                QTest::keyClick(view, Qt::Key_Escape);
+            } else {
+                QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(view->isFullScreenView());
+            EXPECT_TRUE(view->isVisible());
+            EXPECT_EQ(frameWindow->geometry(), before);
+            EXPECT_EQ(view->size(), QSize(256 * zoom + 4, 192 * zoom + 4));
+        }
+    }
+    command(ID_VIEW_ZOOM_1);
     // Closing the image while full screen takes the view along.
     command(ID_VIEW_FULL_SCREEN);
     QPointer<CQuarvoScreenView> alone(view);
     app->closeDocument();
     QCoreApplication::processEvents();
     EXPECT_TRUE(alone.isNull());
+}
+
+TEST(FullScreenPicture, WholeMultiplesUnlessStretched) {
+    struct Case {
+        QSize area;
+        bool stretch;
+        QRect picture;
+    };
+    const Case cases[] = {
+        {{1600, 1200}, false, {32, 24, 1536, 1152}},  // 6x, not 6.25x
+        {{1920, 1080}, false, {320, 60, 1280, 960}},   // the height decides
+        {{1280, 1024}, false, {0, 32, 1280, 960}},
+        {{200, 100}, false, {-28, -46, 256, 192}},     // never below 1x
+        {{1600, 1200}, true, {0, 0, 1600, 1200}},
+        {{1920, 1080}, true, {240, 0, 1440, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.width() * 10 + c.stretch);
+        EXPECT_EQ(CQuarvoScreenView::fullScreenPicture(c.area, c.stretch), c.picture);
+    }
+}
+
+TEST_F(Everyday, FollowReloadsTheImageItWasStartedWithWithoutTheSetting) {
+    const QString path = writeFile(QStringLiteral("played.sms"), counterImage());
+    app.reset();
+    app = std::make_unique<CQuarvoApp>();
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("--go"), QStringLiteral("--follow"), path}));
+    ASSERT_NE(document(), nullptr);
+    EXPECT_FALSE(app->reloadWhenChanged());
+    const QPointer<CQuarvoDocument> before(document());
+    auto next = counterImage();
+    next[0x7FF0] = 0x5A;
+    // Replaced whole, as kubboedit writes it: a new file renamed over the old one.
+    const QString written = writeFile(QStringLiteral("played.new"), next);
+    std::filesystem::rename(written.toStdString(), path.toStdString());
+    ASSERT_TRUE(waitFor([&] { return document() && before.isNull(); }));
+    std::uint8_t marker = 0;
+    document()->reader().readMemory(&marker, 0x7FF0, 1);
+    EXPECT_EQ(marker, 0x5A);
+    EXPECT_TRUE(document()->IsRunning());
+    EXPECT_FALSE(
+        quarvoSettings().value(QStringLiteral("Configuration/ReloadWhenChanged"), false).toBool());
 }
 
 TEST_F(Everyday, DroppedImageFileOpens) {
@@ -218,22 +284,32 @@ TEST_F(Everyday, RebuiltImageIsReloadedWithItsBreakpointsAndRunsAgain) {
         });
     EXPECT_TRUE(kept);
 
-    // A rebuild that leaves a broken file is said after two seconds, and the image that runs stays.
+    // A rebuild that leaves a broken file is said after two seconds, in the message pane (no box
+    // out of nowhere), naming the file and the reload not done; the image that runs stays.
     command(ID_DEBUG_GO);
     const QPointer<CQuarvoDocument> running(document());
+    frame().statusBar()->clearMessage();
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(1000, '\xFF'));
     }
-    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid data file.")});
+    ASSERT_TRUE(waitFor([&] { return !frame().statusBar()->currentMessage().isEmpty(); },
+                        std::chrono::seconds(5)));
+    EXPECT_EQ(frame().statusBar()->currentMessage(),
+              QStringLiteral("Reload When Changed: %1 was not reloaded: Invalid data file. The "
+                             "image that is open stays as it was.")
+                  .arg(QFileInfo(path).canonicalFilePath()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_EQ(document(), running.data());
     EXPECT_TRUE(document()->IsRunning());
     suspendAndWait();
     messages.clear();
     writeFile(QStringLiteral("rebuilt.sms"), rebuilt);
     ASSERT_TRUE(waitFor([&] { return running.isNull() && document(); }));
+    EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty())
+        << frame().statusBar()->currentMessage().toStdString();
 
     // File > Reload does the same by hand, and a suspended image stays suspended.
     const QPointer<CQuarvoDocument> second(document());
@@ -306,6 +382,28 @@ TEST_F(Everyday, NewWindowsKeepOffTheGameScreenAndTheLayoutIsRestored) {
     EXPECT_EQ(frame().activeChildFrame(), screen()->GetParentFrame());
 }
 
+TEST_F(Everyday, WindowsOpenedAtTwiceTheZoomKeepOffTheGameScreen) {
+    ASSERT_NE(openImage(counterImage()), nullptr);
+    command(ID_VIEW_ZOOM_1 + 1);
+    QCoreApplication::processEvents();
+    const QRect game = screen()->GetParentFrame()->geometry();
+    for (int id : {ID_VIEW_CPU_REGISTERS, ID_VIEW_CPU_MEMORY}) {
+        SCOPED_TRACE(id);
+        command(id);
+        const QMdiSubWindow* opened = frame().mdiArea()->currentSubWindow();
+        ASSERT_NE(opened, screen()->GetParentFrame());
+        EXPECT_FALSE(opened->geometry().intersects(game));
+        EXPECT_TRUE(frame().mdiArea()->viewport()->rect().contains(opened->geometry()));
+    }
+}
+
+TEST_F(Everyday, TheMainWindowKeepsItsSizeForTheNextStart) {
+    frame().resize(1010, 707);
+    frame().close();
+    CQuarvoMainFrame next(*app);
+    EXPECT_EQ(next.size(), QSize(1010, 707));
+}
+
 TEST_F(Everyday, JoypadKeysDialogRefusesConflictsAndTheViewUsesTheNewMap) {
     {
         CJoypadKeysDialog dialog(JoypadKeys{});
@@ -371,8 +469,9 @@ TEST_F(Everyday, FilesThatCannotBeImagesSaySoPlainly) {
     std::filesystem::resize_file(large.toStdString(), 257u * 16384);
     EXPECT_EQ(open(large), nullptr);
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[1], QString::fromLatin1(kImageTooLargeMessage.data(),
-                                               qsizetype(kImageTooLargeMessage.size())));
+    EXPECT_EQ(messages[1], QFileInfo(large).canonicalFilePath() + u'\n' +
+                               QString::fromLatin1(kImageTooLargeMessage.data(),
+                                                   qsizetype(kImageTooLargeMessage.size())));
 }
 
 TEST_F(Everyday, RecentEntryOfAGoneFileIsDroppedAndOpenStartsInTheLastFolder) {

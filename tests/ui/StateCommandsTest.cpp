@@ -1,7 +1,9 @@
 // Saved states, quick slots, frame advance and the sound switch through the window: the commands,
 // their keys, loading while running, refusals shown as messages with the machine unchanged.
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QStatusBar>
 #include <QTest>
 
 #include "QuarvoFixture.h"
@@ -99,6 +101,57 @@ TEST_F(StateCommands, QuickSlotsSaveAndRestoreTheWholeMachine) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("slot4")));
     EXPECT_EQ(state(), now);
+}
+
+TEST_F(StateCommands, QuickSlotsBelongToTheImageContentsNotItsName) {
+    frameAdvance();
+    QTest::keyClick(&frame(), Qt::Key_F1, Qt::ShiftModifier);
+    const QString first = app->quickSlotPath(1);
+    ASSERT_TRUE(QFile::exists(first));
+    // Another cartridge of the same name, in another folder: its slot 1 is its own, empty.
+    QDir(dir->path()).mkdir(QStringLiteral("other"));
+    auto other = counterImage();
+    other[0x7FF0] = 0x5A;
+    {
+        QFile file(dir->filePath(QStringLiteral("other/image.sms")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(other.data()), qint64(other.size()));
+    }
+    document()->RemoveView(&probe);
+    ASSERT_NE(open(dir->filePath(QStringLiteral("other/image.sms"))), nullptr);
+    document()->AddView(&probe);
+    EXPECT_NE(app->quickSlotPath(1), first);
+    QTest::keyClick(&frame(), Qt::Key_F1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages[0].toStdString().find(kStateOtherImageMessage) != std::string::npos)
+        << messages[0].toStdString();
+    EXPECT_TRUE(QFile::exists(first));
+
+    // A slot kept by the image's name (as slots used to be) is still found.
+    messages.clear();
+    frameAdvance();
+    const std::vector<std::uint8_t> saved = state();
+    QTest::keyClick(&frame(), Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_TRUE(QFile::rename(app->quickSlotPath(3),
+                              app->stateFolder + QStringLiteral("/image.sms.slot3.qst")));
+    frameAdvance();
+    QTest::keyClick(&frame(), Qt::Key_F3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(state(), saved);
+}
+
+TEST_F(StateCommands, AStateOfTheOtherProfileSaysSoInTheMessagePane) {
+    frameAdvance();
+    QTest::keyClick(&frame(), Qt::Key_F1, Qt::ShiftModifier);  // on the standard profile
+    command(ID_CONFIG_MATCH_HARDWARE);
+    command(ID_DEBUG_RESET);
+    ASSERT_EQ(document()->machine().profile(), MachineProfile::hardware);
+    QTest::keyClick(&frame(), Qt::Key_F1);
+    EXPECT_EQ(document()->machine().profile(), MachineProfile::standard);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(frame().statusBar()->currentMessage().contains(QStringLiteral("standard profile")))
+        << frame().statusBar()->currentMessage().toStdString();
+    command(ID_CONFIG_MATCH_HARDWARE);
 }
 
 TEST_F(StateCommands, DamagedStateFilesAreRefusedWithAMessageAndTheMachineUnchanged) {

@@ -57,11 +57,22 @@ TEST_F(VideoViewers, EachOpensFromItsCommandAndExportsItsPicture) {
         {res::ID_VIEW_VIDEO_PALETTE, {256, 32}, [this] {
              return openView<CQuarvoPaletteView>(res::ID_VIEW_VIDEO_PALETTE);
          }}};
+    app->mainFrame()->resize(1600, 1200);  // room for every viewer at its first zoom
+    QCoreApplication::processEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         VideoViewer* viewer = c.open();
         ASSERT_NE(viewer, nullptr);
         EXPECT_TRUE(viewer->isVisible());
+        // It opens large enough to show its whole picture and its title.
+        QCoreApplication::processEvents();
+        const auto* scroll = viewer->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GE(scroll->viewport()->width(), scroll->widget()->width());
+        EXPECT_GE(scroll->viewport()->height(), scroll->widget()->height());
+        const QWidget* frame = viewer->GetParentFrame();
+        EXPECT_GE(frame->width(),
+                  frame->fontMetrics().horizontalAdvance(frame->windowTitle()) + 80);
         const QImage image = viewer->exportImage();
         EXPECT_EQ(image.size(), c.size);
         const QString path = dir->filePath(QStringLiteral("%1.png").arg(c.command));

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const int ms = args.size() > 2 ? args[2].toInt() : 2000;
     const QString image = args.size() > 3 ? args[3] : QStringLiteral(QUARVO_DEMO_IMAGE);
     quarvo::CQuarvoApp app;
-    if (!app.InitInstance({QStringLiteral("--go"), image})) return 1;
+    if (!app.InitInstance({QStringLiteral("--go"), image}) || !app.document()) return 1;
     app.mainFrame()->resize(1100, 760);
     QTimer::singleShot(ms, [&] {
         if (args.size() > 4) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/FileWriter.h"
+
 namespace {
 
 constexpr std::size_t kBank = 0x4000;
@@ -85,11 +87,9 @@ int main(int argc, char** argv) {
     }
     image.resize((image.size() + kBank - 1) / kBank * kBank, 0xFF);
     if (image.empty()) image.resize(kBank, 0xFF);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-    if (!out) {
-        std::cerr << "ihx2sms: cannot write " << argv[2] << "\n";
+    // Through the writer every save shares: a failed or killed build leaves no half image.
+    if (const std::string reason = files::replaceFile(argv[2], image); !reason.empty()) {
+        std::cerr << "ihx2sms: cannot write " << argv[2] << ": " << reason << "\n";
         return 1;
     }
     return 0;

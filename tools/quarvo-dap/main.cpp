@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("quarvo-dap 0.1");
+            std::puts("quarvo-dap " KUBBO_VERSION);
             return 0;
         }
         std::fprintf(stderr, "quarvo-dap: unknown argument %s\n%s", argv[i], kUsage);

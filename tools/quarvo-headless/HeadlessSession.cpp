@@ -22,11 +22,9 @@ std::string HeadlessSession::open(const std::string& path) {
     LoadedImage loaded = readImageFile(path);
     headerSkipped_ = loaded.headerSkipped;
     if (!loaded.ok()) {
-        // An empty file or a header alone opens nothing and shows nothing in the emulator.
-        if (loaded.message.empty()) return std::string("Nothing to run in ") + path;
-        std::string message(loaded.message);
-        if (!loaded.detail.empty()) message += " (" + loaded.detail + ")";
-        return message;
+        // The file in parentheses, with the system's reason when it could not be read.
+        if (!loaded.detail.empty()) return std::string(loaded.message) + " (" + loaded.detail + ")";
+        return imageRefusalReason(loaded) + " (" + path + ")";
     }
     image_ = std::move(loaded.bytes);
     return start();
@@ -35,9 +33,7 @@ std::string HeadlessSession::open(const std::string& path) {
 std::string HeadlessSession::openFileBytes(const std::vector<std::uint8_t>& file) {
     LoadedImage loaded = imageFromFileBytes(file);
     headerSkipped_ = loaded.headerSkipped;
-    if (!loaded.ok()) {
-        return loaded.message.empty() ? std::string("Nothing to run") : std::string(loaded.message);
-    }
+    if (!loaded.ok()) return imageRefusalReason(loaded);
     image_ = std::move(loaded.bytes);
     return start();
 }

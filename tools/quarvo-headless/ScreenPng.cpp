@@ -2,16 +2,11 @@
 #include "ScreenPng.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <vector>
 
-#include "common/ReplaceTarget.h"
+#include "common/FileWriter.h"
 
 namespace quarvo {
 
@@ -39,58 +34,32 @@ std::string writePng(const std::string& path, const RgbPicture& picture) {
         picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
         return "no picture to write";
     }
-    const std::string failure = "cannot write " + path + ": ";
-    // The rule kubboedit's saves follow too: links lead to the file written, and only a regular
-    // file the user may write is replaced, or a new one made.
-    files::ReplaceTarget target;
-    if (const std::string reason = files::checkReplaceTarget(path, target); !reason.empty())
-        return failure + reason;
-
-    // The picture goes to a new file beside the target and is renamed over it only once complete,
-    // so a failed write never truncates or deletes what was there.
-    namespace fs = std::filesystem;
-    const fs::path output(target.path);
-    const fs::path directory = output.has_parent_path() ? output.parent_path() : fs::path(".");
-    std::string temporary = (directory / ("." + output.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return failure + std::strerror(errno);
-    // The new file gets the old one's permissions, or those a new file gets under the umask.
-    mode_t mode = static_cast<mode_t>(target.mode);
-    if (!target.exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const std::string why = std::strerror(errno);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return failure + why;
-    }
-
+    // Encoded whole in memory first, so the file writer only ever puts a finished picture in place.
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
-    std::string why;
-    if (!png_image_write_to_stdio(&image, file, 0, picture.rgb.data(), 0, nullptr)) {
-        why = image.message;
+    png_alloc_size_t size = 0;
+    std::vector<std::uint8_t> encoded;
+    if (png_image_write_get_memory_size(image, size, 0, picture.rgb.data(), 0, nullptr)) {
+        encoded.resize(size);
+        if (png_image_write_to_memory(&image, encoded.data(), &size, 0, picture.rgb.data(), 0,
+                                      nullptr))
+            encoded.resize(size);  // at most what was asked for
+        else
+            encoded.clear();
+    }
+    if (encoded.empty()) {
+        const std::string why = image.message;
         png_image_free(&image);
+        return "cannot encode " + path + ": " + why;
     }
-    if (std::fflush(file) != 0 && why.empty()) why = std::strerror(errno);
-    if (std::fclose(file) != 0 && why.empty()) why = std::strerror(errno);
-    if (why.empty() && std::rename(temporary.c_str(), target.path.c_str()) != 0) {
-        why = std::strerror(errno);
-    }
-    if (!why.empty()) {
-        ::unlink(temporary.c_str());
-        return failure + why;
-    }
-    return {};
+    // The writer both programs share: links followed, only a regular file the user may write
+    // replaced, the picture synced in a temporary beside it and renamed over it.
+    const std::string reason = files::replaceFile(path, encoded);
+    return reason.empty() ? reason : "cannot write " + path + ": " + reason;
 }
 
 std::string readPng(const std::string& path, RgbPicture& picture) {

@@ -17,9 +17,10 @@ struct RgbPicture {
 // Widens each 5- and 6-bit channel to 8 bits by repeating its top bits, so white stays white.
 RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels);
 
-// Empty error on success. Writes a temporary file beside the target and renames it over it; the
-// target follows files::checkReplaceTarget (links followed, a regular file the user may write or a
-// new name in an existing folder). On failure whatever was there is left as it was.
+// Empty error on success. Encodes the picture in memory, then writes it through files::replaceFile
+// (common/FileWriter.h): links followed, a regular file the user may write or a new name in an
+// existing folder, synced in a temporary and renamed. On failure whatever was there is left as it
+// was.
 std::string writePng(const std::string& path, const RgbPicture& picture);
 std::string readPng(const std::string& path, RgbPicture& picture);
 

@@ -1,7 +1,10 @@
 // 16-bit mono PCM WAV files.
 #include "WavFile.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "common/FileWriter.h"
 
 namespace quarvo {
 
@@ -22,9 +25,36 @@ std::uint32_t get(std::span<const std::uint8_t> in, std::size_t at, int bytes) {
 }  // namespace
 
 std::vector<std::uint8_t> wavBytes(std::span<const std::int16_t> samples, int sampleRate) {
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::vector<std::uint8_t> out = wavHeader(samples.size(), sampleRate);
+    out.reserve(44 + samples.size() * 2);
+    for (std::int16_t s : samples) put(out, static_cast<std::uint16_t>(s), 2);
+    return out;
+}
+
+std::string writeWavFile(const std::string& path, std::span<const std::int16_t> samples,
+                         int sampleRate) {
+    const std::string failure = "cannot write " + path + ": ";
+    if (samples.size() > kMaxWavSamples) return failure + "the sound is too long for a WAV file";
+    // Streamed into the writer's temporary a piece at a time: a long run's sound is not copied
+    // whole once more.
+    files::ReplacingWriter writer;
+    std::string reason = writer.open(path);
+    if (reason.empty()) reason = writer.write(wavHeader(samples.size(), sampleRate));
+    std::vector<std::uint8_t> piece;
+    for (std::size_t at = 0; reason.empty() && at < samples.size(); at += 65536) {
+        piece.clear();
+        for (std::int16_t s :
+             samples.subspan(at, std::min<std::size_t>(65536, samples.size() - at)))
+            put(piece, static_cast<std::uint16_t>(s), 2);
+        reason = writer.write(piece);
+    }
+    if (reason.empty()) reason = writer.commit();
+    return reason.empty() ? reason : failure + reason;
+}
+
+std::vector<std::uint8_t> wavHeader(std::size_t sampleCount, int sampleRate) {
+    const auto dataBytes = static_cast<std::uint32_t>(sampleCount * 2);
     std::vector<std::uint8_t> out;
-    out.reserve(44 + dataBytes);
     tag(out, "RIFF");
     put(out, 36 + dataBytes, 4);
     tag(out, "WAVE");
@@ -38,7 +68,6 @@ std::vector<std::uint8_t> wavBytes(std::span<const std::int16_t> samples, int sa
     put(out, 16, 2);
     tag(out, "data");
     put(out, dataBytes, 4);
-    for (std::int16_t s : samples) put(out, static_cast<std::uint16_t>(s), 2);
     return out;
 }
 

@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
         std::fputs(kHeadlessUsage.data(), stdout);
         return 0;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::puts("quarvo-headless " KUBBO_VERSION);
+        return 0;
+    }
     std::string error;
     const auto options = parseHeadlessOptions(args, error);
     if (!options) {
@@ -93,8 +97,7 @@ int main(int argc, char** argv) {
     };
     if (!options->saveState.empty()) report(session.saveState(options->saveState));
     if (!options->wav.empty()) {
-        report(writeFileReplacing(options->wav,
-                                  wavBytes(session.sound(), SoundGenerator::kSampleRate)));
+        report(writeWavFile(options->wav, session.sound(), SoundGenerator::kSampleRate));
     }
     if (!options->png.empty()) {
         const auto& s = session.surface();

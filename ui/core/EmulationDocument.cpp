@@ -83,7 +83,10 @@ void EmulationDocument::shutDown(const std::function<void()>& late) {
 // ---- Image -------------------------------------------------------------------------------------
 
 OpenResult EmulationDocument::open(const std::string& path) {
-    LoadedImage loaded = readImageFile(path);
+    return open(path, readImageFile(path));
+}
+
+OpenResult EmulationDocument::open(const std::string& path, LoadedImage loaded) {
     if (!loaded.ok()) return {false, std::string(loaded.message)};
     keepBreakpointsAtClose();
     OpenResult result = bind(std::move(loaded.bytes));

@@ -20,6 +20,7 @@
 #include "debug/RunControl.h"
 #include "debug/SourceFiles.h"
 #include "debug/SymbolTable.h"
+#include "machine/ImageFile.h"
 #include "ui/core/AudioQueue.h"
 #include "ui/core/CommandIds.h"
 #include "ui/core/MachineReader.h"
@@ -80,6 +81,9 @@ class EmulationDocument {
     // Reads the image (the optional header dropped), binds it into the machine, self-tests and
     // resets it. The machine must not be running.
     OpenResult open(const std::string& path);
+    // The same for an image already read from path (readImageFile): a front end checks the whole
+    // file before it closes anything, and the document takes those very bytes.
+    OpenResult open(const std::string& path, LoadedImage loaded);
     OpenResult openBytes(std::vector<std::uint8_t> fileBytes);
     std::size_t imageSize() const { return m_nImageSize; }
     // The image's path as opened (empty for an image opened from bytes).

@@ -22,6 +22,7 @@ namespace quarvo {
 namespace {
 
 const QString kZoomKey = QStringLiteral("Screen/Zoom");
+const QString kStretchKey = QStringLiteral("Screen/FullScreenStretch");
 
 // QUARVO_FRAME_LOG=path: one steady-clock time (ns) per presented picture painted, for measuring
 // the pacing from outside (scripts/measure-pacing).
@@ -50,6 +51,27 @@ int CQuarvoScreenView::zoomSetting() {
 
 void CQuarvoScreenView::setZoomSetting(int zoom) {
     quarvoSettings().setValue(kZoomKey, clampZoom(zoom));
+}
+
+bool CQuarvoScreenView::stretchSetting() {
+    return quarvoSettings().value(kStretchKey, false).toBool();
+}
+
+void CQuarvoScreenView::setStretchSetting(bool stretch) {
+    quarvoSettings().setValue(kStretchKey, stretch);
+}
+
+QRect CQuarvoScreenView::fullScreenPicture(QSize area, bool stretch) {
+    QSize fitted;
+    if (stretch) {
+        fitted = QSize(256, 192).scaled(area, Qt::KeepAspectRatio);
+    } else {
+        // Whole multiples keep every machine pixel the same size on the screen.
+        const int scale = std::max(1, std::min(area.width() / 256, area.height() / 192));
+        fitted = QSize(256 * scale, 192 * scale);
+    }
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+                 fitted);
 }
 
 CQuarvoScreenView::CQuarvoScreenView(QWidget* parent) : QFrame(parent) {
@@ -108,8 +130,10 @@ void CQuarvoScreenView::setFullScreenView(bool on) {
     } else if (windowedParent_) {
         setParent(windowedParent_);
     }
-    setZoom(zoom_);
+    // Shown before the frame fits itself to it: a hidden view counts for nothing in the frame's
+    // layout, which would shrink to its title bar.
     show();
+    setZoom(zoom_);
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -117,9 +141,8 @@ QRect CQuarvoScreenView::pictureRect() const {
     if (!fullScreen_) {
         return QRect(contentsRect().topLeft(), QSize(256 * zoom_, 192 * zoom_));
     }
-    // The largest 4:3 rectangle, centred; the rest stays black.
-    const QSize fitted = QSize(256, 192).scaled(size(), Qt::KeepAspectRatio);
-    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    // The rest stays black.
+    return fullScreenPicture(size(), stretchSetting());
 }
 
 void CQuarvoScreenView::paintEvent(QPaintEvent* event) {

@@ -38,6 +38,13 @@ class CQuarvoScreenView : public QFrame, public ViewBase {
     // The picture alone on the whole screen; Escape or Alt+Enter comes back.
     bool isFullScreenView() const { return fullScreen_; }
     void setFullScreenView(bool on);
+    // Full screen fills the screen's height (pixels then differ in width by one) instead of the
+    // largest whole multiple; remembered in the settings.
+    static bool stretchSetting();
+    static void setStretchSetting(bool stretch);
+    // Where the picture goes on a full screen of `area`: centred, the largest whole multiple of
+    // 256 x 192 that fits (at least 1x), or the largest 4:3 rectangle when stretched.
+    static QRect fullScreenPicture(QSize area, bool stretch);
 
     // Lets go of every joypad button the keyboard holds.
     void releaseKeyboardPad();
@@ -50,7 +57,7 @@ class CQuarvoScreenView : public QFrame, public ViewBase {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // Where the picture goes: zoomed inside the edge, or the largest 4:3 rectangle when alone.
+    // Where the picture goes: zoomed inside the edge, or as fullScreenPicture places it.
     QRect pictureRect() const;
 
     std::uint64_t paintedFrame_ = 0;

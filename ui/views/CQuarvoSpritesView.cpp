@@ -44,8 +44,9 @@ CQuarvoSpritesView::CQuarvoSpritesView(QWidget* parent) : VideoViewer(parent) {
     table_->setIconSize(QSize(16, 32));
     table_->setMinimumWidth(360);
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { redraw(); });
-    // The table beside the picture: the picture's layout is the viewer's vertical one.
-    if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertWidget(1, table_, 1);
+    // The table above the picture, at its own height: the picture takes what is left, so it
+    // shows whole when the viewer opens at its size.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertWidget(1, table_, 0);
 }
 
 void CQuarvoSpritesView::selectSprite(int index) {

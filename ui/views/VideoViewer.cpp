@@ -2,19 +2,24 @@
 #include "ui/views/VideoViewer.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <span>
 
-#include "common/ReplaceTarget.h"
+#include "common/FileWriter.h"
 #include "machine/Machine.h"
+#include "ui/CQuarvoChildFrame.h"
 #include "ui/CQuarvoDocument.h"
 #include "ui/platform/MessageBox.h"
 
@@ -114,6 +119,32 @@ VideoViewer::VideoViewer(QWidget* parent) : QWidget(parent) {
 
 void VideoViewer::OnInitialUpdate() {
     refresh();
+    // The frame takes its first size from the hint, which only now knows the picture.
+    updateGeometry();
+    if (QWidget* frame = GetParentFrame()) frame->adjustSize();
+}
+
+QSize VideoViewer::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    // A scroll area asks for a modest fixed size whatever it holds: ask for the whole picture.
+    const int edge = 2 * scroll_->frameWidth();
+    const QSize whole = picture_->size() + QSize(edge, edge);
+    const QSize asked = scroll_->sizeHint();
+    hint += QSize(std::max(0, whole.width() - asked.width()),
+                  std::max(0, whole.height() - asked.height()));
+    if (const QWidget* frame = GetParentFrame()) {
+        // The frame's title stays readable beside its buttons.
+        hint.setWidth(
+            std::max(hint.width(), fontMetrics().horizontalAdvance(frame->windowTitle()) + 120));
+        for (const QWidget* w = frame->parentWidget(); w; w = w->parentWidget()) {
+            if (const auto* area = qobject_cast<const QMdiArea*>(w)) {
+                // Room for the frame's own border and title bar inside the area.
+                hint = hint.boundedTo(area->viewport()->size() - QSize(16, 40));
+                break;
+            }
+        }
+    }
+    return hint;
 }
 
 void VideoViewer::OnUpdate(int) {
@@ -146,21 +177,23 @@ QImage VideoViewer::exportImage() const {
 }
 
 bool VideoViewer::savePng(const QString& path) {
-    // The same rule as every other writer of a file the user named: links followed, regular
-    // files only, a read-only file left alone.
-    files::ReplaceTarget target;
-    const std::string refused = files::checkReplaceTarget(path.toStdString(), target);
+    // Encoded in memory first; then the writer every save shares puts it in place (links
+    // followed, regular files only, a read-only file left alone, synced before the rename).
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !exportImage().save(&buffer, "PNG")) {
+        showMessage(QStringLiteral("Couldn't save %1: the picture could not be encoded").arg(path),
+                    MessageIcon::Exclamation);
+        return false;
+    }
+    const std::string refused =
+        files::replaceFile(QFile::encodeName(path).toStdString(),
+                           std::span(reinterpret_cast<const std::uint8_t*>(encoded.constData()),
+                                     static_cast<std::size_t>(encoded.size())));
     if (!refused.empty()) {
         showMessage(
             QStringLiteral("Couldn't save %1: %2").arg(path, QString::fromStdString(refused)),
             MessageIcon::Exclamation);
-        return false;
-    }
-    // QSaveFile writes beside the target and renames over it only once everything is written.
-    QSaveFile file(QString::fromStdString(target.path));
-    if (!file.open(QIODevice::WriteOnly) || !exportImage().save(&file, "PNG") || !file.commit()) {
-        showMessage(QStringLiteral("Couldn't save %1: %2").arg(path, file.errorString()),
-                    MessageIcon::Exclamation);
         return false;
     }
     return true;

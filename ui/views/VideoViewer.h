@@ -44,6 +44,8 @@ class VideoViewer : public QWidget, public ViewBase {
     QString hoverText(QPoint at) const { return describe(at); }
     const video::VideoState& state() const { return state_; }
     QString infoText() const { return info_->text(); }
+    // Large enough for the whole picture and the title, as far as the main window's area allows.
+    QSize sizeHint() const override;
 
   protected:
     // Redraws the picture from state().
