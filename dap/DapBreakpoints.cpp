@@ -208,7 +208,7 @@ Json Session::sourceBreakpoints(const std::string& path, const Json& wanted) {
     }
     std::stable_sort(code.begin(), code.end(),
                      [](const CodeLine& a, const CodeLine& b) { return a.line < b.line; });
-    // Each line's entries go to the book in one change; `owner` says whose answer they make.
+    // What each line asks of the book; all of it is given in one change.
     struct Wanted {
         std::uint32_t line = 0;
         std::uint32_t file = 0;
