@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
+#include "dap/DapArguments.h"
 #include "dap/DapSession.h"
 #include "debug/BreakpointBook.h"
 #include "debug/Numbers.h"
+#include "debug/QuotedText.h"
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
 #include "ui/core/CommandIds.h"
@@ -57,15 +60,9 @@ std::optional<std::string> hitConditionText(std::string text) {
 
 }  // namespace
 
-std::optional<Session::Breakpoint> Session::addBreakpoint(std::uint8_t kind, std::uint16_t address,
-                                                          const Json& spec,
-                                                          const std::string& label,
-                                                          std::string& error) {
-    EmulationDocument* document = this->document();
-    if (!document) {
-        error = "No image is open";
-        return std::nullopt;
-    }
+std::optional<UserBreakpoint> Session::bookEntry(BreakpointKind kind, std::uint16_t address,
+                                                 const Json& spec, const std::string& label,
+                                                 std::string& error) {
     std::string condition = spec.value("condition", std::string());
     const auto hits = hitConditionText(spec.value("hitCondition", std::string()));
     if (!hits) {
@@ -74,24 +71,51 @@ std::optional<Session::Breakpoint> Session::addBreakpoint(std::uint8_t kind, std
     }
     if (!hits->empty()) condition = condition.empty() ? *hits : "(" + condition + ") && " + *hits;
     UserBreakpoint entry;
-    entry.kind = static_cast<BreakpointKind>(kind);
+    entry.kind = kind;
     entry.address = address;
-    entry.condition = condition;
+    entry.condition = std::move(condition);
     entry.label = label;
     entry.origin = "dap";
-    std::optional<std::uint32_t> id;
+    return entry;
+}
+
+std::vector<std::optional<std::uint32_t>> Session::addToBook(
+    const std::vector<UserBreakpoint>& entries, std::vector<std::string>& errors) {
+    std::vector<std::optional<std::uint32_t>> ids(entries.size());
+    errors.assign(entries.size(), std::string());
+    if (entries.empty()) return ids;
+    EmulationDocument* document = this->document();
+    if (!document) {
+        errors.assign(entries.size(), "No image is open");
+        return ids;
+    }
     const SymbolTable* table = symbols();
     BreakpointBook& book = document->breakpoints();
-    if (!document->modify([&](Machine& m) { id = book.add(m, entry, table, error); })) {
-        error = "The emulation did not answer.";
-        return std::nullopt;
+    // One change for the whole list: on a running machine each change waits for the worker.
+    if (!document->modify([&](Machine& m) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                ids[i] = book.add(m, entries[i], table, errors[i]);
+        })) {
+        errors.assign(entries.size(), "The emulation did not answer.");
     }
-    if (!id) return std::nullopt;
-    Breakpoint breakpoint;
-    breakpoint.dapId = nextBreakpointId_++;
-    breakpoint.bookIds.push_back(*id);
-    breakpoint.addresses.push_back(address);
-    return breakpoint;
+    return ids;
+}
+
+const Json& Session::breakpointList(const Json& arguments) {
+    static const Json kNone = Json::array();
+    const auto it = arguments.find("breakpoints");
+    // Not copied: a list may hold thousands of entries.
+    const Json& list = it == arguments.end() || it->is_null() ? kNone : *it;
+    if (!list.is_array()) throw ArgumentError("\"breakpoints\" must be a list.");
+    checkBreakpointCount(list.size());
+    return list;
+}
+
+void Session::checkBreakpointCount(std::size_t count) {
+    if (count > kMaxBreakpointsPerRequest)
+        throw ArgumentError("A request may set at most " +
+                            std::to_string(kMaxBreakpointsPerRequest) +
+                            " breakpoints; this one has " + std::to_string(count) + ".");
 }
 
 void Session::removeGroup(std::vector<Breakpoint>& group) {
@@ -168,56 +192,105 @@ Json Session::sourceBreakpoints(const std::string& path, const Json& wanted) {
     removeGroup(group);
     const std::vector<std::uint32_t> files = filesMatching(path);
     const int lineBase = linesStartAt1_ ? 0 : 1;
+    // The code lines of these files by line number (the table's order kept within a line), so
+    // each breakpoint finds its line by a search, not a walk of every line.
+    struct CodeLine {
+        std::uint32_t line;
+        std::uint16_t address;
+        std::uint32_t file;
+    };
+    std::vector<CodeLine> code;
+    if (table) {
+        for (const SourceLine& line : table->lines()) {
+            if (line.line != 0 && std::find(files.begin(), files.end(), line.file) != files.end())
+                code.push_back({line.line, line.address, line.file});
+        }
+    }
+    std::stable_sort(code.begin(), code.end(),
+                     [](const CodeLine& a, const CodeLine& b) { return a.line < b.line; });
+    // What each line asks of the book; all of it is given in one change.
+    struct Wanted {
+        std::uint32_t line = 0;
+        std::uint32_t file = 0;
+        std::vector<std::size_t> entries;  // indexes into `entries`
+        std::string error;
+    };
+    std::vector<Wanted> lines;
+    std::vector<UserBreakpoint> entries;
     for (const Json& spec : wanted) {
-        const auto requested =
-            static_cast<std::uint32_t>(spec.at("line").get<std::int64_t>() + lineBase);
+        const auto requested = static_cast<std::uint32_t>(
+            requiredInteger(spec, "line", 0, kMaxClientOffset) + lineBase);
+        Wanted line;
         Json answer = {{"verified", false}, {"line", requested - lineBase}};
         // The first line at or after the one asked for that has code.
-        std::uint32_t best = 0;
-        if (table) {
-            for (const SourceLine& line : table->lines()) {
-                if (std::find(files.begin(), files.end(), line.file) == files.end()) continue;
-                if (line.line >= requested && (best == 0 || line.line < best)) best = line.line;
-            }
-        }
-        if (best == 0) {
+        const auto first = std::lower_bound(
+            code.begin(), code.end(), requested,
+            [](const CodeLine& c, std::uint32_t wantedLine) { return c.line < wantedLine; });
+        if (first == code.end()) {
             answer["message"] = table ? "No code at or after this line." : "No image is open";
         } else {
+            line.line = first->line;
             std::set<std::uint16_t> places;
-            std::uint32_t file = 0;
-            for (const SourceLine& line : table->lines()) {
-                if (line.line != best ||
-                    std::find(files.begin(), files.end(), line.file) == files.end())
-                    continue;
-                if (places.size() < kMaxPlacesPerLine) places.insert(line.address);
-                file = line.file;
+            for (auto it = first; it != code.end() && it->line == first->line; ++it) {
+                if (places.size() < kMaxPlacesPerLine) places.insert(it->address);
+                line.file = it->file;
             }
-            Breakpoint combined;
-            std::string error;
+            const std::size_t mark = entries.size();
             for (std::uint16_t address : places) {
-                auto one = addBreakpoint(static_cast<std::uint8_t>(BreakpointKind::execute),
-                                         address, spec, {}, error);
-                if (!one) break;
-                combined.bookIds.push_back(one->bookIds.front());
-                combined.addresses.push_back(address);
-                combined.dapId = combined.dapId == 0 ? one->dapId : combined.dapId;
+                auto entry = bookEntry(BreakpointKind::execute, address, spec, {}, line.error);
+                if (!entry) break;
+                line.entries.push_back(entries.size());
+                entries.push_back(std::move(*entry));
             }
-            if (!error.empty()) {
-                answer["message"] = error;
-                // Keep none of a line that is only partly set.
-                std::vector<Breakpoint> partial{combined};
-                removeGroup(partial);
-            } else {
-                answer = {{"id", combined.dapId},
-                          {"verified", true},
-                          {"line", best - lineBase},
-                          {"instructionReference", hex4(combined.addresses.front())}};
-                if (Json source = sourceOf(file); !source.is_null()) answer["source"] = source;
-                group.push_back(std::move(combined));
+            if (!line.error.empty()) {
+                answer["message"] = line.error;
+                entries.resize(mark);
+                line.entries.clear();
             }
         }
+        lines.push_back(std::move(line));
         result.push_back(std::move(answer));
     }
+    std::vector<std::string> errors;
+    const auto ids = addToBook(entries, errors);
+    std::map<std::uint32_t, Json> sources;  // each file's source made once per request
+    const auto sourceCache = [&](std::uint32_t file) -> const Json& {
+        auto it = sources.find(file);
+        if (it == sources.end()) it = sources.emplace(file, sourceOf(file)).first;
+        return it->second;
+    };
+    // Keep none of a line that is only partly set.
+    std::vector<Breakpoint> partial(1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Wanted& line = lines[i];
+        if (line.entries.empty() || !line.error.empty()) continue;
+        Breakpoint combined;
+        std::string error;
+        for (std::size_t e : line.entries) {
+            if (ids[e]) {
+                combined.bookIds.push_back(*ids[e]);
+                combined.addresses.push_back(entries[e].address);
+            } else if (error.empty()) {
+                error = errors[e];
+            }
+        }
+        if (!error.empty()) {
+            result[i]["message"] = error;
+            partial.front().bookIds.insert(partial.front().bookIds.end(), combined.bookIds.begin(),
+                                           combined.bookIds.end());
+            continue;
+        }
+        combined.dapId = nextBreakpointId_++;
+        Json answer = {{"id", combined.dapId},
+                       {"verified", true},
+                       {"line", line.line - lineBase},
+                       {"instructionReference", hex4(combined.addresses.front())}};
+        if (const Json& source = sourceCache(line.file); !source.is_null())
+            answer["source"] = source;
+        result[i] = std::move(answer);
+        group.push_back(std::move(combined));
+    }
+    removeGroup(partial);
     return result;
 }
 
@@ -229,12 +302,9 @@ void Session::onSetBreakpoints(const Json& request) {
         fail(request, "setBreakpoints needs a source with a path.");
         return;
     }
-    Json wanted = args.value("breakpoints", Json::array());
-    if (!wanted.is_array()) {
-        fail(request, "\"breakpoints\" must be a list.");
-        return;
-    }
+    Json wanted = breakpointList(args);
     if (wanted.empty() && args.contains("lines") && args["lines"].is_array()) {
+        checkBreakpointCount(args["lines"].size());
         for (const Json& line : args["lines"]) wanted.push_back({{"line", line}});
     }
     // Report this file under the client's own path from now on.
@@ -267,35 +337,51 @@ void Session::reapplySourceBreakpoints() {
 
 void Session::onSetFunctionBreakpoints(const Json& request) {
     const Json& args = arguments(request);
-    const Json wanted = args.value("breakpoints", Json::array());
+    const Json& wanted = breakpointList(args);
     removeGroup(functionBreakpoints_);
     const SymbolTable* table = symbols();
     Json result = Json::array();
+    std::vector<UserBreakpoint> entries;
+    std::vector<std::size_t> owners;  // the answer each entry makes
     for (const Json& spec : wanted) {
         const std::string name = spec.at("name").get<std::string>();
         const Label* label = table ? table->find(name) : nullptr;
         Json answer = {{"verified", false}};
+        std::string error;
         if (!label) {
-            answer["message"] = "No label " + name + ".";
+            answer["message"] = "No label " + quotedText(name) + ".";
+        } else if (auto entry = bookEntry(BreakpointKind::execute, label->address, spec,
+                                          label->name, error)) {
+            owners.push_back(result.size());
+            entries.push_back(std::move(*entry));
         } else {
-            std::string error;
-            auto b = addBreakpoint(static_cast<std::uint8_t>(BreakpointKind::execute),
-                                   label->address, spec, label->name, error);
-            if (!b) {
-                answer["message"] = error;
-            } else {
-                answer = {{"id", b->dapId},
-                          {"verified", true},
-                          {"instructionReference", hex4(label->address)}};
-                if (const SourceLine* line = table->lineAt(label->address)) {
-                    answer["line"] = line->line - (linesStartAt1_ ? 0 : 1);
-                    if (Json source = sourceOf(line->file); !source.is_null())
-                        answer["source"] = source;
-                }
-                functionBreakpoints_.push_back(std::move(*b));
-            }
+            answer["message"] = error;
         }
         result.push_back(std::move(answer));
+    }
+    std::vector<std::string> errors;
+    const auto ids = addToBook(entries, errors);
+    std::map<std::uint32_t, Json> sources;  // each file's source made once per request
+    const auto sourceCache = [&](std::uint32_t file) -> const Json& {
+        auto it = sources.find(file);
+        if (it == sources.end()) it = sources.emplace(file, sourceOf(file)).first;
+        return it->second;
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Json& answer = result[owners[i]];
+        if (!ids[i]) {
+            answer["message"] = errors[i];
+            continue;
+        }
+        const std::uint16_t address = entries[i].address;
+        Breakpoint b{nextBreakpointId_++, {*ids[i]}, {address}};
+        answer = {{"id", b.dapId}, {"verified", true}, {"instructionReference", hex4(address)}};
+        if (const SourceLine* line = table->lineAt(address)) {
+            answer["line"] = line->line - (linesStartAt1_ ? 0 : 1);
+            if (const Json& source = sourceCache(line->file); !source.is_null())
+                answer["source"] = source;
+        }
+        functionBreakpoints_.push_back(std::move(b));
     }
     host_.machineChanged(HINT_STATE_CHANGED);
     respond(request, {{"breakpoints", result}});
@@ -303,30 +389,43 @@ void Session::onSetFunctionBreakpoints(const Json& request) {
 
 void Session::onSetInstructionBreakpoints(const Json& request) {
     const Json& args = arguments(request);
-    const Json wanted = args.value("breakpoints", Json::array());
+    const Json& wanted = breakpointList(args);
     removeGroup(instructionBreakpoints_);
     Json result = Json::array();
+    std::vector<UserBreakpoint> entries;
+    std::vector<std::size_t> owners;  // the answer each entry makes
     for (const Json& spec : wanted) {
         const std::string reference = spec.at("instructionReference").get<std::string>();
         const auto base = parseAddressOrLabel(reference, symbols());
         Json answer = {{"verified", false}};
+        std::string error;
         if (!base) {
-            answer["message"] = "Not an address: " + reference;
+            answer["message"] = "Not an address: " + quotedText(reference);
         } else {
-            const auto address =
-                static_cast<std::uint16_t>(*base + spec.value("offset", std::int64_t{0}));
-            std::string error;
-            auto b = addBreakpoint(static_cast<std::uint8_t>(BreakpointKind::execute), address,
-                                   spec, {}, error);
-            if (!b) {
-                answer["message"] = error;
+            // The address space wraps, as the processor's program counter does.
+            const auto address = static_cast<std::uint16_t>(
+                *base + integerArgument(spec, "offset", kMinClientOffset, kMaxClientOffset, 0));
+            if (auto entry = bookEntry(BreakpointKind::execute, address, spec, {}, error)) {
+                owners.push_back(result.size());
+                entries.push_back(std::move(*entry));
             } else {
-                answer = {
-                    {"id", b->dapId}, {"verified", true}, {"instructionReference", hex4(address)}};
-                instructionBreakpoints_.push_back(std::move(*b));
+                answer["message"] = error;
             }
         }
         result.push_back(std::move(answer));
+    }
+    std::vector<std::string> errors;
+    const auto ids = addToBook(entries, errors);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Json& answer = result[owners[i]];
+        if (!ids[i]) {
+            answer["message"] = errors[i];
+            continue;
+        }
+        const std::uint16_t address = entries[i].address;
+        Breakpoint b{nextBreakpointId_++, {*ids[i]}, {address}};
+        answer = {{"id", b.dapId}, {"verified", true}, {"instructionReference", hex4(address)}};
+        instructionBreakpoints_.push_back(std::move(b));
     }
     host_.machineChanged(HINT_STATE_CHANGED);
     respond(request, {{"breakpoints", result}});
@@ -338,8 +437,10 @@ void Session::onDataBreakpointInfo(const Json& request) {
     const SymbolTable* table = symbols();
     std::optional<std::uint16_t> address;
     std::size_t size = 1;
-    std::string what = name;
-    const std::int64_t reference = args.value("variablesReference", std::int64_t{0});
+    std::string what = quotedText(name);
+    const std::int64_t reference =
+        integerArgument(args, "variablesReference", std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max(), 0);
     if (reference >= 1000 && static_cast<std::size_t>(reference - 1000) < containers_.size()) {
         // A member or an element of a shown variable.
         const Container& container = containers_[static_cast<std::size_t>(reference - 1000)];
@@ -362,7 +463,8 @@ void Session::onDataBreakpointInfo(const Json& request) {
                 }
             }
         }
-        what = container.name + (name.front() == '[' ? "" : ".") + name;
+        what =
+            container.name + (!name.empty() && name.front() == '[' ? "" : ".") + quotedText(name);
     } else if (reference >= 1 && reference <= 3) {
         respond(request, {{"dataId", nullptr},
                           {"description", "Registers cannot be watched; use a condition."}});
@@ -389,10 +491,14 @@ void Session::onDataBreakpointInfo(const Json& request) {
 
 void Session::onSetDataBreakpoints(const Json& request) {
     const Json& args = arguments(request);
-    const Json wanted = args.value("breakpoints", Json::array());
+    const Json& wanted = breakpointList(args);
     removeGroup(dataBreakpoints_);
     Json result = Json::array();
+    std::vector<UserBreakpoint> entries;
+    std::vector<std::vector<std::size_t>> owned(wanted.size());  // each answer's entries
+    std::size_t n = 0;
     for (const Json& spec : wanted) {
+        const std::size_t index = n++;
         const std::string dataId = spec.at("dataId").get<std::string>();
         const std::string access = spec.value("accessType", std::string("write"));
         const std::size_t slash = dataId.find('/');
@@ -403,34 +509,56 @@ void Session::onSetDataBreakpoints(const Json& request) {
         Json answer = {{"verified", false}};
         if (!address || size == 0 || size > kMaxDataBytes ||
             (access != "read" && access != "write" && access != "readWrite")) {
-            answer["message"] = "Not a data breakpoint of this session: " + dataId;
+            answer["message"] = "Not a data breakpoint of this session: " + quotedText(dataId);
             result.push_back(std::move(answer));
             continue;
         }
-        Breakpoint combined;
-        combined.dapId = nextBreakpointId_++;
+        const std::size_t mark = entries.size();
         std::string error;
         for (std::size_t i = 0; i < size && error.empty(); ++i) {
             const auto at = static_cast<std::uint16_t>(*address + i);
             for (BreakpointKind kind : {BreakpointKind::read, BreakpointKind::write}) {
                 if (kind == BreakpointKind::read && access == "write") continue;
                 if (kind == BreakpointKind::write && access == "read") continue;
-                auto one = addBreakpoint(static_cast<std::uint8_t>(kind), at, spec, {}, error);
-                if (!one) break;
-                combined.bookIds.push_back(one->bookIds.front());
-                combined.addresses.push_back(at);
+                auto entry = bookEntry(kind, at, spec, {}, error);
+                if (!entry) break;
+                owned[index].push_back(entries.size());
+                entries.push_back(std::move(*entry));
             }
         }
         if (!error.empty()) {
             answer["message"] = error;
-            std::vector<Breakpoint> partial{combined};
-            removeGroup(partial);
-        } else {
-            answer = {{"id", combined.dapId}, {"verified", true}};
-            dataBreakpoints_.push_back(std::move(combined));
+            entries.resize(mark);
+            owned[index].clear();
         }
         result.push_back(std::move(answer));
     }
+    std::vector<std::string> errors;
+    const auto ids = addToBook(entries, errors);
+    std::vector<Breakpoint> partial(1);
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+        if (owned[i].empty()) continue;
+        Breakpoint combined;
+        std::string error;
+        for (std::size_t e : owned[i]) {
+            if (ids[e]) {
+                combined.bookIds.push_back(*ids[e]);
+                combined.addresses.push_back(entries[e].address);
+            } else if (error.empty()) {
+                error = errors[e];
+            }
+        }
+        if (!error.empty()) {
+            result[i]["message"] = error;
+            partial.front().bookIds.insert(partial.front().bookIds.end(), combined.bookIds.begin(),
+                                           combined.bookIds.end());
+            continue;
+        }
+        combined.dapId = nextBreakpointId_++;
+        result[i] = {{"id", combined.dapId}, {"verified", true}};
+        dataBreakpoints_.push_back(std::move(combined));
+    }
+    removeGroup(partial);
     host_.machineChanged(HINT_STATE_CHANGED);
     respond(request, {{"breakpoints", result}});
 }

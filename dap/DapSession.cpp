@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "debug/Breakpoints.h"
+#include "debug/QuotedText.h"
 #include "debug/RunControl.h"
 #include "debug/StopPlace.h"
 #include "machine/Machine.h"
@@ -18,6 +19,7 @@ namespace quarvo::dap {
 namespace {
 
 constexpr int kThreadId = 1;
+constexpr std::size_t kMaxMessageCharacters = 1000;  // an error's text, whatever it quotes
 
 // Thrown for a request whose arguments are not what the protocol says; answered as an error.
 struct BadRequest {
@@ -42,8 +44,7 @@ bool Session::receive(std::string_view bytes) {
     return !reader_.broken();
 }
 
-void Session::send(const Json& message) {
-    Json out = message;
+void Session::send(Json out) {
     out["seq"] = seq_++;
     // Replace rather than refuse bytes that are not UTF-8 (a file name from the disk).
     sender_(frame(out.dump(-1, ' ', false, Json::error_handler_t::replace)));
@@ -51,33 +52,38 @@ void Session::send(const Json& message) {
 
 void Session::respond(const Json& request, Json body) {
     Json response = {{"type", "response"},
-                     {"request_seq", request.value("seq", 0)},
+                     {"request_seq", 0},
                      {"success", true},
                      {"command", request.value("command", "")}};
+    // The client's number as it sent it: narrowing it to an int would answer another request.
+    if (const auto seq = request.find("seq"); seq != request.end() && seq->is_number_integer())
+        response["request_seq"] = *seq;
     if (!body.empty()) response["body"] = std::move(body);
-    send(response);
+    send(std::move(response));
 }
 
 void Session::fail(const Json& request, const std::string& message) {
+    // The message once: a copy in the body's error would send what it quotes twice. Client text
+    // in it is cut where it is quoted; this bounds whatever else a message may carry.
     Json response = {{"type", "response"},
                      {"request_seq", 0},
                      {"success", false},
                      {"command", ""},
-                     {"message", message},
-                     {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", false}}}}}};
+                     {"message", quotedText(message, kMaxMessageCharacters)}};
     if (request.is_object()) {
         const auto seq = request.find("seq");
         if (seq != request.end() && seq->is_number_integer()) response["request_seq"] = *seq;
         const auto command = request.find("command");
-        if (command != request.end() && command->is_string()) response["command"] = *command;
+        if (command != request.end() && command->is_string())
+            response["command"] = quotedText(command->get<std::string>());
     }
-    send(response);
+    send(std::move(response));
 }
 
 void Session::event(const char* name, Json body) {
     Json message = {{"type", "event"}, {"event", name}};
     if (!body.empty()) message["body"] = std::move(body);
-    send(message);
+    send(std::move(message));
 }
 
 void Session::output(const std::string& text, const char* category) {
@@ -169,7 +175,7 @@ void Session::dispatch(const Json& request) {
         respond(request, {{"breakpoints", Json::array()}});  // no filters are offered
         return;
     }
-    throw BadRequest{"Unknown request: " + command};
+    throw BadRequest{"Unknown request: " + quotedText(command)};
 }
 
 // ---- Helpers -----------------------------------------------------------------------------------

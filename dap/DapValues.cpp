@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dap/DapArguments.h"
 #include "dap/DapSession.h"
 #include "debug/CallStack.h"
 #include "debug/Expression.h"
+#include "debug/QuotedText.h"
 #include "debug/RunControl.h"
 #include "debug/StopPlace.h"
 #include "debug/SymbolTable.h"
@@ -30,7 +32,10 @@ constexpr std::int64_t kGlobalsReference = 4;
 constexpr std::int64_t kContainerBase = 1000;
 constexpr std::uint32_t kMaxChildren = 256;     // elements shown of a large array
 constexpr std::size_t kMaxReadBytes = 0x10000;  // the whole address space
-constexpr int kMaxInstructions = 4096;
+constexpr std::int64_t kMaxInstructions = 4096;
+// Decodes a disassembly may spend looking for where instructions start before its address: the
+// first try from 4096 instructions back needs at most 16392.
+constexpr std::int64_t kMaxBackwardDecodes = 0x10000;
 
 const Json& arguments(const Json& request) {
     static const Json kEmpty = Json::object();
@@ -258,19 +263,17 @@ void Session::onReadMemory(const Json& request) {
     const std::string reference = args.at("memoryReference").get<std::string>();
     const auto base = parseAddressOrLabel(reference, symbols());
     if (!base) {
-        fail(request, "Not an address: " + reference);
+        fail(request, "Not an address: " + quotedText(reference));
         return;
     }
     if (!document()) {
         fail(request, "No image is open");
         return;
     }
-    const std::int64_t start = *base + args.value("offset", std::int64_t{0});
-    const std::int64_t count = args.at("count").get<std::int64_t>();
-    if (count < 0) {
-        fail(request, "count must not be negative.");
-        return;
-    }
+    // Bounded so that no sum below can overflow; anything past the address space is unreadable.
+    const std::int64_t start =
+        *base + integerArgument(args, "offset", kMinClientOffset, kMaxClientOffset, 0);
+    const std::int64_t count = requiredInteger(args, "count", 0, kMaxClientOffset);
     // The processor's address space ends at 0xFFFF: what lies outside it cannot be read.
     const std::int64_t first = std::clamp<std::int64_t>(start, 0, 0x10000);
     const std::int64_t last = std::clamp<std::int64_t>(start + count, 0, 0x10000);
@@ -296,10 +299,12 @@ void Session::onWriteMemory(const Json& request) {
     const auto base = parseAddressOrLabel(reference, symbols());
     const auto data = fromBase64(args.at("data").get<std::string>());
     if (!base || !data) {
-        fail(request, !base ? "Not an address: " + reference : "The data is not base64.");
+        fail(request,
+             !base ? "Not an address: " + quotedText(reference) : "The data is not base64.");
         return;
     }
-    const std::int64_t start = *base + args.value("offset", std::int64_t{0});
+    const std::int64_t start =
+        *base + integerArgument(args, "offset", kMinClientOffset, kMaxClientOffset, 0);
     if (start < 0 || start + static_cast<std::int64_t>(data->size()) > 0x10000) {
         fail(request, "The bytes would not fit in the address space.");
         return;
@@ -343,9 +348,10 @@ void Session::onStackTrace(const Json& request) {
         places.push_back({frame.callSite, interrupt});
     }
     const Json& args = arguments(request);
-    const auto start =
-        static_cast<std::size_t>(std::max<std::int64_t>(args.value("startFrame", 0), 0));
-    const std::int64_t levels = args.value("levels", std::int64_t{0});
+    const auto start = static_cast<std::size_t>(std::max<std::int64_t>(
+        integerArgument(args, "startFrame", kMinClientOffset, kMaxClientOffset, 0), 0));
+    const std::int64_t levels =
+        integerArgument(args, "levels", kMinClientOffset, kMaxClientOffset, 0);
     Json frames = Json::array();
     for (std::size_t i = start; i < places.size(); ++i) {
         if (levels > 0 && frames.size() >= static_cast<std::size_t>(levels)) break;
@@ -511,7 +517,9 @@ void Session::onVariables(const Json& request) {
         fail(request, "No image is open");
         return;
     }
-    const std::int64_t reference = arguments(request).at("variablesReference").get<std::int64_t>();
+    const std::int64_t reference = requiredInteger(arguments(request), "variablesReference",
+                                                   std::numeric_limits<std::int64_t>::min(),
+                                                   std::numeric_limits<std::int64_t>::max());
     Json variables;
     if (reference == kRegistersReference) {
         variables = registerVariables();
@@ -529,9 +537,10 @@ void Session::onVariables(const Json& request) {
         variables = childVariables(container);
         // Clients page long arrays: "start" and "count" pick a slice of the elements.
         const Json& args = arguments(request);
-        const auto start =
-            static_cast<std::size_t>(std::max<std::int64_t>(args.value("start", 0), 0));
-        const std::int64_t count = args.value("count", std::int64_t{0});
+        const auto start = static_cast<std::size_t>(std::max<std::int64_t>(
+            integerArgument(args, "start", kMinClientOffset, kMaxClientOffset, 0), 0));
+        const std::int64_t count =
+            integerArgument(args, "count", kMinClientOffset, kMaxClientOffset, 0);
         if (start > 0 || count > 0) {
             Json slice = Json::array();
             for (std::size_t i = start; i < variables.size(); ++i) {
@@ -581,7 +590,7 @@ bool Session::setRegister(const std::string& name, std::int64_t value, std::stri
         });
         return true;
     }
-    error = name + " cannot be changed here.";
+    error = quotedText(name) + " cannot be changed here.";
     return false;
 }
 
@@ -589,7 +598,9 @@ void Session::onSetVariable(const Json& request) {
     EmulationDocument* document = suspendedDocument(request);
     if (!document) return;
     const Json& args = arguments(request);
-    const std::int64_t reference = args.at("variablesReference").get<std::int64_t>();
+    const std::int64_t reference =
+        requiredInteger(args, "variablesReference", std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max());
     const std::string name = args.at("name").get<std::string>();
     const std::string text = args.at("value").get<std::string>();
     if (reference != kRegistersReference && reference != kFlagsReference) {
@@ -607,7 +618,7 @@ void Session::onSetVariable(const Json& request) {
         value = expression->evaluate(document->machine());
     }
     if (!value) {
-        fail(request, "Not a number: " + text);
+        fail(request, "Not a number: " + quotedText(text));
         return;
     }
     std::string error;
@@ -709,17 +720,16 @@ void Session::onDisassemble(const Json& request) {
     const SymbolTable& table = document->symbols();
     const auto base = parseAddressOrLabel(reference, &table);
     if (!base) {
-        fail(request, "Not an address: " + reference);
+        fail(request, "Not an address: " + quotedText(reference));
         return;
     }
-    const std::int64_t count = args.at("instructionCount").get<std::int64_t>();
-    if (count < 0 || count > kMaxInstructions) {
-        fail(request, "instructionCount must be 0 to " + std::to_string(kMaxInstructions) + ".");
-        return;
-    }
-    const std::int64_t target = *base + args.value("offset", std::int64_t{0});
-    std::int64_t skip = args.value("instructionOffset", std::int64_t{0});
-    skip = std::clamp<std::int64_t>(skip, -kMaxInstructions, kMaxInstructions);
+    const std::int64_t count = requiredInteger(args, "instructionCount", 0, kMaxInstructions);
+    const std::int64_t target =
+        *base + integerArgument(args, "offset", kMinClientOffset, kMaxClientOffset, 0);
+    const std::int64_t instructionOffset =
+        integerArgument(args, "instructionOffset", kMinClientOffset, kMaxClientOffset, 0);
+    std::int64_t skip =
+        std::clamp<std::int64_t>(instructionOffset, -kMaxInstructions, kMaxInstructions);
     MachineReader& reader = document->reader();
     const BankView view = document->IsRunning() ? BankView{} : bankViewOf(document->machine());
     auto decode = [&](std::int64_t at) {
@@ -730,13 +740,16 @@ void Session::onDisassemble(const Json& request) {
 
     // Instructions have no marks of their own: to go back, decode forward from further back
     // until a run of instructions lands exactly on the target, and take the ones before it.
+    // A target inside an instruction is met by no run, so the decodes are counted: without a
+    // bound, 4096 instructions back would cost some fifty million of them.
     std::vector<std::int64_t> starts;
     std::int64_t from = target;
     if (skip < 0) {
         const std::int64_t wanted = -skip;
-        for (std::int64_t back = wanted * 4 + 8; back >= 0; --back) {
+        std::int64_t budget = kMaxBackwardDecodes;
+        for (std::int64_t back = wanted * 4 + 8; back >= 0 && budget > 0; --back) {
             std::vector<std::int64_t> run;
-            for (std::int64_t at = target - back; at < target;) {
+            for (std::int64_t at = target - back; at < target && budget-- > 0;) {
                 run.push_back(at);
                 at += std::max(decode(at).length, 1);
                 if (at == target) {
@@ -754,10 +767,9 @@ void Session::onDisassemble(const Json& request) {
     Json instructions = Json::array();
     // Entries before anything could be decoded (before address 0, or no run met the target).
     std::int64_t padding = 0;
-    if (args.value("instructionOffset", std::int64_t{0}) < 0)
-        padding = std::max<std::int64_t>(-args.value("instructionOffset", std::int64_t{0}) -
-                                             static_cast<std::int64_t>(starts.size()),
-                                         0);
+    if (instructionOffset < 0)
+        padding = std::max<std::int64_t>(
+            -instructionOffset - static_cast<std::int64_t>(starts.size()), 0);
     for (std::int64_t i = 0; i < padding && static_cast<std::int64_t>(instructions.size()) < count;
          ++i) {
         instructions.push_back(

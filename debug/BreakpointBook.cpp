@@ -3,6 +3,7 @@
 #include "debug/BreakpointBook.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "debug/Breakpoints.h"
@@ -106,12 +107,32 @@ std::optional<BreakpointKind> breakpointKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::uint32_t BreakpointBook::placeOf(const UserBreakpoint& breakpoint) {
+    return static_cast<std::uint32_t>(breakpoint.kind) << 16 | breakpoint.address;
+}
+
 bool BreakpointBook::bitNeeded(const UserBreakpoint& breakpoint, std::uint32_t except) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        const UserBreakpoint& other = e.breakpoint;
-        return other.id != except && other.enabled && other.kind == breakpoint.kind &&
-               other.address == breakpoint.address;
-    });
+    const auto [first, last] = byPlace_.equal_range(placeOf(breakpoint));
+    for (auto it = first; it != last; ++it) {
+        if (it->second == except) continue;
+        const auto entry = entries_.find(it->second);
+        if (entry != entries_.end() && entry->second.breakpoint.enabled) return true;
+    }
+    return false;
+}
+
+void BreakpointBook::index(const UserBreakpoint& breakpoint) {
+    byPlace_.emplace(placeOf(breakpoint), breakpoint.id);
+}
+
+void BreakpointBook::unindex(const UserBreakpoint& breakpoint) {
+    const auto [first, last] = byPlace_.equal_range(placeOf(breakpoint));
+    for (auto it = first; it != last; ++it) {
+        if (it->second == breakpoint.id) {
+            byPlace_.erase(it);
+            return;
+        }
+    }
 }
 
 std::optional<std::uint32_t> BreakpointBook::add(Machine& machine, UserBreakpoint breakpoint,
@@ -130,11 +151,11 @@ std::optional<std::uint32_t> BreakpointBook::add(Machine& machine, UserBreakpoin
         return std::nullopt;
     }
     ++revision_;
-    for (Entry& entry : entries_) {
+    const auto [first, last] = byPlace_.equal_range(placeOf(breakpoint));
+    for (auto it = first; it != last; ++it) {
+        Entry& entry = entries_.at(it->second);
         UserBreakpoint& existing = entry.breakpoint;
-        if (existing.kind != breakpoint.kind || existing.address != breakpoint.address ||
-            existing.origin != breakpoint.origin)
-            continue;
+        if (existing.origin != breakpoint.origin) continue;
         // Setting it again changes it: the newer condition, label and enabled state hold.
         const bool wasEnabled = existing.enabled;
         existing.enabled = breakpoint.enabled;
@@ -149,9 +170,11 @@ std::optional<std::uint32_t> BreakpointBook::add(Machine& machine, UserBreakpoin
     }
     breakpoint.id = nextId_++;
     breakpoint.hits = 0;
-    entries_.push_back({std::move(breakpoint), std::move(condition)});
+    const std::uint32_t id = breakpoint.id;
+    index(breakpoint);
+    entries_.emplace(id, Entry{std::move(breakpoint), std::move(condition)});
     error.clear();
-    return entries_.back().breakpoint.id;
+    return id;
 }
 
 std::uint32_t BreakpointBook::addTurnedOff(UserBreakpoint breakpoint) {
@@ -160,17 +183,19 @@ std::uint32_t BreakpointBook::addTurnedOff(UserBreakpoint breakpoint) {
     breakpoint.enabled = false;
     breakpoint.id = nextId_++;
     breakpoint.hits = 0;
-    entries_.push_back({std::move(breakpoint), std::nullopt});
-    return entries_.back().breakpoint.id;
+    const std::uint32_t id = breakpoint.id;
+    index(breakpoint);
+    entries_.emplace(id, Entry{std::move(breakpoint), std::nullopt});
+    return id;
 }
 
 bool BreakpointBook::remove(Machine& machine, std::uint32_t id) {
     std::lock_guard lock(mutex_);
-    const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [id](const Entry& e) { return e.breakpoint.id == id; });
+    const auto it = entries_.find(id);
     if (it == entries_.end()) return false;
-    const UserBreakpoint gone = std::move(it->breakpoint);
+    const UserBreakpoint gone = std::move(it->second.breakpoint);
     entries_.erase(it);
+    unindex(gone);
     ++revision_;
     if (gone.enabled && !bitNeeded(gone, gone.id))
         setBit(machine.processor(), gone.kind, gone.address, false);
@@ -179,22 +204,20 @@ bool BreakpointBook::remove(Machine& machine, std::uint32_t id) {
 
 bool BreakpointBook::setEnabled(Machine& machine, std::uint32_t id, bool enabled) {
     std::lock_guard lock(mutex_);
-    for (Entry& entry : entries_) {
-        UserBreakpoint& bp = entry.breakpoint;
-        if (bp.id != id) continue;
-        if (bp.enabled == enabled) return true;
-        // Without its program the condition would be ignored: it must be read first.
-        if (enabled && !bp.condition.empty() && !entry.condition) return false;
-        if (enabled) {
-            if (!setBit(machine.processor(), bp.kind, bp.address, true)) return false;
-        } else if (!bitNeeded(bp, bp.id)) {
-            setBit(machine.processor(), bp.kind, bp.address, false);
-        }
-        bp.enabled = enabled;
-        ++revision_;
-        return true;
+    const auto it = entries_.find(id);
+    if (it == entries_.end()) return false;
+    UserBreakpoint& bp = it->second.breakpoint;
+    if (bp.enabled == enabled) return true;
+    // Without its program the condition would be ignored: it must be read first.
+    if (enabled && !bp.condition.empty() && !it->second.condition) return false;
+    if (enabled) {
+        if (!setBit(machine.processor(), bp.kind, bp.address, true)) return false;
+    } else if (!bitNeeded(bp, bp.id)) {
+        setBit(machine.processor(), bp.kind, bp.address, false);
     }
-    return false;
+    bp.enabled = enabled;
+    ++revision_;
+    return true;
 }
 
 bool BreakpointBook::setCondition(std::uint32_t id, std::string_view text,
@@ -202,25 +225,33 @@ bool BreakpointBook::setCondition(std::uint32_t id, std::string_view text,
     std::optional<Expression> condition;
     if (!compile(text, symbols, condition, error)) return false;
     std::lock_guard lock(mutex_);
-    for (Entry& entry : entries_) {
-        if (entry.breakpoint.id != id) continue;
-        entry.breakpoint.condition = condition ? condition->text() : std::string();
-        entry.condition = std::move(condition);
-        ++revision_;
-        return true;
+    const auto it = entries_.find(id);
+    if (it == entries_.end()) {
+        error = "There is no such breakpoint.";
+        return false;
     }
-    error = "There is no such breakpoint.";
-    return false;
+    Entry& entry = it->second;
+    entry.breakpoint.condition = condition ? condition->text() : std::string();
+    entry.condition = std::move(condition);
+    ++revision_;
+    return true;
 }
 
 void BreakpointBook::syncWithMachine(Machine& machine,
                                      std::optional<std::uint16_t> transientExecute) {
     const Processor& cpu = machine.processor();
     // An enabled entry whose bit is gone was removed elsewhere.
-    const auto dropped = std::erase_if(entries_, [&](const Entry& e) {
-        const UserBreakpoint& bp = e.breakpoint;
-        return bp.enabled && !bitSet(cpu, bp.kind, bp.address);
-    });
+    bool dropped = false;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const UserBreakpoint& bp = it->second.breakpoint;
+        if (bp.enabled && !bitSet(cpu, bp.kind, bp.address)) {
+            unindex(bp);
+            it = entries_.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
     if (dropped) ++revision_;
     const auto adopt = [&](BreakpointKind kind, std::uint16_t address) {
         UserBreakpoint bp;
@@ -228,7 +259,9 @@ void BreakpointBook::syncWithMachine(Machine& machine,
         bp.address = address;
         if (bitNeeded(bp, 0)) return;
         bp.id = nextId_++;
-        entries_.push_back({std::move(bp), std::nullopt});
+        index(bp);
+        const std::uint32_t id = bp.id;
+        entries_.emplace(id, Entry{std::move(bp), std::nullopt});
         ++revision_;
     };
     for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
@@ -260,7 +293,7 @@ std::vector<UserBreakpoint> BreakpointBook::list(Machine& machine,
     syncWithMachine(machine, transientExecute);
     std::vector<UserBreakpoint> out;
     out.reserve(entries_.size());
-    for (const Entry& entry : entries_) out.push_back(entry.breakpoint);
+    for (const auto& [id, entry] : entries_) out.push_back(entry.breakpoint);
     return out;
 }
 
@@ -290,33 +323,41 @@ bool BreakpointBook::stopStands(Machine& machine) {
         default:
             return true;
     }
-    const auto distance = [&](const UserBreakpoint& bp) -> unsigned {
-        const bool fits = execute ? bp.kind == BreakpointKind::execute
-                          : memory
-                              ? bp.kind == BreakpointKind::read || bp.kind == BreakpointKind::write
-                              : isPort(bp.kind);
-        if (!fits || !bp.enabled) return span;
-        return static_cast<std::uint16_t>(bp.address - at);
-    };
+    // Execute has one kind, the others two.
+    const std::size_t kindCount = execute ? 1 : 2;
+    const std::array<BreakpointKind, 2> kinds =
+        execute  ? std::array{BreakpointKind::execute, BreakpointKind::execute}
+        : memory ? std::array{BreakpointKind::read, BreakpointKind::write}
+                 : std::array{BreakpointKind::portIn, BreakpointKind::portOut};
     std::lock_guard lock(mutex_);
     // The nearest entries are the ones met; those further on belong to the next instruction.
-    unsigned nearest = span;
-    for (const Entry& entry : entries_) nearest = std::min(nearest, distance(entry.breakpoint));
-    if (nearest == span) return true;
-    bool stands = false;
-    for (Entry& entry : entries_) {
-        UserBreakpoint& bp = entry.breakpoint;
-        if (distance(bp) != nearest) continue;
-        ++bp.hits;
-        if (!entry.condition || entry.condition->evaluate(machine, bp.hits) != 0) stands = true;
+    for (unsigned distance = 0; distance < span; ++distance) {
+        UserBreakpoint place;
+        place.address = static_cast<std::uint16_t>(at + distance);
+        bool met = false, stands = false;
+        for (std::size_t k = 0; k < kindCount; ++k) {
+            place.kind = kinds[k];
+            const auto [first, last] = byPlace_.equal_range(placeOf(place));
+            for (auto it = first; it != last; ++it) {
+                Entry& entry = entries_.at(it->second);
+                UserBreakpoint& bp = entry.breakpoint;
+                if (!bp.enabled) continue;
+                met = true;
+                ++bp.hits;
+                if (!entry.condition || entry.condition->evaluate(machine, bp.hits) != 0)
+                    stands = true;
+            }
+        }
+        if (met) return stands;
     }
-    return stands;
+    return true;
 }
 
 void BreakpointBook::removeAll(Machine& machine) {
     std::lock_guard lock(mutex_);
     if (!entries_.empty()) ++revision_;
     entries_.clear();
+    byPlace_.clear();
     // Ports first, so the memory walk leaves MAAR at 0 as Remove All always did; bits 3-6 of a
     // memory attribute and the ports' other bits stay.
     using namespace zxr::cpu;
@@ -336,18 +377,19 @@ void BreakpointBook::clear() {
     std::lock_guard lock(mutex_);
     if (!entries_.empty()) ++revision_;
     entries_.clear();
+    byPlace_.clear();
 }
 
 void BreakpointBook::resetHits() {
     std::lock_guard lock(mutex_);
-    for (Entry& entry : entries_) entry.breakpoint.hits = 0;
+    for (auto& [id, entry] : entries_) entry.breakpoint.hits = 0;
 }
 
 std::size_t BreakpointBook::followLabels(Machine& machine, const SymbolTable& symbols) {
     std::lock_guard lock(mutex_);
     Processor& cpu = machine.processor();
     std::size_t moved = 0;
-    for (Entry& entry : entries_) {
+    for (auto& [id, entry] : entries_) {
         UserBreakpoint& bp = entry.breakpoint;
         // Labels' conditions name addresses of the old build too.
         std::optional<Expression> condition;
@@ -360,7 +402,9 @@ std::size_t BreakpointBook::followLabels(Machine& machine, const SymbolTable& sy
         const auto address = static_cast<std::uint16_t>(label->address + bp.labelOffset);
         if (address == bp.address) continue;
         if (bp.enabled && !bitNeeded(bp, bp.id)) setBit(cpu, bp.kind, bp.address, false);
+        unindex(bp);
         bp.address = address;
+        index(bp);
         if (bp.enabled) setBit(cpu, bp.kind, bp.address, true);
         ++moved;
     }
@@ -370,17 +414,16 @@ std::size_t BreakpointBook::followLabels(Machine& machine, const SymbolTable& sy
 
 std::optional<UserBreakpoint> BreakpointBook::find(std::uint32_t id) const {
     std::lock_guard lock(mutex_);
-    for (const Entry& entry : entries_) {
-        if (entry.breakpoint.id == id) return entry.breakpoint;
-    }
-    return std::nullopt;
+    const auto it = entries_.find(id);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second.breakpoint;
 }
 
 std::vector<UserBreakpoint> BreakpointBook::entries() const {
     std::lock_guard lock(mutex_);
     std::vector<UserBreakpoint> out;
     out.reserve(entries_.size());
-    for (const Entry& entry : entries_) out.push_back(entry.breakpoint);
+    for (const auto& [id, entry] : entries_) out.push_back(entry.breakpoint);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,12 +93,19 @@ class BreakpointBook {
         std::optional<Expression> condition;
     };
 
+    // Where an entry stands in byPlace_: its kind and address.
+    static std::uint32_t placeOf(const UserBreakpoint& breakpoint);
     // Whether another enabled entry (not `except`) needs the same bit.
     bool bitNeeded(const UserBreakpoint& breakpoint, std::uint32_t except) const;
+    void index(const UserBreakpoint& breakpoint);
+    void unindex(const UserBreakpoint& breakpoint);
     void syncWithMachine(Machine& machine, std::optional<std::uint16_t> transientExecute);
 
     mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
+    // By id, which is also the order they were set in. Tens of thousands of entries are set and
+    // cleared in one go, so every lookup goes through a key, never a walk of the list.
+    std::map<std::uint32_t, Entry> entries_;
+    std::multimap<std::uint32_t, std::uint32_t> byPlace_;  // placeOf -> ids of the entries there
     std::uint32_t nextId_ = 1;
     std::uint64_t revision_ = 0;
 };

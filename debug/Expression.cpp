@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "debug/Numbers.h"
+#include "debug/QuotedText.h"
 #include "machine/Machine.h"
 
 namespace quarvo {
@@ -422,11 +423,11 @@ class ExpressionParser {
             std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
         if (digits.empty() || code == std::errc::invalid_argument ||
             rest != digits.data() + digits.size()) {
-            return fail("'" + std::string(token) + "' is not a number" + at(start));
+            return fail("'" + quotedText(token) + "' is not a number" + at(start));
         }
         if (code == std::errc::result_out_of_range ||
             value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return fail("'" + std::string(token) + "' is too large" + at(start));
+            return fail("'" + quotedText(token) + "' is too large" + at(start));
         }
         emit({Op::constant, 0, static_cast<std::int64_t>(value)});
         return true;
@@ -446,7 +447,7 @@ class ExpressionParser {
                 return true;
             }
         }
-        if (word.back() == '\'') return fail("unknown register '" + std::string(word) + "'");
+        if (word.back() == '\'') return fail("unknown register '" + quotedText(word) + "'");
         // A C global stands for its value; "player.x" is its member unless a label is spelled so.
         if (cVariable(word)) return postfix();
         if (const std::size_t dot = word.find('.'); dot != std::string_view::npos && dot > 0 &&
@@ -464,7 +465,7 @@ class ExpressionParser {
             emit({Op::label, 0, label->address});
             return true;
         }
-        return fail("unknown name '" + std::string(word) + "'");
+        return fail("unknown name '" + quotedText(word) + "'");
     }
 
     std::string_view text_;

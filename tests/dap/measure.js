@@ -1,7 +1,8 @@
 // The DAP figures as an editor sees them, timed in the client with performance.now(): a `next` over
 // a C line (request sent → stopped event received) and a breakpoint round trip (continue → stopped)
 // against the machine's own time for the frames it ran, counted by the C test cartridge's frame
-// interrupt (frame_count). Run through scripts/measure-dap.
+// interrupt (frame_count); and a breakpoint list at the adapter's bound set and cleared. Run
+// through scripts/measure-dap.
 'use strict';
 
 const { performance } = require('node:perf_hooks');
@@ -72,6 +73,32 @@ async function breakpointRoundTrips(session, cartridge, line, label) {
     await session.request('clear', () => dc.setBreakpointsRequest({ source: { path: cartridge.mainC }, breakpoints: [] }));
 }
 
+// A list at the adapter's per-request bound (5,000) set and cleared, each timed from the request to
+// its response, and a `threads` sent right behind each: its answer waits for whatever the request
+// left the event loop to do (the breakpoint views' refresh in the window).
+async function largeBreakpointLists(session) {
+    const dc = session.dc;
+    const list = [];
+    for (let i = 0; i < 5000; ++i) list.push({ instructionReference: `0x${i.toString(16)}` });
+    const set = [], clear = [], behindSet = [], behindClear = [];
+    for (let i = 0; i < Math.min(count, 20); ++i) {
+        for (const [breakpoints, times, behind] of [[list, set, behindSet], [[], clear, behindClear]]) {
+            const t0 = performance.now();
+            const answer = dc.customRequest('setInstructionBreakpoints', { breakpoints });
+            const threads = dc.threadsRequest();
+            await within(answer, 'setInstructionBreakpoints');
+            times.push(performance.now() - t0);
+            await within(threads, 'threads');
+            behind.push(performance.now() - t0);
+        }
+    }
+    console.log('\n5,000 instruction breakpoints, request → response (target ≤ 50 ms):');
+    show('  set', set);
+    show('  set, then threads answered', behindSet);
+    show('  clear', clear);
+    show('  clear, then threads answered', behindClear);
+}
+
 async function main() {
     const cartridge = new Cartridge();
     const window = transport === 'window' ? await startWindow(cartridge.image) : null;
@@ -108,6 +135,7 @@ async function main() {
         await breakpointRoundTrips(session, cartridge, loopLine, 'a breakpoint met again in the same frame');
         await breakpointRoundTrips(session, cartridge, cartridge.lineOf('frame_count++;'),
                                    'a breakpoint in the frame interrupt, once a frame');
+        await largeBreakpointLists(session);
     } finally {
         await session.dc.stop();
         if (window) await window.stop();

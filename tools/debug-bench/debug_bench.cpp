@@ -1,5 +1,6 @@
-// Debugger service benchmarks: breakpoint enumeration and Remove All over 65536 addresses, listing
-// decode, symbol loading, the listing's symbol lookups and a breakpoint whose condition is false.
+// Debugger service benchmarks: breakpoint enumeration and Remove All over 65536 addresses, the
+// breakpoint book filled and emptied entry by entry, listing decode, symbol loading, the listing's
+// symbol lookups and a breakpoint whose condition is false.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -208,5 +209,32 @@ void BM_SameLoopWithoutBreakpoints(benchmark::State& state) {
     for (auto _ : state) rig.frame();
 }
 BENCHMARK(BM_SameLoopWithoutBreakpoints)->Unit(benchmark::kMicrosecond);
+
+// The breakpoint book with an entry on every address: set one by one, listed (the breakpoint
+// view's walk) and removed one by one, as a client's lists and the window do. range(0) entries.
+void BM_BookSetListRemove(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    std::vector<std::uint8_t> image(32768, 0x00);
+    auto machine = std::make_unique<quarvo::Machine>();
+    machine->powerOnSelfTest(image.data(), image.size(), quarvo::Machine::kStandardConfig);
+    machine->reset();
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        quarvo::BreakpointBook book;
+        std::vector<std::uint32_t> ids;
+        std::string error;
+        for (std::uint32_t a = 0; a < count; ++a) {
+            quarvo::UserBreakpoint bp;
+            bp.address = static_cast<std::uint16_t>(a);
+            bp.origin = "dap";
+            ids.push_back(book.add(*machine, bp, nullptr, error).value_or(0));
+        }
+        listed = book.list(*machine).size();
+        for (std::uint32_t id : ids) book.remove(*machine, id);
+    }
+    if (listed != count)
+        state.SkipWithError(("listed " + std::to_string(listed) + " entries").c_str());
+}
+BENCHMARK(BM_BookSetListRemove)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
