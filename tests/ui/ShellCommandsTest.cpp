@@ -80,11 +80,12 @@ TEST_F(ShellCommands, GoRunsUntilSuspendTakesEffectAtTheNextTick) {
     // F5 again does nothing while running: the command is disabled.
     QTest::keyClick(&frame(), Qt::Key_F5);
     EXPECT_TRUE(document()->IsRunning());
+    // Nothing else refreshes the views while the machine runs: the next hint is the stop notice's.
+    const auto hintsBefore = probe.hints.size();
     command(ID_DEBUG_SUSPEND);
     // Suspend only asks: the worker stops the machine at its next tick.
     EXPECT_TRUE(document()->IsRunning());
     ASSERT_TRUE(waitFor([&] { return !document()->IsRunning(); }));
-    const auto hintsBefore = probe.hints.size();
     ASSERT_TRUE(waitFor([&] { return probe.hints.size() > hintsBefore; }));  // the stop notice
     EXPECT_EQ(probe.hints.back(), HINT_STATE_CHANGED);
     EXPECT_EQ(runState(), QStringLiteral("Suspended"));
