@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "debug/Numbers.h"
 #include "debug/QuotedText.h"
@@ -192,9 +193,15 @@ class ExpressionParser {
               place_->kind == CType::Kind::integer && place_->isSigned ? 1 : 0});
     }
 
-    // An operator needs a number: a C place becomes its value here.
+    // An operator needs a number: a C place becomes its value here. Inside a memory read's
+    // brackets it stays its address, as a label would: "word[timer+4]" is the word four bytes
+    // past timer, as conditions written before C names had values always meant.
     bool value() {
         if (!place_) return true;
+        if (addressReads_ > 0) {
+            place_.reset();
+            return true;
+        }
         if (!scalar(*place_)) {
             const std::string what = place_->kind == CType::Kind::structure ? "a structure"
                                      : place_->kind == CType::Kind::array   ? "an array"
@@ -277,7 +284,10 @@ class ExpressionParser {
         place_.reset();
         ++pos_;
         if (!enter()) return false;
+        // The index is a number, also inside a memory read's brackets.
+        const int outerReads = std::exchange(addressReads_, 0);
         const bool ok = expression(0) && value();
+        addressReads_ = outerReads;
         --nesting_;
         if (!ok) return false;
         skipSpace();
@@ -383,7 +393,9 @@ class ExpressionParser {
     bool bracketed(std::size_t from, bool word = false) {
         pos_ = from;
         if (!enter()) return false;
+        ++addressReads_;
         const bool ok = expression(0) && value();
+        --addressReads_;
         --nesting_;
         if (!ok) return false;
         skipSpace();
@@ -477,6 +489,7 @@ class ExpressionParser {
     std::vector<Step> program_;
     std::string error_;
     std::optional<CType> place_;  // the C object whose address is on top, not read yet
+    int addressReads_ = 0;        // inside "[...]": C objects are their addresses
     std::string placeText_;       // how the user wrote it, for messages
 };
 

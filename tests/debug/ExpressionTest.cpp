@@ -304,7 +304,12 @@ TEST_F(CExpressionValue, CGlobalsAreValuesOfTheirType) {
         {"lead[1].x", 9},
         {"lead", 0xC113},     // a pointer's value is the address it holds
         {"(count)", 0x1234},  // a C object in parentheses is itself, not a byte read
-        {"[count]", 0x00},    // brackets read at its value, 0x1234
+        // Inside a memory read's brackets a C object is its address, as its label always was
+        // there: conditions kept from before C names had values read what they read then.
+        {"[count]", 0x34},
+        {"[count + 2].w", 0x01FE},
+        {"word[count]", 0x1234},
+        {"[crew[delta + 3].hp].w", 300},  // the index is still a value
         {"_count", 0xC100},   // the linker's label stays an address
         {"[_count].w", 0x1234},
         {"port", 0xBF},  // an I/O port has no memory: its label's value
