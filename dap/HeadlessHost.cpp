@@ -37,7 +37,8 @@ HeadlessHost::~HeadlessHost() {
     if (document_) document_->shutDown();
 }
 
-std::string HeadlessHost::openImage(const std::string& path, std::optional<bool> hardware) {
+std::string HeadlessHost::openImage(const std::string& path, std::optional<bool> hardware,
+                                    std::optional<VideoStandard> standard) {
     if (!document_) {
         document_ = std::make_unique<EmulationDocument>(machine_, tick_, this);
         if (document_->timerId() == 0) return "Couldn't set timer";
@@ -51,6 +52,7 @@ std::string HeadlessHost::openImage(const std::string& path, std::optional<bool>
     }
     machine_.setProfile(hardware.value_or(false) ? MachineProfile::hardware
                                                  : MachineProfile::standard);
+    machine_.setVideoStandard(standard.value_or(VideoStandard::ntsc));
     const OpenResult result = document_->open(path);
     if (result.ok) return {};
     return result.message.empty() ? "Unable to open " + path : result.message;
