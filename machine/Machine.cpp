@@ -51,6 +51,8 @@ void Machine::applyProfile(MachineProfile profile, VideoStandard standard) {
     processor_.setProfile(profile);
     hub_.setProfile(profile);
     sound_.setTiming(cyclesPerLine_, cyclesPerLine_ * linesPerFrame_);
+    // The hardware profile's chip keeps the console's time; the standard one its 16 ms frames.
+    sound_.setConsoleClock(hardwareTiming_ ? clockOf(standard) : 0);
 }
 
 FramePeriod Machine::framePeriod() const noexcept {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +219,7 @@ TEST(VideoStandard, StatesCarryTheStandardAndContinueExactly) {
         const std::vector<std::int16_t> b(replay.sound().begin() + static_cast<long>(replayBefore),
                                           replay.sound().end());
         EXPECT_TRUE(a == b);
+        EXPECT_GT(a.size(), 20u * 880);  // 20 PAL frames: 882.6 samples each
     }
 }
 
@@ -241,6 +244,44 @@ TEST(VideoStandard, StatesOfTheFirstFormatLoadAsNtscAndAPalStandardProfileIsRefu
     std::vector<std::uint8_t> unknown = state;
     unknown[11] = 2;
     EXPECT_EQ(loadMachineState(s.machine(), unknown), kStateDamagedMessage);
+}
+
+TEST(VideoStandard, AHardwareStateOfTheFirstFormatLoadsWithoutTheResampler) {
+    HeadlessSession s;
+    s.machine().setProfile(MachineProfile::hardware);
+    ASSERT_EQ(s.open(QUARVO_SOUND_CARTRIDGE), "");
+    s.recordSound(true);
+    s.run(5, {});
+    std::vector<std::uint8_t> state = saveMachineState(s.machine());
+    // The first format's sound section ends before the resampler: level, next sample, sum and
+    // the pending differences.
+    constexpr std::size_t kResampler = 4 + 8 + 8 + 128 * 8;
+    std::size_t at = 32;
+    while (at + 8 <= state.size() && std::memcmp(&state[at], "PSG ", 4) != 0) {
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i) length |= std::uint32_t{state[at + 4 + i]} << (8 * i);
+        at += 8 + length;
+    }
+    ASSERT_LT(at + 8, state.size());
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= std::uint32_t{state[at + 4 + i]} << (8 * i);
+    ASSERT_GT(length, kResampler);
+    const std::size_t end = at + 8 + length;
+    state.erase(state.begin() + static_cast<long>(end - kResampler),
+                state.begin() + static_cast<long>(end));
+    length -= kResampler;
+    for (int i = 0; i < 4; ++i) state[at + 4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    const std::uint32_t body = static_cast<std::uint32_t>(state.size() - 32);
+    for (int i = 0; i < 4; ++i) state[24 + i] = static_cast<std::uint8_t>(body >> (8 * i));
+    const std::uint32_t crc = stateChecksum(std::span<const std::uint8_t>(state).subspan(32));
+    for (int i = 0; i < 4; ++i) state[28 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    state[8] = 1;
+    state[9] = 0;
+    ASSERT_EQ(loadMachineState(s.machine(), state), "");
+    // The sound goes on from the state's time: a frame's samples each frame.
+    const std::size_t before = s.sound().size();
+    s.run(10, {});
+    EXPECT_NEAR(static_cast<double>(s.sound().size() - before), 10 * 735.94, 2.0);
 }
 
 #endif
