@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
         const auto& s = session.surface();
         const std::string pngError = writePng(
             options->png, rgbFromRgb565(s.pixels.data(), MemoryFrameSurface::kWidth,
-                                        MemoryFrameSurface::kHeight, MemoryFrameSurface::kWidth));
+                                        MemoryFrameSurface::kHeight, MemoryFrameSurface::kWidth,
+                                        session.machine().profile() == MachineProfile::hardware));
         report(pngError);
     }
     if (!options->vdpPng.empty()) {
