@@ -261,6 +261,15 @@ void Session::onLaunch(const Json& request) {
         throw BadRequest{"launch needs \"program\", the path of a cartridge image."};
     std::optional<bool> hardware;
     if (args.contains("hardware")) hardware = args["hardware"].get<bool>();
+    std::optional<VideoStandard> standard;
+    if (const auto given = args.find("videoStandard"); given != args.end() && !given->is_null()) {
+        const std::string name = given->is_string() ? given->get<std::string>() : std::string();
+        if (name != "NTSC" && name != "PAL")
+            throw BadRequest{"\"videoStandard\" must be \"NTSC\" or \"PAL\"."};
+        standard = name == "PAL" ? VideoStandard::pal : VideoStandard::ntsc;
+        // Only the hardware profile has a PAL console: asking for one asks for that profile.
+        if (!hardware && *standard == VideoStandard::pal) hardware = true;
+    }
     stopOnEntry_ = args.value("stopOnEntry", false);
     std::vector<std::string> symbolFiles;
     if (const auto symbols = args.find("symbols"); symbols != args.end()) {
@@ -274,7 +283,7 @@ void Session::onLaunch(const Json& request) {
     }
     const std::string path = *program;
     opening_ = true;
-    const std::string failure = host_.openImage(path, hardware);
+    const std::string failure = host_.openImage(path, hardware, standard);
     opening_ = false;
     if (!failure.empty()) {
         fail(request, failure);

@@ -16,6 +16,7 @@
 #include "dap/MessageReader.h"
 #include "debug/BreakpointBook.h"
 #include "debug/CSymbols.h"
+#include "machine/MachineProfile.h"
 
 namespace quarvo {
 
@@ -32,9 +33,11 @@ class Host {
   public:
     // The open image's document, or nullptr when none is open.
     virtual EmulationDocument* document() = 0;
-    // Opens the image as File > Open does, on the given machine profile (std::nullopt: as the
-    // program chooses). The text to show when it failed; empty when it opened.
-    virtual std::string openImage(const std::string& path, std::optional<bool> hardware) = 0;
+    // Opens the image as File > Open does, on the given machine profile and the hardware
+    // profile's video standard (std::nullopt: as the program chooses). The text to show when it
+    // failed; empty when it opened.
+    virtual std::string openImage(const std::string& path, std::optional<bool> hardware,
+                                  std::optional<VideoStandard> standard) = 0;
     // The machine changed under the session (a step started, registers or memory written,
     // breakpoints set, a reset): the views refresh. `hint` as the views' hints.
     virtual void machineChanged(int hint) = 0;

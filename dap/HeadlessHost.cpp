@@ -39,7 +39,8 @@ HeadlessHost::~HeadlessHost() {
     if (document_) document_->shutDown();
 }
 
-std::string HeadlessHost::openImage(const std::string& path, std::optional<bool> hardware) {
+std::string HeadlessHost::openImage(const std::string& path, std::optional<bool> hardware,
+                                    std::optional<VideoStandard> standard) {
     // The whole file is checked before the running image is touched: a launch of something that
     // is no image leaves it running, and the document takes the bytes checked.
     LoadedImage loaded = readImageFile(path);
@@ -57,6 +58,7 @@ std::string HeadlessHost::openImage(const std::string& path, std::optional<bool>
     }
     machine_.setProfile(hardware.value_or(false) ? MachineProfile::hardware
                                                  : MachineProfile::standard);
+    machine_.setVideoStandard(standard.value_or(VideoStandard::ntsc));
     const OpenResult result = document_->open(path, std::move(loaded));
     if (result.ok) return {};
     return result.message.empty() ? "Unable to open " + path : result.message;

@@ -38,19 +38,30 @@ bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::u
     return powerOnSelfTest(image, imageSize, config);
 }
 
-void Machine::applyProfile(MachineProfile profile) {
+void Machine::applyProfile(MachineProfile profile, VideoStandard standard) {
     profile_.store(profile, std::memory_order_relaxed);
     hardwareTiming_ = profile == MachineProfile::hardware;
+    if (!hardwareTiming_) standard = VideoStandard::ntsc;
+    standard_.store(standard, std::memory_order_relaxed);
     cyclesPerLine_ = hardwareTiming_ ? kHardwareCyclesPerLine : kCyclesPerLine;
+    vdp_.setVideoStandard(standard);
+    linesPerFrame_ = vdp_.linesPerFrame();
     vdp_.setProfile(profile);
     slot_.setProfile(profile);
     processor_.setProfile(profile);
     hub_.setProfile(profile);
-    sound_.setTiming(cyclesPerLine_, cyclesPerLine_ * kLinesPerFrame);
+    sound_.setTiming(cyclesPerLine_, cyclesPerLine_ * linesPerFrame_);
+    // The hardware profile's chip keeps the console's time; the standard one its 16 ms frames.
+    sound_.setConsoleClock(hardwareTiming_ ? clockOf(standard) : 0);
+}
+
+FramePeriod Machine::framePeriod() const noexcept {
+    if (!hardwareTiming_) return {};
+    return {static_cast<std::uint64_t>(cyclesPerFrame()), clockHz()};
 }
 
 bool Machine::reset() {
-    applyProfile(pendingProfile());
+    applyProfile(pendingProfile(), pendingVideoStandard());
     vdp_.reset();
     ram_.reset();
     slot_.reset();
@@ -65,10 +76,10 @@ bool Machine::reset() {
 std::int32_t Machine::runFrames(std::int32_t frames) {
     // Checked before the first line, so zero or negative frames run nothing.
     const std::int64_t limit =
-        static_cast<std::int64_t>(kLinesPerFrame) * (frames > 0 ? frames : 0);
+        static_cast<std::int64_t>(linesPerFrame_) * (frames > 0 ? frames : 0);
     std::int64_t lines = 0;
     while (lines < limit) {
-        const std::int64_t chunk = std::min<std::int64_t>(limit - lines, kLinesPerFrame);
+        const std::int64_t chunk = std::min<std::int64_t>(limit - lines, linesPerFrame_);
         const std::int32_t done = runLines(static_cast<std::int32_t>(chunk));
         lines += done;
         if (done < chunk) break;
@@ -138,8 +149,8 @@ void Machine::saveState(StateWriter& out) const {
     });
 }
 
-bool Machine::loadState(StateReader& in, MachineProfile profile) {
-    applyProfile(profile);
+bool Machine::loadState(StateReader& in, MachineProfile profile, VideoStandard standard) {
+    applyProfile(profile, standard);
     constexpr int kSections = 7;
     const char* const tags[kSections] = {kTagProcessor, kTagHub,   kTagRam,   kTagSlot,
                                          kTagVideo,     kTagSound, kTagFrames};

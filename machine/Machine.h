@@ -52,7 +52,26 @@ class Machine {
     MachineProfile pendingProfile() const noexcept {
         return pendingProfile_.load(std::memory_order_relaxed);
     }
+    // The video standard the hardware profile's next reset takes (NTSC unless chosen); the
+    // standard profile ignores it. Safe from the user-interface thread, as setProfile.
+    void setVideoStandard(VideoStandard standard) noexcept {
+        pendingStandard_.store(standard, std::memory_order_relaxed);
+    }
+    VideoStandard pendingVideoStandard() const noexcept {
+        return pendingStandard_.load(std::memory_order_relaxed);
+    }
+    // The standard the machine runs with now: always NTSC on the standard profile.
+    VideoStandard videoStandard() const noexcept {
+        return standard_.load(std::memory_order_relaxed);
+    }
     std::int32_t cyclesPerLine() const noexcept { return cyclesPerLine_; }
+    std::int32_t linesPerFrame() const noexcept { return linesPerFrame_; }
+    std::int32_t cyclesPerFrame() const noexcept { return cyclesPerLine_ * linesPerFrame_; }
+    // The processor's clock on the hardware profile, by standard.
+    std::uint32_t clockHz() const noexcept { return clockOf(videoStandard()); }
+    // How long a frame lasts in real time: the console's frame on the hardware profile, the
+    // debugger's 16 ms tick on the standard one.
+    FramePeriod framePeriod() const noexcept;
     // Runs up to `frames` frames; returns the scan lines completed, fewer when the processor stops.
     std::int32_t runFrames(std::int32_t frames);
     // Runs up to `lines` scan lines from where the machine is (a stop inside a line leaves the
@@ -64,14 +83,15 @@ class Machine {
 
     std::int32_t lineCycleBudget() const noexcept { return lineBudget_; }
     // Frames completed since the last reset.
-    std::int64_t frameCount() const noexcept { return lineCount_ / kLinesPerFrame; }
+    std::int64_t frameCount() const noexcept { return lineCount_ / linesPerFrame_; }
 
     // Every device's section of a saved state (machine/MachineState.h adds the header). Loading
-    // first takes the state's profile; false when a section is missing, repeated, unknown or
-    // malformed, and then the machine is left half-restored: callers validate on a scratch
-    // machine first.
+    // first takes the state's profile and video standard; false when a section is missing,
+    // repeated, unknown or malformed, and then the machine is left half-restored: callers validate
+    // on a scratch machine first.
     void saveState(StateWriter& out) const;
-    bool loadState(StateReader& in, MachineProfile profile);
+    bool loadState(StateReader& in, MachineProfile profile,
+                   VideoStandard standard = VideoStandard::ntsc);
 
     MemoryIoHub& hub() noexcept { return hub_; }
     Processor& processor() noexcept { return processor_; }
@@ -83,14 +103,17 @@ class Machine {
 
   private:
     // The profile in the devices and the line length, without resetting anything.
-    void applyProfile(MachineProfile profile);
+    void applyProfile(MachineProfile profile, VideoStandard standard);
 
     std::int64_t lineCount_ = 0;
     std::int32_t lineBudget_ = kCyclesPerLine;
     std::int32_t cyclesPerLine_ = kCyclesPerLine;
+    std::int32_t linesPerFrame_ = kLinesPerFrame;
     bool hardwareTiming_ = false;
     std::atomic<MachineProfile> profile_{MachineProfile::standard};
     std::atomic<MachineProfile> pendingProfile_{MachineProfile::standard};
+    std::atomic<VideoStandard> standard_{VideoStandard::ntsc};
+    std::atomic<VideoStandard> pendingStandard_{VideoStandard::ntsc};
     MemoryIoHub hub_;
     Processor processor_;
     SystemRam ram_;

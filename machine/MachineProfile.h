@@ -16,11 +16,38 @@ enum class MachineProfile : std::uint8_t {
     hardware,
 };
 
+// The television standard the hardware profile's console is built for: the line count, the V
+// counter's sequence and the processor clock follow it. The standard profile is always NTSC-like.
+enum class VideoStandard : std::uint8_t {
+    ntsc,
+    pal,
+};
+
+// The processor clocks of the two consoles (the colour-burst crystal divided down: 315/88 MHz
+// for NTSC, the PAL subcarrier's 4.43361875 MHz * 4 / 5 for PAL).
+inline constexpr std::uint32_t kNtscClockHz = 3579545;
+inline constexpr std::uint32_t kPalClockHz = 3546893;
+
+constexpr std::uint32_t clockOf(VideoStandard standard) {
+    return standard == VideoStandard::pal ? kPalClockHz : kNtscClockHz;
+}
+
+// A frame's length in seconds as an exact fraction, so pacing and sound can count it without
+// rounding: numerator / denominator seconds.
+struct FramePeriod {
+    std::uint64_t numerator = 16;
+    std::uint64_t denominator = 1000;
+    friend constexpr bool operator==(const FramePeriod&, const FramePeriod&) = default;
+};
+
 // The mode pane's text: the machine mode (MCR bit 7: Master System, else Game Gear) and, for a
-// Master System, whether it runs on the hardware profile.
-constexpr std::string_view machineModeCaption(bool masterSystem, MachineProfile profile) {
+// Master System, whether it runs on the hardware profile and on which standard.
+constexpr std::string_view machineModeCaption(bool masterSystem, MachineProfile profile,
+                                              VideoStandard standard = VideoStandard::ntsc) {
     if (!masterSystem) return "Game Gear";
-    return profile == MachineProfile::hardware ? "Master System (hardware)" : "Master System";
+    if (profile != MachineProfile::hardware) return "Master System";
+    return standard == VideoStandard::pal ? "Master System (hardware, PAL)"
+                                          : "Master System (hardware)";
 }
 
 }  // namespace quarvo

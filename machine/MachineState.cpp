@@ -18,7 +18,7 @@ namespace quarvo {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kMagic = {'Q', 'V', 'S', 'T', 'A', 'T', 'E', 0x1A};
-// magic, version, profile, reserved, image hash, image size, body length, body checksum
+// magic, version, profile, video standard, image hash, image size, body length, body checksum
 constexpr std::size_t kHeaderSize = 8 + 2 + 1 + 1 + 8 + 4 + 4 + 4;
 // A state holds at most a 4 MB image's changes besides its fixed sections.
 constexpr std::size_t kMaxStateSize = 16u << 20;
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> saveMachineState(const Machine& machine) {
     out.bytes(kMagic);
     out.u16(kStateFormatVersion);
     out.u8(static_cast<std::uint8_t>(machine.profile()));
-    out.u8(0);
+    out.u8(static_cast<std::uint8_t>(machine.videoStandard()));
     out.u64(slot.imageHash());
     out.u32(static_cast<std::uint32_t>(slot.imageBytes().size()));
     out.u32(static_cast<std::uint32_t>(body.data().size()));
@@ -64,14 +64,16 @@ std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> fil
     header.view(kMagic.size());
     const std::uint16_t version = header.u16();
     const std::uint8_t profile = header.u8();
-    const std::uint8_t reserved = header.u8();
+    const std::uint8_t standard = header.u8();
     const std::uint64_t hash = header.u64();
     const std::uint32_t imageSize = header.u32();
     const std::uint32_t bodyLength = header.u32();
     const std::uint32_t checksum = header.u32();
     if (!header.ok()) return std::string(kStateDamagedMessage);
     if (version > kStateFormatVersion) return std::string(kStateNewerMessage);
-    if (version == 0 || profile > 1 || reserved != 0 || bodyLength != header.remaining() ||
+    // Only the hardware profile has a PAL machine.
+    const bool standardValid = standard == 0 || (standard == 1 && profile == 1);
+    if (version == 0 || profile > 1 || !standardValid || bodyLength != header.remaining() ||
         stateChecksum(file.subspan(kHeaderSize)) != checksum)
         return std::string(kStateDamagedMessage);
     const CartridgeSlot& slot = machine.cartridgeSlot();
@@ -81,6 +83,7 @@ std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> fil
         return std::string(kStateOtherImageMessage);
 
     const auto chosen = static_cast<MachineProfile>(profile);
+    const auto chosenStandard = static_cast<VideoStandard>(standard);
     const auto body = file.subspan(kHeaderSize);
     // The first pass runs on a scratch machine over a copy of the image, so a section that proves
     // malformed halfway leaves nothing changed; the second cannot fail where the first passed.
@@ -88,12 +91,14 @@ std::string loadMachineState(Machine& machine, std::span<const std::uint8_t> fil
         std::vector<std::uint8_t> copy(image.begin(), image.end());
         auto scratch = std::make_unique<Machine>();
         scratch->powerOnSelfTest(copy.data(), copy.size(), Machine::kStandardConfig, chosen);
+        scratch->setVideoStandard(chosenStandard);
         scratch->reset();
         StateReader trial(body);
-        if (!scratch->loadState(trial, chosen)) return std::string(kStateDamagedMessage);
+        if (!scratch->loadState(trial, chosen, chosenStandard))
+            return std::string(kStateDamagedMessage);
     }
     StateReader in(body);
-    if (!machine.loadState(in, chosen)) return std::string(kStateDamagedMessage);
+    if (!machine.loadState(in, chosen, chosenStandard)) return std::string(kStateDamagedMessage);
     return {};
 }
 

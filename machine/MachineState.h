@@ -13,7 +13,9 @@ namespace quarvo {
 
 class Machine;
 
-inline constexpr std::uint16_t kStateFormatVersion = 1;
+// 2: the header's byte after the profile holds the video standard (0 in version 1: NTSC), and
+// the hardware profile's sound section carries its resampler.
+inline constexpr std::uint16_t kStateFormatVersion = 2;
 
 inline constexpr std::string_view kStateNotAStateMessage = "This file is not a Quarvo state.";
 inline constexpr std::string_view kStateNewerMessage =

@@ -57,6 +57,8 @@ void SoundGenerator::reset() noexcept {
     windowSum_ = 0;
     nextWindow();
     head_ = count_ = 0;
+    stepCount_ = 0;
+    clearSynthesis();
 }
 
 std::uint32_t SoundGenerator::write(std::uint8_t value) noexcept {
@@ -77,6 +79,7 @@ std::uint32_t SoundGenerator::write(std::uint8_t value) noexcept {
         noiseControl_ = value & 0x07;
         lfsr_ = kNoiseSeed;  // any write to the noise register restarts the sequence
     }
+    if (consoleClock_ != 0) commitLevel();  // a volume or the noise changes the output now
     return kBusNone;
 }
 
@@ -133,6 +136,10 @@ void SoundGenerator::advanceTo(std::int64_t time) noexcept {
 }
 
 void SoundGenerator::advanceSteps(std::int64_t steps) noexcept {
+    if (consoleClock_ != 0) {
+        advanceBandLimited(steps);
+        return;
+    }
     if (!audible()) {
         // Nothing to hear: the counters jump, and the windows only emit silence.
         for (Tone& t : tones_) skipTone(t, steps);
@@ -245,6 +252,13 @@ void SoundGenerator::saveState(StateWriter& out) const {
     out.u32(windowSteps_);
     out.u32(windowLeft_);
     out.i64(windowSum_);
+    // The hardware profile's synthesis: what is still to come of the steps already placed.
+    if (consoleClock_ != 0) {
+        out.i32(level_);
+        out.i64(emitted_);
+        out.i64(integrator_);
+        for (std::int64_t d : differences_) out.i64(d);
+    }
 }
 
 bool SoundGenerator::loadState(StateReader& in) {
@@ -281,6 +295,25 @@ bool SoundGenerator::loadState(StateReader& in) {
             windowLeft_ >= 1 && windowLeft_ <= windowSteps_ &&
             std::abs(windowSum_) <= std::int64_t{4} * kMaxLevel * windowSteps_;
     head_ = count_ = 0;
+    if (!in.ok() || !valid) return false;
+    if (consoleClock_ == 0) return true;
+    stepCount_ = (caughtUp_ - prescale_) / kCyclesPerStep;
+    if (in.atEnd()) {
+        // A state of the first format: the synthesis starts afresh at the state's time.
+        clearSynthesis();
+        return true;
+    }
+    level_ = in.i32();
+    emitted_ = in.i64();
+    integrator_ = in.i64();
+    for (std::int64_t& d : differences_) d = in.i64();
+    // Levels past four channels at full volume, or a synthesis behind or ahead of the chip's
+    // time, mark the state as damaged.
+    constexpr std::int64_t kMaxSum = std::int64_t{4} * kMaxLevel << (kStepScaleBits + 1);
+    const std::int64_t end = finalSampleEnd();
+    valid = std::abs(level_) <= 4 * kMaxLevel && std::abs(integrator_) <= kMaxSum &&
+            emitted_ <= end && emitted_ > end - kRing;
+    for (std::int64_t d : differences_) valid = valid && std::abs(d) <= kMaxSum;
     return in.ok() && valid;
 }
 

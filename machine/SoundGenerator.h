@@ -1,5 +1,7 @@
 // The console's programmable sound generator (SN76489-compatible): three tone channels and a noise
-// channel behind ports 0x40-0x7F, clocked from the processor's cycles and mixed to 44.1 kHz mono.
+// channel behind ports 0x40-0x7F, clocked from the processor's cycles and mixed to 44.1 kHz mono:
+// on the standard profile a frame's steps are spread over 16 ms, on the hardware profile the chip
+// runs at the console's clock and its output is resampled band-limited.
 #pragma once
 
 #include <array>
@@ -15,8 +17,8 @@ class StateWriter;
 class SoundGenerator {
   public:
     static constexpr int kSampleRate = 44100;
-    // The window presents 62.5 frames a second, so a frame's cycles span 705.6 samples whatever
-    // the profile's line length; the chip counts one step every 16 processor cycles.
+    // On the standard profile the window presents 62.5 frames a second, so a frame's cycles span
+    // 705.6 samples whatever its line length; the chip counts one step every 16 processor cycles.
     static constexpr int kCyclesPerStep = 16;
     // A sample spans cyclesPerFrame * 5 / 56448 steps; positions are kept in 1/56448 of a step.
     static constexpr std::uint32_t kPhaseUnitsPerStep = 56448;
@@ -24,6 +26,11 @@ class SoundGenerator {
     static constexpr std::uint16_t kNoiseSeed = 0x8000;
     static constexpr int kMaxLevel = 8191;  // four channels at full volume still fit 16 bits
     static constexpr std::size_t kBufferSamples = 8192;
+    // The band-limited steps: each change of the output is a windowed-sinc step of kStepTaps
+    // samples, placed at one of kStepPhases positions between two samples.
+    static constexpr int kStepTaps = 48;
+    static constexpr int kStepPhases = 256;
+    static constexpr int kStepScaleBits = 14;
 
     SoundGenerator() noexcept;
     SoundGenerator(const SoundGenerator&) = delete;
@@ -33,6 +40,11 @@ class SoundGenerator {
     void attachClock(const std::int32_t* cycleCounter) noexcept { cycleCounter_ = cycleCounter; }
     // The profile's line and frame lengths in processor cycles; chosen before reset.
     void setTiming(std::int32_t cyclesPerLine, std::int32_t cyclesPerFrame) noexcept;
+    // The hardware profile: the processor's clock in Hz, so the chip steps at clock / 16 in real
+    // time and the samples follow the console's time; 0 keeps the standard profile's 16 ms
+    // frames. Chosen before reset.
+    void setConsoleClock(std::uint32_t clockHz) noexcept { consoleClock_ = clockHz; }
+    std::uint32_t consoleClock() const noexcept { return consoleClock_; }
     // Silent: every volume off, tone periods 0, the noise register at its seed, time at zero.
     void reset() noexcept;
 
@@ -73,6 +85,17 @@ class SoundGenerator {
 
     void advanceTo(std::int64_t time) noexcept;
     void advanceSteps(std::int64_t steps) noexcept;
+    // The hardware profile's path: the counters run from one change of the output to the next,
+    // each change a band-limited step at its exact time.
+    void advanceBandLimited(std::int64_t steps) noexcept;
+    std::int32_t outputLevel() const noexcept;
+    void commitLevel() noexcept;
+    // Where step `step` falls in output samples: the whole sample and the phase after it.
+    void outputPosition(std::int64_t step, std::int64_t& sample, int& phase) const noexcept;
+    // Samples before `end` are final: mixed into the buffer.
+    void emitBefore(std::int64_t end) noexcept;
+    std::int64_t finalSampleEnd() const noexcept;
+    void clearSynthesis() noexcept;
     std::int32_t runTone(Tone& tone, std::int32_t steps) noexcept;
     std::int32_t runNoise(std::int32_t steps) noexcept;
     void skipTone(Tone& tone, std::int64_t steps) noexcept;
@@ -106,6 +129,17 @@ class SoundGenerator {
     std::uint32_t windowSteps_ = 1;
     std::uint32_t windowLeft_ = 1;
     std::int64_t windowSum_ = 0;
+
+    // Band-limited synthesis (hardware profile): steps since reset, the level the steps so far
+    // add up to, the next sample to emit, the running sum of the emitted differences and the
+    // pending differences by sample (a ring over the samples a step can still reach).
+    static constexpr int kRing = 128;
+    std::uint32_t consoleClock_ = 0;
+    std::int64_t stepCount_ = 0;
+    std::int32_t level_ = 0;
+    std::int64_t emitted_ = 0;
+    std::int64_t integrator_ = 0;
+    std::array<std::int64_t, kRing> differences_{};
 
     std::array<std::int16_t, kBufferSamples> buffer_{};
     std::size_t head_ = 0, count_ = 0;

@@ -119,7 +119,7 @@ void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
 // ---- Ports -------------------------------------------------------------------------------------
 
 std::uint32_t VideoDisplayProcessor::readCounter(std::uint8_t& value) {
-    value = hardware_ ? ntscCounter(csr_) : static_cast<std::uint8_t>(csr_ & 0xFF);
+    value = hardware_ ? vCounterOf(*lineTiming_, csr_) : static_cast<std::uint8_t>(csr_ & 0xFF);
     return kBusAnswered;
 }
 
@@ -232,7 +232,7 @@ void VideoDisplayProcessor::lineStep() {
         }
     }
     csr_ = static_cast<std::uint16_t>(csr_ + 1);
-    if (csr_ >= kLinesPerFrame) {
+    if (csr_ >= lineTiming_->linesPerFrame) {
         csr_ = 0;
         lcr_ = registers_[10].get();
         verticalScroll_ =
@@ -483,8 +483,8 @@ bool VideoDisplayProcessor::loadState(StateReader& in) {
     const std::uint8_t verticalScroll = in.u8();
     if (!in.ok()) return false;
     const auto [vsr, cwr, var, dbr, csr, lcr, vcr] = words;
-    bool valid = var <= kAddressMask && dbr <= 0xFF && csr < kLinesPerFrame && lcr <= 0xFF &&
-                 vcr <= 3 && nameTableBase <= 0x3800 && nameTableBase % 0x800 == 0;
+    bool valid = var <= kAddressMask && dbr <= 0xFF && csr < lineTiming_->linesPerFrame &&
+                 lcr <= 0xFF && vcr <= 3 && nameTableBase <= 0x3800 && nameTableBase % 0x800 == 0;
     for (auto r : registers) valid = valid && r <= 0xFF;
     for (auto c : cram) valid = valid && c <= 0x3F;
     if (!valid) return false;

@@ -25,7 +25,8 @@ class VideoDisplayProcessor {
     static constexpr int kRegisterCount = 16;
     static constexpr int kScreenWidth = 256;
     static constexpr int kScreenHeight = 192;
-    static constexpr int kLinesPerFrame = 262;
+    static constexpr int kLinesPerFrame = 262;  // NTSC, and the standard profile
+    static constexpr int kPalLinesPerFrame = 313;
 
     // Extension register indices of this device besides the common block.
     static constexpr std::uint8_t kVcr = zxr::vdp::kVcr, kVsr = zxr::vdp::kVsr,
@@ -62,10 +63,28 @@ class VideoDisplayProcessor {
     // before reset.
     void setProfile(MachineProfile profile) { hardware_ = profile == MachineProfile::hardware; }
     bool hardwareProfile() const noexcept { return hardware_; }
-    // The V counter the hardware profile reads for a scan line: 0x00-0xDA, then 0xD5-0xFF.
-    static std::uint8_t ntscCounter(int line) {
-        return static_cast<std::uint8_t>(line <= 0xDA ? line : line - 6);
+    // The lines of a frame and the V counter's sequence by video standard: the counter counts
+    // the line up to `lastBeforeJump`, then jumps back to `jumpTo` and counts on to 0xFF.
+    struct LineTiming {
+        int linesPerFrame;
+        int lastBeforeJump;
+        int jumpTo;
+    };
+    static constexpr LineTiming kNtscLines{kLinesPerFrame, 0xDA, 0xD5};
+    static constexpr LineTiming kPalLines{kPalLinesPerFrame, 0xF2, 0xBA};
+    static constexpr const LineTiming& lineTimingOf(VideoStandard standard) {
+        return standard == VideoStandard::pal ? kPalLines : kNtscLines;
     }
+    static constexpr std::uint8_t vCounterOf(const LineTiming& timing, int line) {
+        return static_cast<std::uint8_t>(line <= timing.lastBeforeJump
+                                             ? line
+                                             : line - (timing.lastBeforeJump + 1 - timing.jumpTo));
+    }
+    // The V counter the hardware profile reads for a scan line: 0x00-0xDA, then 0xD5-0xFF.
+    static std::uint8_t ntscCounter(int line) { return vCounterOf(kNtscLines, line); }
+    // Chosen with the profile, before reset; the standard profile always has NTSC's 262 lines.
+    void setVideoStandard(VideoStandard standard) { lineTiming_ = &lineTimingOf(standard); }
+    int linesPerFrame() const noexcept { return lineTiming_->linesPerFrame; }
 
     // Port operations, with the hub's result convention.
     std::uint32_t readCounter(std::uint8_t& value);
@@ -165,6 +184,7 @@ class VideoDisplayProcessor {
     // the line being drawn are opaque tiles with priority, and a row to draw into when there is
     // no surface (the sprite flags must still be found).
     bool hardware_ = false;
+    const LineTiming* lineTiming_ = &kNtscLines;
     std::uint8_t verticalScroll_ = 0;
     std::array<bool, kScreenWidth> priorityPixels_{};
     std::array<std::uint16_t, kScreenWidth> scratchRow_{};

@@ -54,6 +54,7 @@ AutoResetEvent g_tickEvent;
 namespace {
 const QString kRecentGroup = QStringLiteral("Recent File List");
 const QString kMatchHardwareKey = QStringLiteral("Configuration/MatchHardware");
+const QString kVideoStandardKey = QStringLiteral("Configuration/VideoStandard");
 const QString kReloadWhenChangedKey = QStringLiteral("Configuration/ReloadWhenChanged");
 const QString kLastFolderKey = QStringLiteral("Open/LastFolder");
 const QString kLayoutKey = QStringLiteral("Layout/Windows");
@@ -159,6 +160,11 @@ bool CQuarvoApp::InitInstance(const QStringList& arguments) {
     soundEnabled_ = settings().value(kSoundEnabledKey, true).toBool();
     soundVolume_ = std::clamp(settings().value(kSoundVolumeKey, 100).toInt(), 0, 100);
     machine_.setProfile(matchHardware_ ? MachineProfile::hardware : MachineProfile::standard);
+    // Anything but "PAL" (an older settings file has nothing) is the NTSC console.
+    videoStandard_ = settings().value(kVideoStandardKey).toString() == QStringLiteral("PAL")
+                         ? VideoStandard::pal
+                         : VideoStandard::ntsc;
+    machine_.setVideoStandard(videoStandard_);
     mainFrame_ = std::make_unique<CQuarvoMainFrame>(*this);
     bool go = false;
     QString path;
@@ -430,6 +436,13 @@ void CQuarvoApp::setMatchHardware(bool on) {
     settings().setValue(kMatchHardwareKey, on);
     // Only chosen here: the running machine keeps its profile until the next reset.
     machine_.setProfile(on ? MachineProfile::hardware : MachineProfile::standard);
+}
+
+void CQuarvoApp::setVideoStandard(VideoStandard standard) {
+    videoStandard_ = standard;
+    settings().setValue(kVideoStandardKey, standard == VideoStandard::pal ? QStringLiteral("PAL")
+                                                                          : QStringLiteral("NTSC"));
+    machine_.setVideoStandard(standard);
 }
 
 void CQuarvoApp::setSoundEnabled(bool on) {

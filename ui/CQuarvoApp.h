@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/ImageFile.h"
+#include "machine/MachineProfile.h"
 #include "ui/DocView.h"
 
 class QTimer;
@@ -60,6 +61,10 @@ class CQuarvoApp : public QObject {
     // a change takes effect at the next open or Reset.
     bool matchHardware() const;
     void setMatchHardware(bool on);
+    // The hardware profile's video standard (NTSC unless chosen), kept in the settings; taken at
+    // the next open or Reset, as the profile is.
+    VideoStandard videoStandard() const { return videoStandard_; }
+    void setVideoStandard(VideoStandard standard);
 
     // Sound output ("Sound", on by default) and its volume in percent, kept in the settings.
     bool soundEnabled() const { return soundEnabled_; }
@@ -128,6 +133,7 @@ class CQuarvoApp : public QObject {
     CQuarvoDocument* document_ = nullptr;
     bool closing_ = false;
     bool matchHardware_ = false;
+    VideoStandard videoStandard_ = VideoStandard::ntsc;
     bool soundEnabled_ = true;
     int soundVolume_ = 100;
     bool reloadWhenChanged_ = false;

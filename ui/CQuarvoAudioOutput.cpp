@@ -15,11 +15,12 @@
 namespace quarvo {
 
 namespace {
-// A frame is 705.6 samples every 16 ms; playback starts once three frames are queued (48 ms), so
-// a late tick of the worker on a busy machine does not leave the output dry, and the sink holds
-// about as much again.
-constexpr int kSinkBufferBytes = 2 * 2200;
-constexpr std::size_t kStartSamples = 2117;
+// A frame is 705.6 samples every 16 ms (standard profile), 735.9 every 16.69 ms (NTSC console) or
+// 882.6 every 20.12 ms (PAL console): 44.1 kHz either way. Playback starts once three of the
+// longest frames are queued (60 ms), so a late tick of the worker on a busy machine does not leave
+// the output dry, and the sink holds about as much again.
+constexpr int kSinkBufferBytes = 2 * 2648;
+constexpr std::size_t kStartSamples = 2648;
 constexpr int kFeedMilliseconds = 5;
 }  // namespace
 

@@ -214,7 +214,8 @@ EmulationDocument* CQuarvoDapServer::document() {
     return document ? &document->core() : nullptr;
 }
 
-std::string CQuarvoDapServer::openImage(const std::string& path, std::optional<bool> hardware) {
+std::string CQuarvoDapServer::openImage(const std::string& path, std::optional<bool> hardware,
+                                        std::optional<VideoStandard> standard) {
     Machine& machine = app_.document() ? app_.document()->machine() : g_machine;
     // What the open says in its boxes goes back to the client instead.
     QString said;
@@ -222,11 +223,13 @@ std::string CQuarvoDapServer::openImage(const std::string& path, std::optional<b
         [&said](const QString& text, MessageIcon) { said = said.isEmpty() ? text : said; });
     if (hardware)
         machine.setProfile(*hardware ? MachineProfile::hardware : MachineProfile::standard);
+    if (standard) machine.setVideoStandard(*standard);
     CQuarvoDocument* document = app_.OpenDocumentFile(QString::fromStdString(path));
     // The window's own choice stays what the next File > Open uses.
     if (hardware)
         machine.setProfile(app_.matchHardware() ? MachineProfile::hardware
                                                 : MachineProfile::standard);
+    if (standard) machine.setVideoStandard(app_.videoStandard());
     installMessageSink(previous);
     watchDocument();
     if (document) return {};

@@ -210,6 +210,15 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_PORT0_ENABLE, "&Enable Peripheral Port", "Enable Peripheral Port 0");
     add(ID_CONFIG_MATCH_HARDWARE, "Match Master System &Hardware",
         "Run the machine as a Master System console does (from the next open or Reset)");
+    add(ID_CONFIG_VIDEO_NTSC, "&NTSC (60 Hz)",
+        "Run the hardware profile as an NTSC console: 262 lines, 3.58 MHz (from the next open or "
+        "Reset)");
+    add(ID_CONFIG_VIDEO_PAL, "&PAL (50 Hz)",
+        "Run the hardware profile as a PAL console: 313 lines, 3.55 MHz (from the next open or "
+        "Reset)");
+    auto* standardGroup = new QActionGroup(this);
+    standardGroup->addAction(actions_[ID_CONFIG_VIDEO_NTSC]);
+    standardGroup->addAction(actions_[ID_CONFIG_VIDEO_PAL]);
     add(ID_DEBUG_GO, "&Go", "Start or continue execution")->setShortcut(Qt::Key_F5);
     add(ID_DEBUG_SUSPEND, "&Suspend", "Stop execution")->setShortcut(Qt::SHIFT | Qt::Key_F5);
     add(ID_DEBUG_RESET, "&Reset", "Reset the machine")
@@ -256,7 +265,7 @@ void CQuarvoMainFrame::buildMenus() {
         ->setShortcut(Qt::CTRL | Qt::Key_F6);
     for (int id : {ID_MODE_GAME_GEAR, ID_MODE_MASTER_SYSTEM, ID_REGION_JAPAN, ID_REGION_EXPORT,
                    ID_SOUND_ENABLE_FM, ID_PORT0_JOYPAD, ID_PORT0_LIGHTPHASER, ID_PORT0_ENABLE,
-                   ID_CONFIG_MATCH_HARDWARE}) {
+                   ID_CONFIG_MATCH_HARDWARE, ID_CONFIG_VIDEO_NTSC, ID_CONFIG_VIDEO_PAL}) {
         actions_[id]->setCheckable(true);
     }
     // Check marks as the menu resource sets them.
@@ -347,6 +356,9 @@ void CQuarvoMainFrame::buildMenus() {
     port->addAction(actions_[ID_PORT0_ENABLE]);
     configuration->addSeparator();
     configuration->addAction(actions_[ID_CONFIG_MATCH_HARDWARE]);
+    QMenu* standard = configuration->addMenu(QStringLiteral("&Video Standard"));
+    standard->addAction(actions_[ID_CONFIG_VIDEO_NTSC]);
+    standard->addAction(actions_[ID_CONFIG_VIDEO_PAL]);
     configuration->addAction(actions_[ID_CONFIG_RELOAD_WHEN_CHANGED]);
     configuration->addAction(actions_[ID_CONFIG_JOYPAD_KEYS]);
     auto* debug = new QMenu(QStringLiteral("&Debug"), this);
@@ -519,6 +531,11 @@ void CQuarvoMainFrame::onCommand(int id) {
         case ID_CONFIG_MATCH_HARDWARE:
             app_.setMatchHardware(actions_[ID_CONFIG_MATCH_HARDWARE]->isChecked());
             break;
+        case ID_CONFIG_VIDEO_NTSC:
+        case ID_CONFIG_VIDEO_PAL:
+            app_.setVideoStandard(id == ID_CONFIG_VIDEO_PAL ? VideoStandard::pal
+                                                            : VideoStandard::ntsc);
+            break;
         case ID_DEBUG_FRAME_ADVANCE:
             if (CQuarvoDocument* document = app_.document()) document->OnDebugCommand(id);
             break;
@@ -656,6 +673,8 @@ void CQuarvoMainFrame::refreshCommandUI() {
     }
 
     actions_[ID_CONFIG_MATCH_HARDWARE]->setChecked(app_.matchHardware());
+    actions_[ID_CONFIG_VIDEO_NTSC]->setChecked(app_.videoStandard() == VideoStandard::ntsc);
+    actions_[ID_CONFIG_VIDEO_PAL]->setChecked(app_.videoStandard() == VideoStandard::pal);
     actions_[ID_CONFIG_RELOAD_WHEN_CHANGED]->setChecked(app_.reloadWhenChanged());
     actions_[ID_VIEW_ZOOM_1 + CQuarvoScreenView::zoomSetting() - 1]->setChecked(true);
     actions_[ID_VIEW_FULL_SCREEN_STRETCH]->setChecked(CQuarvoScreenView::stretchSetting());
@@ -674,8 +693,8 @@ void CQuarvoMainFrame::refreshCommandUI() {
         actions_[ID_REGION_EXPORT]->setChecked((mcr & 0x10) != 0);
         panes_[ID_INDICATOR_RUNSTATE]->setText(active->IsRunning() ? QStringLiteral("Running")
                                                                    : QStringLiteral("Suspended"));
-        const std::string_view mode =
-            machineModeCaption((mcr & 0x80) != 0, active->machine().profile());
+        const std::string_view mode = machineModeCaption(
+            (mcr & 0x80) != 0, active->machine().profile(), active->machine().videoStandard());
         panes_[ID_INDICATOR_MODE]->setText(
             QString::fromLatin1(mode.data(), static_cast<qsizetype>(mode.size())));
         panes_[ID_INDICATOR_MONITOR]->setText((dsr & 0x800) ? QStringLiteral("Monitor Mode")

@@ -73,6 +73,9 @@ inline constexpr int ID_PORT0_LIGHTPHASER = 40231;
 inline constexpr int ID_PORT0_ENABLE = 40233;
 // Beyond the first menus: run the machine as the console does (the hardware profile).
 inline constexpr int ID_CONFIG_MATCH_HARDWARE = 40240;
+// The hardware profile's video standard (Configuration > Video Standard).
+inline constexpr int ID_CONFIG_VIDEO_NTSC = 40241;
+inline constexpr int ID_CONFIG_VIDEO_PAL = 40242;
 
 // Debug (40300-40350 are the document's, in ui/core/CommandIds.h).
 using quarvo::ID_DEBUG_GO;

@@ -371,5 +371,44 @@ TEST_F(DapSession, WrongRequestsGetErrorsAndBrokenFramingClosesTheConnection) {
     EXPECT_FALSE(session.receive("Content-Length: x\r\n\r\n{}"));
 }
 
+TEST_F(DapSession, LaunchChoosesTheVideoStandard) {
+    request("initialize");
+    struct Case {
+        Json extra;
+        bool ok;
+        MachineProfile profile;
+        VideoStandard standard;
+    };
+    const Case cases[] = {
+        {{{"videoStandard", "PAL"}}, true, MachineProfile::hardware, VideoStandard::pal},
+        {{{"videoStandard", "NTSC"}, {"hardware", true}},
+         true,
+         MachineProfile::hardware,
+         VideoStandard::ntsc},
+        // The standard profile has no PAL console.
+        {{{"videoStandard", "PAL"}, {"hardware", false}},
+         true,
+         MachineProfile::standard,
+         VideoStandard::ntsc},
+        {{{"videoStandard", "SECAM"}}, false, MachineProfile::standard, VideoStandard::ntsc},
+        {{{"videoStandard", 50}}, false, MachineProfile::standard, VideoStandard::ntsc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra.dump());
+        Json args = {{"program", QUARVO_CTEST_IMAGE}, {"stopOnEntry", true}};
+        args.update(c.extra);
+        const Json launched = request("launch", args);
+        EXPECT_EQ(launched["success"], c.ok);
+        if (!c.ok) {
+            EXPECT_NE(launched["message"].get<std::string>().find("videoStandard"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(machine.profile(), c.profile);
+        EXPECT_EQ(machine.videoStandard(), c.standard);
+        EXPECT_EQ(machine.linesPerFrame(), c.standard == VideoStandard::pal ? 313 : 262);
+    }
+}
+
 }  // namespace
 }  // namespace quarvo

@@ -23,7 +23,8 @@ class FuzzHost final : public dap::Host {
         if (document_) document_->shutDown();
     }
     EmulationDocument* document() override { return document_.get(); }
-    std::string openImage(const std::string&, std::optional<bool>) override {
+    std::string openImage(const std::string&, std::optional<bool>,
+                          std::optional<VideoStandard>) override {
         if (!document_) {
             document_ = std::make_unique<EmulationDocument>(machine_, tick_, nullptr,
                                                             std::chrono::hours(1));
@@ -31,8 +32,8 @@ class FuzzHost final : public dap::Host {
         if (document_->IsRunning()) return "running";
         // LD SP,$DFF0; loop: LD HL,($C000); INC HL; LD ($C000),HL; CALL sub; JR loop; sub: RET
         std::vector<std::uint8_t> image(32768, 0);
-        const std::uint8_t program[] = {0x31, 0xF0, 0xDF, 0x2A, 0x00, 0xC0, 0x23, 0x22,
-                                        0x00, 0xC0, 0xCD, 0x10, 0x00, 0x18, 0xF4, 0x00, 0xC9};
+        const std::uint8_t program[] = {0x31, 0xF0, 0xDF, 0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00,
+                                        0xC0, 0xCD, 0x10, 0x00, 0x18, 0xF4, 0x00, 0xC9};
         std::copy(std::begin(program), std::end(program), image.begin());
         return document_->openBytes(std::move(image)).ok ? "" : "refused";
     }

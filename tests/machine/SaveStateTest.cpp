@@ -324,10 +324,12 @@ TEST(HeadlessSound, TheTestCartridgesToneAndNoiseComeOutOfTheWavFile) {
         const auto sound = parseWav(fileBytes(wav));
         ASSERT_TRUE(sound.has_value());
         EXPECT_EQ(sound->sampleRate, 44100);
-        const double perFrame = 44100 / 62.5;
+        // The standard profile plays a frame's cycles in 16 ms; the hardware profile is the
+        // console, a frame of 59 736 cycles at 3 579 545 Hz.
+        const double clock = hardware ? 3579545 : 250 * 262 * 62.5;
+        const double perFrame = 44100.0 * (hardware ? 228 : 250) * 262 / clock;
         ASSERT_NEAR(static_cast<double>(sound->samples.size()), 160 * perFrame, 1.0);
-        // Frames 0-63: period 254 on the profile's clock, a frame's cycles 62.5 times a second.
-        const double clock = (hardware ? 228 : 250) * 262 * 62.5;
+        // Frames 0-63: period 254 on the profile's clock.
         const double expected = clock / (32 * 254);
         const auto frame = [&](int f) { return static_cast<std::size_t>(f * perFrame); };
         EXPECT_NEAR(strongestFrequency(sound->samples, frame(2), 44100), expected, expected * 0.01);

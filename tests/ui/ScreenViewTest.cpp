@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "QuarvoFixture.h"
+#include "machine/ExactColours.h"
 #include "machine/Machine.h"
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoScreenView.h"
@@ -120,6 +121,32 @@ TEST_F(ScreenView, PaintsThePresentedPictureOneToOne) {
         });
     EXPECT_EQ(differences, 0);
     EXPECT_GT(distinct, 1000);  // a real picture, not one colour
+}
+
+TEST_F(ScreenView, TheHardwareProfileShowsTheConsolesExactLevels) {
+    // 0, 85, 170 and 255 for every 2-bit level, which the RGB565 picture cannot hold.
+    app->closeDocument();
+    app->setMatchHardware(true);
+    ASSERT_NE(open(QStringLiteral(QUARVO_DEMO_IMAGE)), nullptr);
+    screen = dynamic_cast<CQuarvoScreenView*>(frame().activeChildFrame()->GetActiveView());
+    ASSERT_NE(screen, nullptr);
+    goAndRun(20);
+    suspendAndWait();
+    const QImage shot = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int differences = 0, off = 0;
+    document()->core().screen().withPresented(
+        [&](const ScreenBuffer::Pixels& pixels, std::uint64_t) {
+            for (int y = 0; y < 192; ++y) {
+                for (int x = 0; x < 256; ++x) {
+                    const QRgb shown = shot.pixel(x + 2, y + 2) & 0xFFFFFF;
+                    if (shown != exactRgbOf565(pixels[y * 256 + x])) ++differences;
+                    if (qRed(shown) % 85 || qGreen(shown) % 85 || qBlue(shown) % 85) ++off;
+                }
+            }
+        });
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(off, 0);
+    app->setMatchHardware(false);
 }
 
 }  // namespace

@@ -307,5 +307,43 @@ TEST_F(HardwareProfile, MenuItemIsRememberedAndTakesEffectAtReset) {
     EXPECT_FALSE(app->matchHardware());
 }
 
+TEST_F(HardwareProfile, VideoStandardIsRememberedAndTakesEffectAtReset) {
+    ASSERT_NE(openImage(counterImage()), nullptr);
+    auto modePane = [&] {
+        frame().refreshCommandUI();
+        return frame().statusPane(res::ID_INDICATOR_MODE)->text();
+    };
+    EXPECT_TRUE(frame().action(res::ID_CONFIG_VIDEO_NTSC)->isChecked());
+    command(res::ID_CONFIG_MATCH_HARDWARE);
+    command(res::ID_CONFIG_VIDEO_PAL);
+    EXPECT_EQ(document()->machine().videoStandard(), VideoStandard::ntsc);  // not before Reset
+    EXPECT_EQ(document()->core().tickPeriod(), (FramePeriod{16, 1000}));
+    command(res::ID_DEBUG_RESET);
+    EXPECT_EQ(document()->machine().videoStandard(), VideoStandard::pal);
+    EXPECT_EQ(modePane(), QStringLiteral("Master System (hardware, PAL)"));
+    EXPECT_TRUE(frame().action(res::ID_CONFIG_VIDEO_PAL)->isChecked());
+    EXPECT_FALSE(frame().action(res::ID_CONFIG_VIDEO_NTSC)->isChecked());
+    // The window's tick follows the console's frame: 313 x 228 cycles at 3 546 893 Hz.
+    EXPECT_EQ(document()->core().tickPeriod(), (FramePeriod{71364, 3546893}));
+
+    app.reset();
+    app = std::make_unique<CQuarvoApp>();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->videoStandard(), VideoStandard::pal);
+    ASSERT_NE(openImage(counterImage(), QStringLiteral("again.sms")), nullptr);
+    EXPECT_EQ(document()->machine().linesPerFrame(), 313);
+
+    command(res::ID_CONFIG_VIDEO_NTSC);
+    command(res::ID_DEBUG_RESET);
+    EXPECT_EQ(modePane(), QStringLiteral("Master System (hardware)"));
+    EXPECT_EQ(document()->core().tickPeriod(), (FramePeriod{59736, 3579545}));
+    // The standard profile keeps its 16 ms tick whatever the standard.
+    command(res::ID_CONFIG_VIDEO_PAL);
+    command(res::ID_CONFIG_MATCH_HARDWARE);
+    command(res::ID_DEBUG_RESET);
+    EXPECT_EQ(modePane(), QStringLiteral("Master System"));
+    EXPECT_EQ(document()->core().tickPeriod(), (FramePeriod{16, 1000}));
+}
+
 }  // namespace
 }  // namespace quarvo::test

@@ -181,8 +181,8 @@ struct ConditionRig {
     // The worker's frame: a stop the filter does not keep resumes within the frame.
     void frame() {
         std::int32_t lines = 0;
-        while (lines < quarvo::Machine::kLinesPerFrame) {
-            lines += machine->runLines(quarvo::Machine::kLinesPerFrame - lines);
+        while (lines < machine->linesPerFrame()) {
+            lines += machine->runLines(machine->linesPerFrame() - lines);
             if (!machine->isStopped() || control.onStop(*machine)) break;
         }
     }

@@ -122,6 +122,10 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             options.bench = true;
         } else if (arg == "--hardware") {
             options.hardware = true;
+        } else if (arg == "--pal") {
+            // Only the hardware profile has a PAL console.
+            options.hardware = true;
+            options.pal = true;
         } else if (arg.empty()) {
             error = "an empty argument is no image name";
             return std::nullopt;

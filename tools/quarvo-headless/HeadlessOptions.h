@@ -31,6 +31,7 @@ struct HeadlessOptions {
     std::vector<PadEvent> events;
     bool bench = false;
     bool hardware = false;             // the hardware machine profile instead of the default one
+    bool pal = false;                  // the hardware profile's PAL console (implies hardware)
     std::vector<std::string> symbols;  // symbol files that name the place of a stop
     std::string loadState;             // restored before the first frame
     std::string saveState;             // written after the last frame
@@ -39,8 +40,9 @@ struct HeadlessOptions {
 
 inline constexpr std::string_view kHeadlessUsage =
     "usage: quarvo-headless IMAGE [--frames N] [--png FILE] [--press F:KEYS] [--release F:KEYS]\n"
-    "                       [--pause F] [--bench] [--hardware] [--vdp-png PREFIX] [--symbols FILE]...\n"
-    "                       [--load-state FILE] [--save-state FILE] [--wav FILE]\n"
+    "                       [--pause F] [--bench] [--hardware] [--pal] [--vdp-png PREFIX]\n"
+    "                       [--symbols FILE]... [--load-state FILE] [--save-state FILE] [--wav "
+    "FILE]\n"
     "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
     "  --frames N        frames to run (default 60; 6000 with --bench)\n"
     "  --png FILE        write the last frame as a 256 x 192 PNG\n"
@@ -50,10 +52,12 @@ inline constexpr std::string_view kHeadlessUsage =
     "                    up, down, left, right, 1, 2\n"
     "  --release F:KEYS  let the keys go before frame F\n"
     "  --pause F         press the pause button before frame F\n"
-    "  --bench           print emulated frames per second and the ratio to real time (62.5/s)\n"
+    "  --bench           print emulated frames per second and the ratio to real time (62.5/s;\n"
+    "                    the console's 59.92/s or 49.70/s on the hardware profile)\n"
     "  --hardware        run the machine as the console does (228-cycle lines, the console's "
     "video\n"
     "                    chip, ports 0x00-0x3F read 0xFF, every Z80 instruction)\n"
+    "  --pal             the hardware profile's PAL console (313 lines, 3 546 893 Hz)\n"
     "  --symbols FILE    name the stop's place with the labels and lines of FILE (.lbl, .sym, "
     ".noi,\n"
     "                    .map or .cdb); may be given more than once\n"

@@ -81,10 +81,10 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
         }
         if (m.isStopped()) return false;
         const std::int32_t lines = m.runFrames(1);
-        if (lines >= Machine::kLinesPerFrame) ++framesRun_;
+        if (lines >= m.linesPerFrame()) ++framesRun_;
         if (recordSound_) drainSound();
         if (m.isStopped()) {
-            stopLine_ = lines % Machine::kLinesPerFrame;
+            stopLine_ = lines % m.linesPerFrame();
             return false;
         }
     }

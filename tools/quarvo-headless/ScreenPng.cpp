@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "common/FileWriter.h"
+#include "machine/ExactColours.h"
 
 namespace quarvo {
 
-RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels) {
+RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels,
+                         bool exactLevels) {
     RgbPicture picture;
     picture.width = width;
     picture.height = height;
@@ -19,11 +21,10 @@ RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int
     for (int y = 0; y < height; ++y) {
         const std::uint16_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels;
         for (int x = 0; x < width; ++x) {
-            const unsigned p = row[x];
-            const unsigned r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-            *out++ = static_cast<std::uint8_t>(r << 3 | r >> 2);
-            *out++ = static_cast<std::uint8_t>(g << 2 | g >> 4);
-            *out++ = static_cast<std::uint8_t>(b << 3 | b >> 2);
+            const std::uint32_t rgb = exactLevels ? exactRgbOf565(row[x]) : widenedRgbOf565(row[x]);
+            *out++ = static_cast<std::uint8_t>(rgb >> 16);
+            *out++ = static_cast<std::uint8_t>(rgb >> 8);
+            *out++ = static_cast<std::uint8_t>(rgb);
         }
     }
     return picture;

@@ -14,8 +14,10 @@ struct RgbPicture {
     std::vector<std::uint8_t> rgb;
 };
 
-// Widens each 5- and 6-bit channel to 8 bits by repeating its top bits, so white stays white.
-RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels);
+// Widens each 5- and 6-bit channel to 8 bits by repeating its top bits, so white stays white; with
+// `exactLevels` (the hardware profile's pictures) each level is the console's 0, 85, 170 or 255.
+RgbPicture rgbFromRgb565(const std::uint16_t* pixels, int width, int height, int pitchPixels,
+                         bool exactLevels = false);
 
 // Empty error on success. Encodes the picture in memory, then writes it through files::replaceFile
 // (common/FileWriter.h): links followed, a regular file the user may write or a new name in an

@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr double kRealFramesPerSecond = 62.5;  // one frame per 16 ms tick
-constexpr int kExitStopped = 3;                // the processor stopped before the last frame
+constexpr int kExitStopped = 3;  // the processor stopped before the last frame
 
 }  // namespace
 
@@ -43,6 +42,7 @@ int main(int argc, char** argv) {
     // Taken at the reset that opening the image performs.
     session.machine().setProfile(options->hardware ? MachineProfile::hardware
                                                    : MachineProfile::standard);
+    session.machine().setVideoStandard(options->pal ? VideoStandard::pal : VideoStandard::ntsc);
     const std::string message = session.open(options->image);
     if (!message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -85,8 +85,13 @@ int main(int argc, char** argv) {
     }
     if (options->bench && seconds > 0) {
         const double fps = session.framesRun() / seconds;
+        // Real time is the profile's own frame rate: 62.5/s for the 16 ms tick, the console's
+        // on the hardware profile.
+        const FramePeriod period = session.machine().framePeriod();
+        const double realFramesPerSecond =
+            static_cast<double>(period.denominator) / static_cast<double>(period.numerator);
         std::printf("%d frames in %.3f s: %.0f emulated frames per second, %.1f times real time\n",
-                    session.framesRun(), seconds, fps, fps / kRealFramesPerSecond);
+                    session.framesRun(), seconds, fps, fps / realFramesPerSecond);
     }
     // The files after the run: a failure of one does not keep the others from being written.
     bool written = true;
@@ -103,7 +108,8 @@ int main(int argc, char** argv) {
         const auto& s = session.surface();
         const std::string pngError = writePng(
             options->png, rgbFromRgb565(s.pixels.data(), MemoryFrameSurface::kWidth,
-                                        MemoryFrameSurface::kHeight, MemoryFrameSurface::kWidth));
+                                        MemoryFrameSurface::kHeight, MemoryFrameSurface::kWidth,
+                                        session.machine().profile() == MachineProfile::hardware));
         report(pngError);
     }
     if (!options->vdpPng.empty()) {

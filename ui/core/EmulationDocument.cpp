@@ -25,7 +25,8 @@ constexpr std::uint8_t kTraceEvent = zxr::cpu::kEventTrace;
 }  // namespace
 
 EmulationDocument::EmulationDocument(Machine& machine, AutoResetEvent& tickEvent,
-                                     WorkerNotices* notices, std::chrono::nanoseconds tickPeriod)
+                                     WorkerNotices* notices,
+                                     std::optional<std::chrono::nanoseconds> tickPeriod)
     : machine_(machine), tickEvent_(tickEvent), liveReader_(machine) {
     m_threadParams.pMainWnd = notices;
     m_threadParams.pTickEvent = &tickEvent;
@@ -45,7 +46,9 @@ EmulationDocument::EmulationDocument(Machine& machine, AutoResetEvent& tickEvent
         }
         endCondition_.notify_all();
     });
-    m_nTimerId = timer_.start(tickEvent_, tickPeriod);
+    fixedTick_ = tickPeriod.has_value();
+    m_nTimerId = fixedTick_ ? timer_.start(tickEvent_, *tickPeriod)
+                            : timer_.start(tickEvent_, machine_.framePeriod());
 }
 
 EmulationDocument::~EmulationDocument() {
@@ -306,6 +309,12 @@ void EmulationDocument::ResetMachine(bool keepBreakpoints) {
     if (!ports.empty()) cpu.writeZxr(zxr::cpu::kPaar, 0);
     if (rrbr) cpu.writeZxr(zxr::cpu::kRrbr, rrbr);
     if (rwbr) cpu.writeZxr(zxr::cpu::kRwbr, rwbr);
+    followFramePeriod();
+}
+
+void EmulationDocument::followFramePeriod() {
+    // The profile (and the hardware profile's standard) is taken at a reset or a state load.
+    if (!fixedTick_) timer_.setPeriod(machine_.framePeriod());
 }
 
 void EmulationDocument::ArmDebugEvents() {
@@ -417,6 +426,8 @@ std::string EmulationDocument::loadState(const std::vector<std::uint8_t>& bytes)
         message = loadMachineState(m, bytes);
         // The keys are what the user holds now, not what was held when the state was taken.
         if (message.empty()) m.hub().releasePadBits(0xFF);
+        // A state carries its profile and standard, and so its frame's length.
+        if (message.empty()) followFramePeriod();
     };
     if (!modify(load)) return "The emulation did not answer; the state was not loaded.";
     // What was queued belongs to the machine before the load.
@@ -523,8 +534,9 @@ void EmulationDocument::runFrame() {
     // A stop the run control does not keep (a step's own stops, a false condition) resumes within
     // the same frame, so the picture and the frame's timing go on as if nothing had happened.
     std::int32_t lines = 0;
-    while (lines < Machine::kLinesPerFrame) {
-        lines += machine_.runLines(Machine::kLinesPerFrame - lines);
+    const std::int32_t frame = machine_.linesPerFrame();
+    while (lines < frame) {
+        lines += machine_.runLines(frame - lines);
         if (!machine_.isStopped() || runControl_.onStop(machine_)) break;
     }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,8 +70,10 @@ class EmulationDocument {
     static constexpr std::chrono::milliseconds kWorkerEndWait{2000};
 
     // Starts the worker and the timer, as the document's construction does. `notices` may be null.
+    // Without a tick period the timer follows the machine's frame (16 ms on the standard
+    // profile, the console's frame on the hardware one), from each reset and state load on.
     EmulationDocument(Machine& machine, AutoResetEvent& tickEvent, WorkerNotices* notices,
-                      std::chrono::nanoseconds tickPeriod = TickTimer::kFramePeriod);
+                      std::optional<std::chrono::nanoseconds> tickPeriod = std::nullopt);
     EmulationDocument(const EmulationDocument&) = delete;
     EmulationDocument& operator=(const EmulationDocument&) = delete;
     // Stops the worker if shutDown() was not called (waiting as long as it takes).
@@ -78,6 +81,8 @@ class EmulationDocument {
 
     // 0 when the tick timer could not be started ("Couldn't set timer").
     std::uint32_t timerId() const { return m_nTimerId; }
+    // The tick's period now: the machine's frame unless a period was given at construction.
+    FramePeriod tickPeriod() { return timer_.period(); }
 
     // Reads the image (the optional header dropped), binds it into the machine, self-tests and
     // resets it. The machine must not be running.
@@ -107,6 +112,8 @@ class EmulationDocument {
     // breakpoints (memory and port attributes, register selections); opening an image does not.
     void ResetMachine(bool keepBreakpoints = true);
     void ArmDebugEvents();
+    // The tick takes the machine's frame length (after a reset or a state load).
+    void followFramePeriod();
     // `wakeNow`: the first frame runs at once rather than at the next tick (the debug adapter's
     // continue, so a breakpoint round trip costs only the machine's own time).
     void go(bool wakeNow = false);
@@ -241,6 +248,7 @@ class EmulationDocument {
 
     AutoResetEvent& tickEvent_;
     TickTimer timer_;
+    bool fixedTick_ = false;  // a tick period given at construction (tests) is kept
     bool shutDown_ = false;
 
     // The worker's end, observed with a time limit.

@@ -1,7 +1,9 @@
 // The periodic tick: a thread that signals an auto-reset event every period, on steady-clock
-// deadlines, so the rate does not drift with the time each wake-up takes.
+// deadlines counted from its start (ui/platform/FramePacer.h), so the rate does not drift with
+// the time each wake-up takes.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "machine/MachineProfile.h"
 #include "ui/platform/AutoResetEvent.h"
 
 namespace quarvo {
@@ -26,6 +29,14 @@ class TickTimer {
     // Starts signalling `event` every `period`; returns an identifier, 0 when no timer could be
     // started (the document then shows its message and never runs).
     std::uint32_t start(AutoResetEvent& event, std::chrono::nanoseconds period = kFramePeriod);
+    // The same with a period that is an exact fraction of a second (a console's frame).
+    std::uint32_t start(AutoResetEvent& event, FramePeriod period);
+    // Changes the period of a running timer from its next deadline on (any thread).
+    void setPeriod(FramePeriod period);
+    FramePeriod period() {
+        std::lock_guard lock(mutex_);
+        return period_;
+    }
     // Stops the ticks; returns at once when the timer is not running.
     void stop();
     bool running() const { return thread_.joinable(); }
@@ -34,12 +45,14 @@ class TickTimer {
     static void failNextStartForTest() { failNextStart_.store(true); }
 
   private:
-    void loop(AutoResetEvent& event, std::chrono::nanoseconds period);
+    void loop(AutoResetEvent& event);
 
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    FramePeriod period_{};
+    bool periodChanged_ = false;
     static inline std::atomic<bool> failNextStart_{false};
     static inline std::atomic<std::uint32_t> nextId_{1};
 };

@@ -43,7 +43,7 @@ void CQuarvoBackgroundView::setHighlightPriority(bool on) {
 }
 
 QImage CQuarvoBackgroundView::draw() {
-    return imageFromPicture(video::drawBackground(state()));
+    return imageFromPicture(video::drawBackground(state()), state().hardware);
 }
 
 QList<QRect> CQuarvoBackgroundView::visibleRects() const {

@@ -25,7 +25,7 @@ CQuarvoPaletteView::CQuarvoPaletteView(QWidget* parent) : VideoViewer(parent) {
 }
 
 QImage CQuarvoPaletteView::draw() {
-    return imageFromPicture(video::drawPalette(state()));
+    return imageFromPicture(video::drawPalette(state()), state().hardware);
 }
 
 void CQuarvoPaletteView::paintMarks(QPainter& p) const {

@@ -16,6 +16,7 @@
 #include "ui/CQuarvoDocument.h"
 #include "ui/JoypadKeys.h"
 #include "ui/Settings.h"
+#include "ui/views/VideoViewer.h"
 
 namespace quarvo {
 
@@ -161,17 +162,28 @@ void CQuarvoScreenView::paintEvent(QPaintEvent* event) {
     // Nearest neighbour: each machine pixel becomes a sharp square, never a blur.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     std::uint64_t frame = 0;
-    document->core().screen().withPresented([&](const ScreenBuffer::Pixels& pixels,
-                                                std::uint64_t n) {
-        const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), ScreenBuffer::kWidth,
-                             ScreenBuffer::kHeight, ScreenBuffer::kPitch, QImage::Format_RGB16);
-        if (target.size() == picture.size()) {
-            painter.drawImage(target.topLeft(), picture);
-        } else {
-            painter.drawImage(target, picture);
-        }
-        frame = n;
-    });
+    // The hardware profile shows the console's exact levels, which RGB565 cannot hold: the
+    // picture is converted once per frame into a 32-bit image. The profile only changes at a
+    // reset, between frames.
+    const bool exact = document->machine().profile() == MachineProfile::hardware;
+    document->core().screen().withPresented(
+        [&](const ScreenBuffer::Pixels& pixels, std::uint64_t n) {
+            if (exact && (exactFrame_ != n || exactPicture_.isNull())) {
+                exactPicture_ = exactImageOf565(pixels.data(), ScreenBuffer::kWidth,
+                                                ScreenBuffer::kHeight, ScreenBuffer::kPitch / 2);
+                exactFrame_ = n;
+            }
+            const QImage picture =
+                exact ? exactPicture_
+                      : QImage(reinterpret_cast<const uchar*>(pixels.data()), ScreenBuffer::kWidth,
+                               ScreenBuffer::kHeight, ScreenBuffer::kPitch, QImage::Format_RGB16);
+            if (target.size() == picture.size()) {
+                painter.drawImage(target.topLeft(), picture);
+            } else {
+                painter.drawImage(target, picture);
+            }
+            frame = n;
+        });
     if (frame != paintedFrame_) {
         paintedFrame_ = frame;
         if (std::FILE* log = frameLog()) {

@@ -61,6 +61,9 @@ class CQuarvoScreenView : public QFrame, public ViewBase {
     QRect pictureRect() const;
 
     std::uint64_t paintedFrame_ = 0;
+    // The hardware profile's picture at exact levels, and the frame it was converted from.
+    QImage exactPicture_;
+    std::uint64_t exactFrame_ = 0;
     int zoom_ = 1;
     bool fullScreen_ = false;
     QPointer<QWidget> windowedParent_;

@@ -22,7 +22,10 @@ QImage spriteImage(const video::VideoState& s, const video::SpriteEntry& e) {
             const int c = s.patternPixel(base + first + y / 8, x, y);
             if (c == 0) continue;
             const std::uint16_t p = s.rgb565(16 + c);
-            image.setPixel(x, y, qRgb((p >> 11) << 3, ((p >> 5) & 0x3F) << 2, (p & 0x1F) << 3));
+            image.setPixel(x, y,
+                           s.hardware
+                               ? 0xFF000000u | exactRgbOf565(p)
+                               : qRgb((p >> 11) << 3, ((p >> 5) & 0x3F) << 2, (p & 0x1F) << 3));
         }
     return image;
 }
@@ -63,7 +66,7 @@ QImage CQuarvoSpritesView::draw() {
     const bool changed = sprites != sprites_ || table_->item(0, kIndex) == nullptr;
     sprites_ = sprites;
     if (changed) fillTable();
-    return imageFromPicture(video::drawSprites(state()));
+    return imageFromPicture(video::drawSprites(state()), state().hardware);
 }
 
 void CQuarvoSpritesView::fillTable() {

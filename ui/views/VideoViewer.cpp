@@ -45,10 +45,22 @@ void currentVideoState(CQuarvoDocument& document, video::VideoState& state) {
     state.hardware = chip.hardwareProfile();
 }
 
-QImage imageFromPicture(const video::Picture& picture) {
+QImage imageFromPicture(const video::Picture& picture, bool exactLevels) {
+    if (exactLevels)
+        return exactImageOf565(picture.pixels.data(), picture.width, picture.height, picture.width);
     const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
                       picture.height, picture.width * 2, QImage::Format_RGB16);
     return view.copy();
+}
+
+QImage exactImageOf565(const std::uint16_t* pixels, int width, int height, int pitchPixels) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const std::uint16_t* in = pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) out[x] = 0xFF000000u | exactRgbOf565(in[x]);
+    }
+    return image;
 }
 
 // The picture at the viewer's zoom; reports pointer positions in picture pixels.

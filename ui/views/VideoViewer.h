@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include "machine/ExactColours.h"
 #include "machine/VideoDecoding.h"
 #include "ui/DocView.h"
 
@@ -23,7 +24,10 @@ class VideoPicture;
 // last snapshot while running.
 void currentVideoState(CQuarvoDocument& document, video::VideoState& state);
 // The decoder's RGB565 picture as an image of its own.
-QImage imageFromPicture(const video::Picture& picture);
+// With `exactLevels` (the hardware profile) each colour level is the console's 0, 85, 170 or 255.
+QImage imageFromPicture(const video::Picture& picture, bool exactLevels = false);
+// RGB565 pixels as a 32-bit image at the console's levels.
+QImage exactImageOf565(const std::uint16_t* pixels, int width, int height, int pitchPixels);
 
 class VideoViewer : public QWidget, public ViewBase {
     Q_OBJECT
