@@ -17,9 +17,10 @@ class WindowLikeHost final : public dap::Host {
   public:
     explicit WindowLikeHost(dap::HeadlessHost& inner) : inner_(inner) {}
     EmulationDocument* document() override { return closed ? nullptr : inner_.document(); }
-    std::string openImage(const std::string& path, std::optional<bool> hardware) override {
+    std::string openImage(const std::string& path, std::optional<bool> hardware,
+                          std::optional<VideoStandard> standard) override {
         closed = false;
-        return inner_.openImage(path, hardware);
+        return inner_.openImage(path, hardware, standard);
     }
     void machineChanged(int) override {}
     void end(bool) override { ++ends; }
