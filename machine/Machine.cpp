@@ -15,11 +15,95 @@ Machine::Machine() {
     hub_.attachProcessor(&processor_);
     hub_.attachVideo(&vdp_);
     hub_.attachSound(&sound_);
+    hub_.attachConsole(&console_);
+    console_.attachReads(&consoleReads_);
     sound_.attachClock(&processor_.cycleCounter);
     processor_.attachHub(&hub_);
     ram_.attachHub(&hub_);
     slot_.attachHub(&hub_);
     vdp_.attachHub(&hub_);
+}
+
+std::uint8_t Machine::ConsoleReads::memoryByte(std::uint16_t address) const {
+    std::uint8_t value = 0xFF;
+    machine_.hub_.peekBlock(&value, address, 1);
+    return value;
+}
+
+std::uint8_t Machine::ConsoleReads::videoMemoryByte(std::uint16_t address) const {
+    return machine_.vdp_.vram(address);
+}
+
+std::uint8_t Machine::ConsoleReads::videoRegister(std::uint8_t index) const {
+    return static_cast<std::uint8_t>(machine_.vdp_.registerValue(index));
+}
+
+bool Machine::ConsoleReads::processorRegister(char code, std::uint16_t& value, bool& word) const {
+    const Processor& cpu = machine_.processor_;
+    word = false;
+    switch (code) {
+        case 'b':
+            value = cpu.reg8(Processor::kB);
+            return true;
+        case 'c':
+            value = cpu.reg8(Processor::kC);
+            return true;
+        case 'd':
+            value = cpu.reg8(Processor::kD);
+            return true;
+        case 'e':
+            value = cpu.reg8(Processor::kE);
+            return true;
+        case 'h':
+            value = cpu.reg8(Processor::kH);
+            return true;
+        case 'l':
+            value = cpu.reg8(Processor::kL);
+            return true;
+        case 'a':
+            value = cpu.reg8(Processor::kA);
+            return true;
+        case 'f':
+            value = cpu.reg8(Processor::kF);
+            return true;
+        case 'i':
+            value = cpu.reg8(Processor::kI);
+            return true;
+        case 'r':
+            value = cpu.reg8(Processor::kR);
+            return true;
+        default:
+            break;
+    }
+    word = true;
+    switch (code) {
+        case 'B':
+            value = cpu.pair(Processor::kBC);
+            return true;
+        case 'D':
+            value = cpu.pair(Processor::kDE);
+            return true;
+        case 'H':
+            value = cpu.pair(Processor::kHL);
+            return true;
+        case 'A':
+            value = cpu.pair(Processor::kAF);
+            return true;
+        case 'X':
+            value = cpu.pair(Processor::kIX);
+            return true;
+        case 'Y':
+            value = cpu.pair(Processor::kIY);
+            return true;
+        case 'S':
+            value = cpu.pair(Processor::kSP);
+            return true;
+        case 'P':
+            value = cpu.pair(Processor::kPC);
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config) {
@@ -68,6 +152,7 @@ bool Machine::reset() {
     processor_.reset();
     hub_.reset();
     sound_.reset();
+    console_.reset();
     lineBudget_ = cyclesPerLine_;
     lineCount_ = 0;
     return true;

@@ -8,6 +8,7 @@
 
 #include "cpu/Processor.h"
 #include "machine/CartridgeSlot.h"
+#include "machine/DebugConsole.h"
 #include "machine/MachineProfile.h"
 #include "machine/MemoryIoHub.h"
 #include "machine/SoundGenerator.h"
@@ -99,9 +100,24 @@ class Machine {
     CartridgeSlot& cartridgeSlot() noexcept { return slot_; }
     VideoDisplayProcessor& videoDisplayProcessor() noexcept { return vdp_; }
     SoundGenerator& soundGenerator() noexcept { return sound_; }
+    // The program's debug messages (ports 0xFC/0xFD): whoever runs the machine takes the text.
+    DebugConsole& debugConsole() noexcept { return console_; }
     const CartridgeSlot& cartridgeSlot() const noexcept { return slot_; }
 
   private:
+    // What the console's format codes read: the debugger's own, traceless reads.
+    class ConsoleReads final : public DebugConsoleReads {
+      public:
+        explicit ConsoleReads(const Machine& machine) : machine_(machine) {}
+        std::uint8_t memoryByte(std::uint16_t address) const override;
+        std::uint8_t videoMemoryByte(std::uint16_t address) const override;
+        std::uint8_t videoRegister(std::uint8_t index) const override;
+        bool processorRegister(char code, std::uint16_t& value, bool& word) const override;
+
+      private:
+        const Machine& machine_;
+    };
+
     // The profile in the devices and the line length, without resetting anything.
     void applyProfile(MachineProfile profile, VideoStandard standard);
 
@@ -120,6 +136,8 @@ class Machine {
     CartridgeSlot slot_;
     VideoDisplayProcessor vdp_;
     SoundGenerator sound_;
+    DebugConsole console_;
+    ConsoleReads consoleReads_{*this};
 };
 
 }  // namespace quarvo

@@ -96,8 +96,16 @@ std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noex
         case 0x41:
             if (sound_) answer = sound_->write(value);
             break;
+        case 0xC0:
+        case 0xC1:
+            // The joypad ports ignore writes; the debug console takes its two.
+            if (console_ != nullptr) {
+                if (port == DebugConsole::kControlPort) console_->writeControl(value);
+                if (port == DebugConsole::kDataPort) console_->writeData(value);
+            }
+            break;
         default:
-            break;  // memory control and the joypad ports ignore writes
+            break;  // memory control ignores writes
     }
     accumulator_ = answer;
     if (answer == 0) return kBusNone;

@@ -9,6 +9,7 @@
 
 #include "machine/BusAnswer.h"
 #include "machine/CartridgeSlot.h"
+#include "machine/DebugConsole.h"
 #include "machine/InterruptLine.h"
 #include "machine/MachineProfile.h"
 #include "machine/SoundGenerator.h"
@@ -52,6 +53,9 @@ class MemoryIoHub final : public InterruptLine {
     }
     // The sound chip listens to the port writes 0x40-0x7F; it never answers a read.
     void attachSound(SoundGenerator* sound) noexcept { sound_ = sound; }
+    // The program's debug console listens to writes of the ports 0xFC and 0xFD, which nothing
+    // else decodes for writes on either profile (their reads stay the pad ports).
+    void attachConsole(DebugConsole* console) noexcept { console_ = console; }
     template <class Cpu>
     void attachProcessor(Cpu* cpu) noexcept {
         cpu_.device = cpu;
@@ -262,6 +266,7 @@ class MemoryIoHub final : public InterruptLine {
     SystemRam* ram_ = nullptr;
     CartridgeSlot* slot_ = nullptr;
     SoundGenerator* sound_ = nullptr;
+    DebugConsole* console_ = nullptr;
     VideoPorts video_;
     ZxrWord mcr_, pcr_;
     std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads
