@@ -40,7 +40,7 @@ void DebugConsole::reset() noexcept {
     // What the program writes after the reset starts on a line of its own.
     if (column_ > 0 || returned_) newLine();
     returned_ = false;
-    suspendRequested_ = false;
+    stopAsked_ = false;
 }
 
 void DebugConsole::put(char c) noexcept {
@@ -95,13 +95,13 @@ void DebugConsole::moveCursor(int row, int column) noexcept {
     while (column_ < column) text(' ');
 }
 
-void DebugConsole::writeControl(std::uint8_t value) noexcept {
+bool DebugConsole::writeControl(std::uint8_t value) noexcept {
     if (state_ >= State::formatWidth) abandonFormat();
     state_ = State::text;
     switch (value) {
         case kSuspend:
-            suspendRequested_ = true;
-            break;
+            stopAsked_ = true;
+            return true;
         case kClear:
             put(kClearMark);
             column_ = 0;
@@ -117,6 +117,7 @@ void DebugConsole::writeControl(std::uint8_t value) noexcept {
         default:
             break;  // not a command of the convention
     }
+    return false;
 }
 
 void DebugConsole::writeData(std::uint8_t value) noexcept {

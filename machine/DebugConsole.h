@@ -23,9 +23,9 @@ class DebugConsoleReads {
     ~DebugConsoleReads() = default;
 };
 
-// Control port commands: 1 suspend (asks the debugger to stop), 2 clear, 3 the next data byte is
-// the attribute, 4 the next two data bytes are row and column. Data port bytes: 32-126 are text,
-// 10 ends the line, 13 returns to its start; '%' begins a format code
+// Control port commands: 1 suspend (stops the processor after the instruction), 2 clear, 3 the next
+// data byte is the attribute, 4 the next two data bytes are row and column. Data port bytes: 32-126
+// are text, 10 ends the line, 13 returns to its start; '%' begins a format code
 //   % [width] format type parameter
 // width 1-3 decimal digits (1-256); format d u x X b a c s or % (a literal '%'); type mb mw
 // (memory byte/word, two address bytes low first), vb vw (video memory), vr (a video register,
@@ -47,7 +47,9 @@ class DebugConsole {
 
     // A reset ends any command or format code in progress; the text not yet taken stays.
     void reset() noexcept;
-    void writeControl(std::uint8_t value) noexcept;
+    // True when the command asks the debugger to stop (the hub stops the processor after the
+    // instruction); stopAsked() then holds until the machine runs again.
+    bool writeControl(std::uint8_t value) noexcept;
     void writeData(std::uint8_t value) noexcept;
 
     // The text decoded since the last take, and forgetting it.
@@ -55,12 +57,9 @@ class DebugConsole {
     void take() noexcept { size_ = 0; }
     // Characters lost because nobody took the text in time (the buffer was full).
     std::uint64_t dropped() const noexcept { return dropped_; }
-    // Whether the program asked the debugger to stop since the last call.
-    bool takeSuspendRequest() noexcept {
-        const bool asked = suspendRequested_;
-        suspendRequested_ = false;
-        return asked;
-    }
+    // Whether the program's stop request is what stopped the machine.
+    bool stopAsked() const noexcept { return stopAsked_; }
+    void clearStopAsked() noexcept { stopAsked_ = false; }
     std::uint8_t attribute() const noexcept { return attribute_; }
     int column() const noexcept { return column_; }
     int row() const noexcept { return row_; }
@@ -99,7 +98,7 @@ class DebugConsole {
     int row_ = 0;
     int pendingRow_ = 0;
     bool returned_ = false;  // a carriage return left the line; the next text starts a new one
-    bool suspendRequested_ = false;
+    bool stopAsked_ = false;
 
     // The format code being read: its bytes as they came, and what they said.
     std::array<char, 12> code_{};

@@ -196,6 +196,7 @@ std::int32_t Machine::runLines(std::int32_t limit) {
 bool Machine::setStopFlag(bool stopped) {
     const bool was = processor_.isStopped();
     processor_.setStopFlag(stopped);
+    if (!stopped) console_.clearStopAsked();
     return was;
 }
 

@@ -100,7 +100,10 @@ std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noex
         case 0xC1:
             // The joypad ports ignore writes; the debug console takes its two.
             if (console_ != nullptr) {
-                if (port == DebugConsole::kControlPort) console_->writeControl(value);
+                // The program's own breakpoint: the run loop stops after this instruction.
+                if (port == DebugConsole::kControlPort && console_->writeControl(value) &&
+                    cpu_.requestStop)
+                    cpu_.requestStop(cpu_.device);
                 if (port == DebugConsole::kDataPort) console_->writeData(value);
             }
             break;

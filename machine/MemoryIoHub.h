@@ -63,6 +63,9 @@ class MemoryIoHub final : public InterruptLine {
             static_cast<Cpu*>(d)->setInterruptLine(level);
         };
         cpu_.requestNmi = [](void* d) { static_cast<Cpu*>(d)->requestNmi(); };
+        if constexpr (requires(Cpu & c) { c.setStopFlag(true); }) {
+            cpu_.requestStop = [](void* d) { static_cast<Cpu*>(d)->setStopFlag(true); };
+        }
     }
     template <class Video>
     void attachVideo(Video* vdp) noexcept {
@@ -212,6 +215,7 @@ class MemoryIoHub final : public InterruptLine {
         void* device = nullptr;
         void (*setInterruptLine)(void*, bool) = nullptr;
         void (*requestNmi)(void*) = nullptr;
+        void (*requestStop)(void*) = nullptr;
     };
     struct VideoPorts {
         void* device = nullptr;

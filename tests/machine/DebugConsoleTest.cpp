@@ -8,6 +8,7 @@
 
 #include "machine/DebugConsole.h"
 #include "machine/Machine.h"
+#include "machine/StopReport.h"
 
 namespace quarvo {
 namespace {
@@ -144,9 +145,36 @@ TEST(DebugConsoleTest, ControlCommands) {
     EXPECT_EQ(decode({{D, 'a'}, {C, 0x77}, {D, 'b'}}), "ab");
 
     DebugConsole console;
-    console.writeControl(DebugConsole::kSuspend);
-    EXPECT_TRUE(console.takeSuspendRequest());
-    EXPECT_FALSE(console.takeSuspendRequest());
+    EXPECT_FALSE(console.writeControl(DebugConsole::kClear));
+    EXPECT_FALSE(console.stopAsked());
+    EXPECT_TRUE(console.writeControl(DebugConsole::kSuspend));
+    EXPECT_TRUE(console.stopAsked());
+    console.clearStopAsked();
+    EXPECT_FALSE(console.stopAsked());
+}
+
+// LD A,1; OUT (0xFC),A; NOP: the processor stops after the OUT, and the stop says who asked; the
+// next run goes on and no longer says so.
+TEST(DebugConsoleTest, SuspendStopsTheProcessorAfterTheInstruction) {
+    for (MachineProfile profile : {MachineProfile::standard, MachineProfile::hardware}) {
+        Machine machine;
+        std::vector<std::uint8_t> image(0x8000, 0x00);
+        image[0] = 0x3E;
+        image[1] = 0x01;
+        image[2] = 0xD3;
+        image[3] = DebugConsole::kControlPort;
+        ASSERT_TRUE(
+            machine.powerOnSelfTest(image.data(), image.size(), Machine::kStandardConfig, profile));
+        machine.reset();
+        machine.setStopFlag(false);
+        EXPECT_LT(machine.runFrames(1), machine.linesPerFrame());
+        ASSERT_TRUE(machine.isStopped());
+        EXPECT_EQ(machine.processor().pair(Processor::kPC), 4);
+        EXPECT_EQ(describeStopCause(machine), "the program asked to stop (debug console)");
+        machine.setStopFlag(false);
+        EXPECT_FALSE(machine.debugConsole().stopAsked());
+        EXPECT_EQ(machine.runFrames(1), machine.linesPerFrame());
+    }
 }
 
 TEST(DebugConsoleTest, LinesWrapAtEightyColumns) {
