@@ -39,7 +39,7 @@ int main() {
     machine->videoDisplayProcessor().writeZxr(0xD1, 0x20);
     machine->setStopFlag(false);
 
-    // The test only counts when the worker really ran: at least kMinFrames frames' worth of lines,
+    // The test only counts when the worker really ran: at least kMinLines (40 frames' worth),
     // with PF2R seen to change, across at least kMinCycles Suspend/Go cycles. Each cycle is tied to
     // the worker's progress, never to this thread's rounds or the clock: Suspend only after the
     // worker has run kLinesPerCycle more lines since the last Go, Go again only once the worker
