@@ -18,8 +18,7 @@ inline bool BasicProcessor<Bus>::condition(unsigned code) const {
 template <class Bus>
 template <std::uint8_t op, bool hw>
 inline void BasicProcessor<Bus>::basePage() {
-    [[maybe_unused]] constexpr unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7, p = y >> 1,
-                                        q = y & 1;
+    [[maybe_unused]] constexpr unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7, p = y >> 1, q = y & 1;
     [[maybe_unused]] const std::uint8_t* ib = instructionBytes.data();
     [[maybe_unused]] const std::uint16_t nn = static_cast<std::uint16_t>(ib[1] | (ib[2] << 8));
     [[maybe_unused]] const std::uint16_t here = pc();
@@ -41,8 +40,7 @@ inline void BasicProcessor<Bus>::basePage() {
         const std::uint8_t b = static_cast<std::uint8_t>(registers_[kB] - 1);
         registers_[kB] = b;
         if (b != 0) {
-            const std::uint16_t target =
-                static_cast<std::uint16_t>(here + 2 + static_cast<std::int8_t>(ib[1]));
+            const std::uint16_t target = static_cast<std::uint16_t>(here + 2 + static_cast<std::int8_t>(ib[1]));
             if constexpr (hw) memptr_ = target;
             recordBranch(here, target);
             completeAt<hw>(target, 13);
@@ -51,16 +49,14 @@ inline void BasicProcessor<Bus>::basePage() {
         }
     } else if constexpr (op == 0x18) {  // JR e
         if (!enter<hw>(2, 0, 0)) return;
-        const std::uint16_t target =
-            static_cast<std::uint16_t>(here + 2 + static_cast<std::int8_t>(ib[1]));
+        const std::uint16_t target = static_cast<std::uint16_t>(here + 2 + static_cast<std::int8_t>(ib[1]));
         if constexpr (hw) memptr_ = target;
         recordBranch(here, target);
         completeAt<hw>(target, 12);
     } else if constexpr (x == 0 && z == 0) {  // JR cc,e
         if (!enter<hw>(2, kRegF, 0)) return;
         if (condition(y - 4)) {
-            const std::uint16_t target =
-                static_cast<std::uint16_t>(here + 2 + static_cast<std::int8_t>(ib[1]));
+            const std::uint16_t target = static_cast<std::uint16_t>(here + 2 + static_cast<std::int8_t>(ib[1]));
             if constexpr (hw) memptr_ = target;
             recordBranch(here, target);
             completeAt<hw>(target, 12);
@@ -117,8 +113,7 @@ inline void BasicProcessor<Bus>::basePage() {
         complete<hw>(3, 13);
     } else if constexpr (x == 0 && z == 3) {  // INC rr / DEC rr
         if (!enter<hw>(1, kPairBitsOfField[p], kPairBitsOfField[p])) return;
-        setPair(kPairOfField[p],
-                static_cast<std::uint16_t>(pair(kPairOfField[p]) + (q == 0 ? 1 : -1)));
+        setPair(kPairOfField[p], static_cast<std::uint16_t>(pair(kPairOfField[p]) + (q == 0 ? 1 : -1)));
         complete<hw>(1, 6);
     } else if constexpr (op == 0x34 || op == 0x35) {  // INC (HL) / DEC (HL)
         if (!enter<hw>(1, kRegHL, kRegF)) return;
@@ -157,8 +152,7 @@ inline void BasicProcessor<Bus>::basePage() {
     } else if constexpr (op == 0x2F) {  // CPL
         if (!enter<hw>(1, kRegA, kRegAF)) return;
         a = static_cast<std::uint8_t>(~a);
-        f = static_cast<std::uint8_t>((f & (alu::S | alu::Z | alu::PV | alu::C | alu::XY)) |
-                                      alu::H | alu::N);
+        f = static_cast<std::uint8_t>((f & (alu::S | alu::Z | alu::PV | alu::C | alu::XY)) | alu::H | alu::N);
         if constexpr (hw) f = alu::withXY(f, a);
         complete<hw>(1, 4);
     } else if constexpr (op == 0x37) {  // SCF

@@ -1,5 +1,4 @@
-// The ED opcode page: port instructions, 16-bit arithmetic, interrupt returns, I and R, RRD/RLD,
-// block instructions.
+// The ED opcode page: port instructions, 16-bit arithmetic, interrupt returns, I and R, RRD/RLD, block instructions.
 #pragma once
 
 // Included at the end of cpu/Processor.h.
@@ -55,8 +54,7 @@ inline void BasicProcessor<Bus>::blockTransfer() {
     const std::uint16_t bc = static_cast<std::uint16_t>(pair(kBC) - 1);
     setPair(kBC, bc);
     std::uint8_t& f = registers_[kF];
-    f = static_cast<std::uint8_t>((f & (alu::S | alu::Z | alu::C | alu::XY)) |
-                                  (bc != 0 ? alu::PV : 0));
+    f = static_cast<std::uint8_t>((f & (alu::S | alu::Z | alu::C | alu::XY)) | (bc != 0 ? alu::PV : 0));
     if constexpr (hw) {
         if (repeat && bc != 0) {
             f = alu::withXY(f, static_cast<std::uint8_t>(pc() >> 8));

@@ -1,5 +1,4 @@
-// The ZPR80 processor: register file, extension registers, debug tables and the operations the
-// machine calls.
+// The ZPR80 processor: register file, extension registers, debug tables and the operations the machine calls.
 #pragma once
 
 #include <array>
@@ -27,40 +26,17 @@ static_assert(std::endian::native == std::endian::little,
 // its hub behind it and tests and tools a flat memory, both without a virtual call per access.
 template <class Bus>
 class BasicProcessor {
-  public:
+public:
     // Byte offsets in the register file. Each pair is stored low byte first, so the 8-bit registers
     // overlay the pairs (C is the low byte of BC, F the low byte of AF, R the low byte of IR).
     enum Reg8 : std::uint8_t {
-        kC = 0,
-        kB = 1,
-        kE = 2,
-        kD = 3,
-        kL = 4,
-        kH = 5,
-        kF = 6,
-        kA = 7,
-        kIXL = 12,
-        kIXH = 13,
-        kIYL = 14,
-        kIYH = 15,
-        kR = 24,
-        kI = 25
+        kC = 0, kB = 1, kE = 2, kD = 3, kL = 4, kH = 5, kF = 6, kA = 7,
+        kIXL = 12, kIXH = 13, kIYL = 14, kIYH = 15, kR = 24, kI = 25
     };
     // A pair's offset is twice its distance from index 0xF0.
     enum Pair : std::uint8_t {
-        kBC = 0,
-        kDE = 2,
-        kHL = 4,
-        kAF = 6,
-        kPC = 8,
-        kSP = 10,
-        kIX = 12,
-        kIY = 14,
-        kBC2 = 16,
-        kDE2 = 18,
-        kHL2 = 20,
-        kAF2 = 22,
-        kIR = 24
+        kBC = 0, kDE = 2, kHL = 4, kAF = 6, kPC = 8, kSP = 10, kIX = 12, kIY = 14,
+        kBC2 = 16, kDE2 = 18, kHL2 = 20, kAF2 = 22, kIR = 24
     };
 
     // Bits of F.
@@ -86,12 +62,12 @@ class BasicProcessor {
     static constexpr std::uint16_t kDsrStopped = 0x0001, kDsrHalted = 0x0080,
                                    kDsrCheckFired = 0x0100, kDsrMonitor = 0x0800;
     static constexpr std::uint16_t kIsrNmiAllowed = 0x0002, kIsrNmiRequested = 0x0004,
-                                   kIsrNmiPending = 0x0008, kIsrIff2 = 0x0010, kIsrIff1 = 0x0020,
-                                   kIsrLine = 0x0040, kIsrIntPending = 0x0080, kIsrEiDelay = 0x0100;
+                                   kIsrNmiPending = 0x0008, kIsrIff2 = 0x0010,
+                                   kIsrIff1 = 0x0020, kIsrLine = 0x0040, kIsrIntPending = 0x0080,
+                                   kIsrEiDelay = 0x0100;
 
     static constexpr std::size_t kAttributeBytes = 65536 + 3;
-    // What an invalid code costs when event 0x01 does not stop the processor
-    // (cpu/ProcessorFrame.h).
+    // What an invalid code costs when event 0x01 does not stop the processor (cpu/ProcessorFrame.h).
     static constexpr unsigned kInvalidOpcodeTstates = 4;
 
     // Why the processor last stopped; kept until it runs again, for describing the stop.
@@ -135,13 +111,11 @@ class BasicProcessor {
     // --- the instruction decoder on this bus and the current registers (debug/Disassembler.h) ---
     // Reads memory only through the fetch read and writes nothing but the line.
     void unassemble(std::uint16_t address, UnassembledLine& line) const {
-        const DecoderRegisters registers{pair(kBC), pair(kDE), pair(kHL),
-                                         pair(kSP), pair(kIX), pair(kIY)};
+        const DecoderRegisters registers{pair(kBC), pair(kDE), pair(kHL), pair(kSP), pair(kIX), pair(kIY)};
         if (hub) {
             quarvo::unassemble(*hub, address, registers, line);
         } else {
-            const std::uint8_t unanswered[4] = {0xFF, 0xFF, 0xFF,
-                                                0xFF};  // what an undecoded fetch reads
+            const std::uint8_t unanswered[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // what an undecoded fetch reads
             decodeInstruction(address, unanswered, registers, line);
         }
     }
@@ -165,9 +139,8 @@ class BasicProcessor {
     }
     void setPair(Pair p, std::uint16_t v) { std::memcpy(&registers_[p], &v, 2); }
     std::uint16_t deviceStatus() const {
-        return static_cast<std::uint16_t>(
-            dsr_.load(std::memory_order_relaxed) |
-            (checkFired_.load(std::memory_order_relaxed) ? kDsrCheckFired : 0));
+        return static_cast<std::uint16_t>(dsr_.load(std::memory_order_relaxed) |
+                                          (checkFired_.load(std::memory_order_relaxed) ? kDsrCheckFired : 0));
     }
     std::uint16_t interruptStatus() const { return isr_.load(std::memory_order_relaxed); }
     // ECR and EDR without the access record a readZxr would leave.
@@ -178,8 +151,7 @@ class BasicProcessor {
     std::uint8_t memoryAttribute(std::uint32_t address) const {
         return memoryAttributes[address].load(std::memory_order_relaxed);
     }
-    // Keeps the wrap copy of addresses 0-2 in step; the change flag is MADR's business, not this
-    // one's.
+    // Keeps the wrap copy of addresses 0-2 in step; the change flag is MADR's business, not this one's.
     void setMemoryAttribute(std::uint16_t address, std::uint8_t value);
     std::uint8_t portAttribute(std::uint8_t port) const {
         return portAttributes[port].load(std::memory_order_relaxed);
@@ -215,15 +187,13 @@ class BasicProcessor {
     std::atomic<std::uint32_t> writeCheckMask8{0}, writeCheckMask16{0};
     std::atomic<std::uint32_t> executeCheckMask{0};
     std::atomic<std::uint32_t> portInCheckMask{0}, portOutCheckMask{0};
-    // One byte per address, then a copy of addresses 0-2 so four bytes from any address are in
-    // range.
+    // One byte per address, then a copy of addresses 0-2 so four bytes from any address are in range.
     std::array<std::atomic<std::uint8_t>, kAttributeBytes> memoryAttributes{};
     std::array<std::atomic<std::uint8_t>, 256> portAttributes{};
     std::array<std::atomic<std::uint8_t>, 256> eventControl{};
 
-  private:
-    // Frame helpers (cpu/ProcessorFrame.h); each returns false when the instruction must be
-    // abandoned.
+private:
+    // Frame helpers (cpu/ProcessorFrame.h); each returns false when the instruction must be abandoned.
     bool checkFires(std::uint8_t code, std::uint16_t data);
     template <bool hw>
     bool enter(unsigned length, std::uint32_t readSet, std::uint32_t writeSet);
@@ -258,7 +228,8 @@ class BasicProcessor {
     // IORQ goes active in T2 of the I/O machine cycle: after the opcode fetch and the operand
     // read for (n), the two opcode fetches for (C), after a 5-T-state fetch for INI and its kin
     // and the memory read for OUTI and its kin.
-    static constexpr unsigned kIoAtImmediate = 8, kIoAtC = 9, kIoAtBlockIn = 10, kIoAtBlockOut = 13;
+    static constexpr unsigned kIoAtImmediate = 8, kIoAtC = 9, kIoAtBlockIn = 10,
+                              kIoAtBlockOut = 13;
     template <bool hw>
     void complete(unsigned length, unsigned tstates);
     template <bool hw>
@@ -331,8 +302,8 @@ class BasicProcessor {
     std::uint8_t im_ = 0;
     std::uint16_t memptr_ = 0;
 
-    // Extension registers. DSR's bit 8 lives apart because every instruction clears it; DSR, ISR
-    // and DSUR are atomics because the user-interface thread changes them while the worker runs.
+    // Extension registers. DSR's bit 8 lives apart because every instruction clears it; DSR, ISR and
+    // DSUR are atomics because the user-interface thread changes them while the worker runs.
     std::uint16_t avr_ = 0xFFFF, pocr_ = 0xFFFF;
     std::atomic<std::uint16_t> dsr_{0xFEFF};  // bit 8 is checkFired_
     std::atomic<bool> checkFired_{true};
@@ -341,7 +312,8 @@ class BasicProcessor {
     std::uint16_t eair_ = 0xFFFF, eadr_ = 0xFFFF, emvr_ = 0;
     std::uint16_t ecr_ = 0, edr_ = 0;
     std::uint16_t dapsr_ = 0xFFFF, dapcr_ = 0xFFFF, dapdr_ = 0xFFFF;
-    std::uint16_t mepcr_ = 0xFFFF, mespr_ = 0xFFFF, meisr_ = 0xFFFF, mecr_ = 0xFFFF, medr_ = 0xFFFF;
+    std::uint16_t mepcr_ = 0xFFFF, mespr_ = 0xFFFF, meisr_ = 0xFFFF, mecr_ = 0xFFFF,
+                  medr_ = 0xFFFF;
     std::uint16_t lbsr_ = 0xFFFF, lbdr_ = 0xFFFF;
     std::atomic<std::uint16_t> rrbr_{0xFFFF}, rwbr_{0xFFFF};
     std::uint16_t maar_ = 0xFFFF, madr_ = 0xFFFF, paar_ = 0xFFFF, padr_ = 0xFFFF;
@@ -357,12 +329,12 @@ using Processor = BasicProcessor<MemoryIoHub>;
 
 }  // namespace quarvo
 
+#include "cpu/ProcessorState.h"
+#include "cpu/ProcessorRegisters.h"
+#include "cpu/ProcessorFrame.h"
+#include "cpu/RunLoop.h"
+#include "cpu/ProcessorSaveState.h"
 #include "cpu/PageBase.h"
 #include "cpu/PageCb.h"
 #include "cpu/PageEd.h"
 #include "cpu/PageIndex.h"
-#include "cpu/ProcessorFrame.h"
-#include "cpu/ProcessorRegisters.h"
-#include "cpu/ProcessorSaveState.h"
-#include "cpu/ProcessorState.h"
-#include "cpu/RunLoop.h"

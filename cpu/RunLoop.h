@@ -44,12 +44,10 @@ std::int32_t BasicProcessor<Bus>::runLoop(std::int32_t budget) {
             if (stopFlag.load(std::memory_order_relaxed)) break;
             dispatchBase<false>();
         }
-        if (isr_.load(std::memory_order_relaxed) &
-            (kIsrNmiPending | kIsrIntPending | kIsrEiDelay)) {
+        if (isr_.load(std::memory_order_relaxed) & (kIsrNmiPending | kIsrIntPending | kIsrEiDelay)) {
             if (!acceptInterrupt<hw>()) return cycleCounter;
         }
-        if (eventControl[kEventTrace].load(std::memory_order_relaxed) != 0)
-            raiseEvent(kEventTrace, pc());
+        if (eventControl[kEventTrace].load(std::memory_order_relaxed) != 0) raiseEvent(kEventTrace, pc());
         if (stopFlag.load(std::memory_order_relaxed)) break;
     }
     return cycleCounter;
@@ -88,9 +86,8 @@ bool BasicProcessor<Bus>::acceptInterrupt() {
     }
     const std::uint16_t sp = static_cast<std::uint16_t>(pair(kSP) - 2);
     const bool pushed = writeCheck16(sp) && busWrite16(sp, pc());
-    // The one-shot bit belongs to the instruction at PC. Acceptance either moves PC to the vector
-    // or, stopped here, is never retried; a bit left set would let the next instruction skip its
-    // checks.
+    // The one-shot bit belongs to the instruction at PC. Acceptance either moves PC to the vector or,
+    // stopped here, is never retried; a bit left set would let the next instruction skip its checks.
     checkFired_.store(false, std::memory_order_relaxed);
     if (!pushed) return false;
     setPair(kSP, sp);
