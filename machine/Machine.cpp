@@ -119,12 +119,15 @@ std::int32_t Machine::runHardwareLines(std::int32_t limit) {
             if (cyclesPerLine_ - lineBudget_ < video_timing::kInterruptCycle &&
                 !runTo(video_timing::kInterruptCycle))
                 break;
-            vdp_.lineEvent();
-            // The instruction under way at the interrupt point ended the first part: the
-            // interrupt it raised is taken now, charged to the line.
-            const std::int32_t before = processor_.cycleCounter;
-            processor_.takePendingInterrupt();
-            lineBudget_ -= processor_.cycleCounter - before;
+            // A port access after the point has run the event already, inside its instruction.
+            if (!vdp_.lineEventDone()) {
+                vdp_.lineEvent();
+                // The instruction under way at the interrupt point ended the first part: the
+                // interrupt it raised is taken now, charged to the line.
+                const std::int32_t before = processor_.cycleCounter;
+                processor_.takePendingInterrupt();
+                lineBudget_ -= processor_.cycleCounter - before;
+            }
         }
         // Cycles left over mean the processor stopped inside the line; the rest of the line is
         // run by the next call.

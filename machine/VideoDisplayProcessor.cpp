@@ -142,6 +142,7 @@ std::uint32_t VideoDisplayProcessor::readStatus(std::uint8_t& value) {
 }
 
 std::uint32_t VideoDisplayProcessor::readData(std::uint8_t& value) {
+    if (hardware_) catchUp();
     // The console's data port reads the buffer whatever the code; only the standard profile's
     // palette-write mode delivers nothing.
     if ((cwr_ >> 14) == 3 && !hardware_) {
@@ -161,6 +162,7 @@ std::uint32_t VideoDisplayProcessor::readData(std::uint8_t& value) {
 }
 
 std::uint32_t VideoDisplayProcessor::writeData(std::uint8_t value) {
+    if (hardware_) catchUp();
     vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     const std::uint16_t address = var_ & kAddressMask;
     if ((cwr_ >> 14) == 3) {

@@ -11,6 +11,7 @@
 #include "machine/FrameSurface.h"
 #include "machine/InterruptLine.h"
 #include "machine/MachineProfile.h"
+#include "machine/VideoTiming.h"
 #include "machine/ZxrCommon.h"
 
 namespace quarvo {
@@ -164,8 +165,13 @@ class VideoDisplayProcessor {
     // where two opaque sprite pixels meet (-1 when none do).
     int findHardwareSprites(int line, std::uint8_t* indices, std::uint8_t* rows, bool& overflow,
                             int& collisionX) const;
+    // An access inside the instruction that crosses the line's interrupt point comes after the
+    // event, which the machine runs only once the instruction is over: run it now.
+    void catchUp() {
+        if (!lineEventDone_ && lineCycle() >= video_timing::kInterruptCycle) lineEvent();
+    }
     // Flags whose moment in the line has come are moved into the status.
-    void settleFlags() noexcept;
+    void settleFlags();
     // The hardware port protocol (VideoHardwarePorts.cpp).
     std::uint32_t hardwareWriteControl(std::uint8_t value);
     std::uint32_t readHardwareCounter(std::uint8_t& value) const;

@@ -21,6 +21,7 @@ using video_timing::kVCounterCycle;
 }  // namespace
 
 std::uint32_t VideoDisplayProcessor::hardwareWriteControl(std::uint8_t value) {
+    catchUp();
     if (!(vsr_ & kLatch)) {
         // The first byte is the address's low byte at once; the code stays as it was, so a lone
         // byte keeps data writes going where they went.
@@ -67,6 +68,7 @@ std::uint32_t VideoDisplayProcessor::readHardwareCounter(std::uint8_t& value) co
 
 std::uint32_t VideoDisplayProcessor::readHCounter(std::uint8_t& value) {
     if (!hardware_) return readCounter(value);
+    catchUp();
     value = hLatch_;
     return kBusAnswered;
 }
@@ -75,7 +77,8 @@ void VideoDisplayProcessor::latchHCounter() noexcept {
     hLatch_ = video_timing::hCounterOfCycle(lineCycle());
 }
 
-void VideoDisplayProcessor::settleFlags() noexcept {
+void VideoDisplayProcessor::settleFlags() {
+    catchUp();
     const int now = lineCycle();
     auto settle = [&](std::int16_t& at, std::uint16_t bit) {
         if (at >= 0 && now >= at) {
