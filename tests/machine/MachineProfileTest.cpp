@@ -11,6 +11,7 @@
 #include "HeadlessSession.h"
 #include "ScreenPng.h"
 #include "machine/Machine.h"
+#include "machine/VideoDecoding.h"
 #include "vdp_fixture.h"
 
 namespace quarvo {
@@ -372,6 +373,63 @@ TEST_F(HardwareVdpTest, PriorityTilesCoverSpritesOnlyWithOpaquePixels) {
     render(0);
     EXPECT_EQ(entryOf(surface.pixel(0, 0)), 19);  // colour 0 of the tile: the sprite shows
     EXPECT_EQ(entryOf(surface.pixel(1, 0)), 4);   // an opaque pixel of the tile covers it
+}
+
+// Register 1 bit 0 doubles every sprite pixel across and down, for all eight sprites of a line:
+// in the picture, in the sprite search (a zoomed sprite covers twice the lines) and in the
+// Sprites viewer's decoding.
+TEST_F(HardwareVdpTest, ZoomDoublesSpritesOnScreenInTheSearchAndInTheViewer) {
+    setRegister(6, 0x00);
+    setRegister(5, 0x7F);
+    setTileRow(0, 2, 0, {3, 0, 0, 0, 0, 0, 0, 5});
+    std::vector<std::uint8_t> ys(9, 9);  // lines 10-17, zoomed 10-25
+    ys.push_back(0xD0);
+    writeVram(0x3F00, ys);
+    std::vector<std::uint8_t> xTile;
+    for (int i = 0; i < 9; ++i) {
+        xTile.push_back(static_cast<std::uint8_t>(i == 0 ? 100 : 16 * i - 16));
+        xTile.push_back(i == 0 ? 2 : 0);  // the others: tile 0, all transparent
+    }
+    writeVram(0x3F80, xTile);
+    struct Case {
+        std::uint8_t register1;
+        int x, line, entry;
+    };
+    const Case cases[] = {
+        {0x40, 100, 10, 19}, {0x40, 101, 10, -2}, {0x40, 107, 10, 21}, {0x40, 100, 11, -2},
+        {0x41, 100, 10, 19}, {0x41, 101, 10, 19}, {0x41, 102, 10, -2}, {0x41, 114, 10, 21},
+        {0x41, 115, 10, 21}, {0x41, 100, 11, 19}, {0x41, 100, 12, -2},
+    };
+    for (const Case& c : cases) {
+        setRegister(1, c.register1);
+        render(c.line);
+        const int entry = entryOf(surface.pixel(c.x, c.line));
+        if (c.entry < 0) {
+            EXPECT_LT(entry, 16) << "register 1 " << int(c.register1) << ", (" << c.x << ", "
+                                 << c.line << "): no sprite pixel";
+        } else {
+            EXPECT_EQ(entry, c.entry)
+                << "register 1 " << int(c.register1) << ", (" << c.x << ", " << c.line << ")";
+        }
+    }
+    // Line 20 holds the nine sprites only when they are zoomed.
+    readStatus();
+    setRegister(1, 0x40);
+    render(20);
+    EXPECT_EQ(readStatus() & 0x40, 0);
+    setRegister(1, 0x41);
+    render(20);
+    EXPECT_EQ(readStatus() & 0x40, 0x40);
+
+    video::VideoState state;
+    video::captureVideoState(vdp, state);
+    const auto sprites = video::decodeSprites(state);
+    EXPECT_EQ(sprites[0].scale, 2);
+    EXPECT_TRUE(sprites[0].onScreen);
+    const video::Picture picture = video::drawSprites(state);
+    EXPECT_EQ(picture.pixels[10 * 256 + 101], vdp.pixelOf(19));
+    EXPECT_EQ(picture.pixels[11 * 256 + 115], vdp.pixelOf(21));
+    EXPECT_EQ(picture.pixels[12 * 256 + 100], picture.pixels[0]);
 }
 
 // Whole screens of random video memory, palette and scroll settings against the rules drawn one
