@@ -67,6 +67,16 @@ class VideoDisplayProcessor {
     static std::uint8_t ntscCounter(int line) {
         return static_cast<std::uint8_t>(line <= 0xDA ? line : line - 6);
     }
+    // In the 224-line mode: 0x00-0xEA, then 0xE5-0xFF.
+    static std::uint8_t ntscCounter224(int line) {
+        return static_cast<std::uint8_t>(line <= 0xEA ? line : line - 6);
+    }
+    // The hardware profile's 224-line mode: register 0 bit 1 with register 1 bit 4 (bit 3 clear).
+    bool lines224() const noexcept {
+        return hardware_ && (registers_[0] & 0x02) && (registers_[1] & 0x18) == 0x10;
+    }
+    // Lines of the picture: 192, or 224 in that mode (the frame surface holds the first 192).
+    int activeLines() const noexcept { return lines224() ? 224 : 192; }
 
     // The hardware profile places port accesses and events in the line: the processor's cycle
     // counter (counting from 1 in each run) and the cycle of the line at which the run started.
@@ -158,7 +168,8 @@ class VideoDisplayProcessor {
     void renderHardwareBackground(int line, std::uint16_t* row);
     // Background row bgRow, scrolled left by scroll, into the screen columns [from, to).
     template <bool span>
-    void drawHardwareRow(int bgRow, int scroll, int from, int to, std::uint16_t* row);
+    void drawHardwareRow(std::uint32_t names, int bgRow, int scroll, int from, int to,
+                         std::uint16_t* row);
     void renderHardwareSprites(int line, std::uint16_t* row);
     // The sprites on screen line `line` (hardware profile): the first eight (their table indices
     // and rows; the count is returned), whether a ninth was there, and the first screen pixel

@@ -67,22 +67,25 @@ void VideoDisplayProcessor::renderHardwareBackground(int line, std::uint16_t* ro
     }
     const bool lockTop = (registers_[0] & 0x40) && line < kLockedTopLines;
     const int scroll = lockTop ? 0 : registers_[8].get();
-    const int scrolledRow = (line + verticalScroll_) % kBackgroundRows;
+    // The 224-line mode has a name table of 32 rows, at a base of its own.
+    const bool tall = lines224();
+    const int scrolledRow = (line + verticalScroll_) % (tall ? 256 : kBackgroundRows);
+    const std::uint32_t names = tall ? ((registers_[2] & 0x0Cu) << 10 | 0x0700u) : nameTableBase_;
     // The vertical lock only matters where the locked columns would show another row.
     if ((registers_[0] & 0x80) && scrolledRow != line) {
-        drawHardwareRow<true>(scrolledRow, scroll, 0, kLockedRightX, row);
-        drawHardwareRow<true>(line, scroll, kLockedRightX, kScreenWidth, row);
+        drawHardwareRow<true>(names, scrolledRow, scroll, 0, kLockedRightX, row);
+        drawHardwareRow<true>(names, line, scroll, kLockedRightX, kScreenWidth, row);
     } else {
-        drawHardwareRow<false>(scrolledRow, scroll, 0, kScreenWidth, row);
+        drawHardwareRow<false>(names, scrolledRow, scroll, 0, kScreenWidth, row);
     }
 }
 
 // Built twice: for the whole screen width, where only the tile that wraps at the right edge is cut,
 // and for a span of it (the vertical lock's two parts), where the tiles at its ends are cut too.
 template <bool span>
-void VideoDisplayProcessor::drawHardwareRow(int bgRow, int scroll, int from, int to,
-                                            std::uint16_t* row) {
-    const std::uint8_t* names = &vram_[nameTableBase_ + (bgRow >> 3) * 64];
+void VideoDisplayProcessor::drawHardwareRow(std::uint32_t nameBase, int bgRow, int scroll, int from,
+                                            int to, std::uint16_t* row) {
+    const std::uint8_t* names = &vram_[(nameBase + (bgRow >> 3) * 64) & 0x3FFF];
     const int fineY = bgRow & 7;
     // A span starts at the name-table column under its first pixel and covers as many columns as
     // it touches; the whole width takes each of the 32 columns once.
@@ -142,6 +145,7 @@ int VideoDisplayProcessor::findHardwareSprites(int line, std::uint8_t* indices, 
     const int zoom = registers_[1] & 0x01;
     const int height = ((registers_[1] & 0x02) ? 16 : 8) << zoom;
     const std::uint8_t* sat = &vram_[spriteTableBase_];
+    const bool tall = lines224();
     overflow = false;
     collisionX = -1;
 
@@ -150,7 +154,7 @@ int VideoDisplayProcessor::findHardwareSprites(int line, std::uint8_t* indices, 
     int count = 0;
     for (int i = 0; i < 64; ++i) {
         const int y = sat[i];
-        if (y == 0xD0) break;
+        if (y == 0xD0 && !tall) break;  // the list's end, in the 192-line mode only
         const int spriteRow = (line - y - 1) & 0xFF;
         if (spriteRow >= height) continue;
         if (count == kSpritesPerLine) {

@@ -62,7 +62,7 @@ std::uint32_t VideoDisplayProcessor::readHardwareCounter(std::uint8_t& value) co
     // The V counter moves on before the line ends, at H counter 0xF4.
     int line = csr_;
     if (lineCycle() >= kVCounterCycle) line = line + 1 == kLinesPerFrame ? 0 : line + 1;
-    value = ntscCounter(line);
+    value = lines224() ? ntscCounter224(line) : ntscCounter(line);
     return kBusAnswered;
 }
 
@@ -94,12 +94,13 @@ void VideoDisplayProcessor::settleFlags() {
 void VideoDisplayProcessor::lineEvent() {
     lineEventDone_ = true;
     const int line = csr_;
-    if (line > kVisibleLines) lcr_ = registers_[10].get();
-    if (line == kVisibleLines) {
+    const int active = activeLines();
+    if (line > active) lcr_ = registers_[10].get();
+    if (line == active) {
         frameFlagAt_ = kFlagCycle;
         if (registers_[1] & 0x20) setLine(1);
     }
-    if (line <= kVisibleLines) {
+    if (line <= active) {
         if (lcr_ != 0) {
             lcr_ = static_cast<std::uint16_t>(lcr_ - 1);
         } else {
@@ -113,7 +114,7 @@ void VideoDisplayProcessor::lineEvent() {
     nextSearchLine_ = -1;
     nextSpriteCount_ = 0;
     nextCollisionAt_ = -1;
-    if (next < kVisibleLines && (registers_[1] & 0x40)) {
+    if (next < active && (registers_[1] & 0x40)) {
         bool overflow = false;
         int collisionX = -1;
         nextSpriteCount_ =

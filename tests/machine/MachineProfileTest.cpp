@@ -432,6 +432,58 @@ TEST_F(HardwareVdpTest, ZoomDoublesSpritesOnScreenInTheSearchAndInTheViewer) {
     EXPECT_EQ(picture.pixels[12 * 256 + 100], picture.pixels[0]);
 }
 
+// Register 0 bit 1 with register 1 bit 4 (bit 3 clear): 224 lines, so the frame interrupt comes
+// after line 224, the V counter runs 0x00-0xEA then 0xE5-0xFF, the name table has 32 rows at
+// (register 2 AND 0x0C) x 1024 + 0x0700, and Y 0xD0 no longer ends the sprite list.
+TEST_F(HardwareVdpTest, TallModeMovesTheFrameInterruptCounterNameTableAndSpriteList) {
+    struct Mode {
+        std::uint8_t register0, register1;
+        int frameLine;  // the line after whose event the frame flag is set
+        std::array<std::pair<int, int>, 4> counters;
+    };
+    const Mode modes[] = {
+        {0x04, 0x40, 192, {{{0xDA, 0xDA}, {0xDB, 0xD5}, {0xEA, 0xE4}, {0xEB, 0xE5}}}},
+        {0x06, 0x50, 224, {{{0xDA, 0xDA}, {0xDB, 0xDB}, {0xEA, 0xEA}, {0xEB, 0xE5}}}},
+        {0x06, 0x58, 192, {{{0xDA, 0xDA}, {0xDB, 0xD5}, {0xEA, 0xE4}, {0xEB, 0xE5}}}},
+    };
+    for (const Mode& m : modes) {
+        setRegister(0, m.register0);
+        setRegister(1, m.register1);
+        stepTo(0);
+        readStatus();
+        for (int line = 0; line <= 224; ++line) {
+            vdp.lineStep();
+            const bool set = (readStatus() & 0x80) != 0;
+            EXPECT_EQ(set, line == m.frameLine) << "mode " << m.frameLine << ", line " << line;
+        }
+        for (const auto& [csr, counter] : m.counters) {
+            stepTo(csr);
+            std::uint8_t value = 0;
+            vdp.readCounter(value);
+            EXPECT_EQ(value, counter) << "mode " << m.frameLine << ", line " << csr;
+        }
+    }
+
+    // The name table: register 2 = 0xFF puts it at 0x3700 (0x3800 in the 192-line mode).
+    setRegister(0, 0x06);
+    setRegister(1, 0x50);
+    setRegister(2, 0xFF);
+    solidTile(1, 5);
+    writeVram(0x3700, {0x01, 0x00});
+    render(0);
+    EXPECT_EQ(entryOf(surface.pixel(0, 0)), 5);
+    // A sprite after a Y of 0xD0 still shows.
+    setRegister(6, 0x00);
+    setRegister(5, 0x7F);
+    writeVram(0x3F00, {0xD0, 9});
+    writeVram(0x3F80, {0, 0, 50, 1});
+    render(10);
+    EXPECT_EQ(entryOf(surface.pixel(50, 10)), 21);
+    setRegister(1, 0x40);
+    render(10);
+    EXPECT_NE(entryOf(surface.pixel(50, 10)), 21);
+}
+
 // Whole screens of random video memory, palette and scroll settings against the rules drawn one
 // pixel at a time: catches any tile drawn whole where a lock, the right edge or a sprite over a
 // priority tile needs it cut.
