@@ -511,6 +511,12 @@ bool VideoDisplayProcessor::loadState(StateReader& in) {
     rebuildRowWords();
     nameTableBase_ = nameTableBase;
     verticalScroll_ = verticalScroll;
+    // What the hardware profile found ahead of its moment is not part of a state: nothing is
+    // due, and the next line searches its own sprites, so no list of the machine before leaks in.
+    hLatch_ = 0;
+    frameFlagAt_ = overflowAt_ = collisionAt_ = nextCollisionAt_ = -1;
+    nextSpriteCount_ = lineSpriteCount_ = 0;
+    nextSearchLine_ = lineSearchLine_ = -1;
     vsr_ = vsr;
     cwr_ = cwr;
     var_ = var;

@@ -11,6 +11,7 @@
 #include "HeadlessSession.h"
 #include "ScreenPng.h"
 #include "machine/Machine.h"
+#include "machine/StateStream.h"
 #include "machine/VideoDecoding.h"
 #include "vdp_fixture.h"
 
@@ -482,6 +483,29 @@ TEST_F(HardwareVdpTest, TallModeMovesTheFrameInterruptCounterNameTableAndSpriteL
     setRegister(1, 0x40);
     render(10);
     EXPECT_NE(entryOf(surface.pixel(50, 10)), 21);
+}
+
+// The sprites of a line are found during the line before; a state loaded in between brings its own
+// table, so the line shows the state's sprites, not those the machine had found before the load.
+TEST_F(HardwareVdpTest, LoadedStateDrawsItsOwnSpritesOnTheNextLine) {
+    setRegister(1, 0x40);
+    setRegister(6, 0x00);
+    setRegister(5, 0x7F);
+    solidTile(1, 3);
+    writeVram(0x3F00, {0xFF, 0xD0});  // line 0
+    writeVram(0x3F80, {40, 1});
+    stepTo(0);
+    StateWriter out;
+    vdp.saveState(out);
+    writeVram(0x3F80, {80, 1});  // another place, found by the search for line 0
+    stepTo(261);
+    vdp.lineStep();
+    ASSERT_EQ(zxr(VideoDisplayProcessor::kCsr), 0);
+    StateReader in(out.data());
+    ASSERT_TRUE(vdp.loadState(in));
+    vdp.lineStep();  // line 0
+    EXPECT_EQ(entryOf(surface.pixel(40, 0)), 19);
+    EXPECT_NE(entryOf(surface.pixel(80, 0)), 19);
 }
 
 // Whole screens of random video memory, palette and scroll settings against the rules drawn one
