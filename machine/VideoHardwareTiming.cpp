@@ -137,7 +137,7 @@ void VideoDisplayProcessor::hardwareLineStep() {
         *at = -1;
     }
     const int line = csr_;
-    if (line < kVisibleLines) hardwareLine(line);
+    if (line < kVisibleLines) hardwareLine(line);  // the surface holds the first 192 lines
     lineEventDone_ = false;
     lineSprites_ = nextSprites_;
     lineRows_ = nextRows_;

@@ -155,6 +155,17 @@ TEST(VdpTimingCartridge, SpriteFlagsNeedTheDisplayAndAVisibleLine) {
     EXPECT_EQ(ramAt(0xC012), 0x00) << "sprites below the screen";
 }
 
+TEST(VdpTimingCartridge, ZoomedSpritesSideBySideCollide) {
+    EXPECT_EQ(ramAt(0xC013), 0x00) << "8 pixels wide, side by side";
+    EXPECT_EQ(ramAt(0xC014), 0x20) << "zoomed to 16, they overlap";
+}
+
+TEST(VdpTimingCartridge, TallModeCountsAndInterruptsOver224Lines) {
+    EXPECT_EQ(ramAt(0xC018), 0xE5) << "the V counter after 0xEA";
+    EXPECT_EQ(ramAt(0xC019), 0x00) << "no frame flag before line 224";
+    EXPECT_EQ(ramAt(0xC01A), 0x80) << "the frame flag after line 224";
+}
+
 // Each handler latches the H counter 62 cycles after the interrupt is taken, which is at the end
 // of the instruction under way at H counter 0xF3 (the longest of the waiting loop takes 13).
 void checkInterrupts(std::uint16_t base, int count, const char* what,

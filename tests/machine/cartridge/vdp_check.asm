@@ -12,7 +12,8 @@
 ;     the waiting loop 31, so each frame's wait ends one cycle earlier in the line than the last;
 ;   - the H and V counters latched in the line and frame interrupts' handlers;
 ;   - the sprite flags of a frame with the display off, with it on, and with the sprites below
-;     the screen.
+;     the screen, and of two sprites side by side, plain and zoomed (zoomed, they overlap);
+;   - in the 224-line mode: the V counter after 0xEA, and the frame flag before and after line 224.
 ;
 ; The processor runs with interrupts disabled except in the interrupt measurements.
 
@@ -23,7 +24,9 @@ H_COUNTER:      equ 0x7F
 IO_CONTROL:     equ 0x3F
 
 protocol:       equ 0xC000          ; ten bytes, see the protocol checks below
-flagFrames:     equ 0xC010          ; status of a frame: display off, display on, sprites below
+flagFrames:     equ 0xC010          ; status of a frame: display off, display on, sprites below,
+                                    ; two sprites side by side, the same zoomed
+tall:           equ 0xC018          ; 224 lines: V after 0xEA, frame flag at V 0xDF, at V 0xE2
 finished:       equ 0xC01F          ; 0x5A once everything is in place
 irqCount:       equ 0xC020
 hSweep:         equ 0xC100          ; 228 latched H counters
@@ -223,6 +226,29 @@ hPad:
         ld a, 0xC0
         call flagFrame
         ld (flagFrames + 2), a
+        ld de, 0x7F00               ; sprites 0 and 1 side by side on lines 150-157
+        call control
+        ld a, 149
+        out (VDP_DATA), a
+        out (VDP_DATA), a
+        ld a, 0xD0
+        out (VDP_DATA), a
+        ld de, 0x7F80
+        call control
+        ld a, 100
+        out (VDP_DATA), a
+        xor a
+        out (VDP_DATA), a
+        ld a, 108
+        out (VDP_DATA), a
+        xor a
+        out (VDP_DATA), a
+        ld a, 0xC0
+        call flagFrame
+        ld (flagFrames + 3), a
+        ld a, 0xC1                  ; zoomed: 16 pixels wide, so they overlap
+        call flagFrame
+        ld (flagFrames + 4), a
 
 ; ---- Interrupts ----------------------------------------------------------------------------------
 
@@ -249,6 +275,37 @@ hPad:
         ld ix, frameIrqs
         ld a, 8
         call sled
+        ld de, 0x8140
+        call control
+
+        ld d, 0xD0                  ; the 224-line mode
+        call waitLine
+        ld de, 0x8006
+        call control
+        ld de, 0x8150
+        call control
+        ld d, 0xEA
+        call waitLine
+tallCounter:
+        in a, (V_COUNTER)
+        cp 0xEA
+        jr z, tallCounter
+        ld (tall + 0), a            ; 0xE5
+        ld d, 0xD0
+        call waitLine
+        in a, (VDP_CTRL)
+        ld d, 0xDF
+        call waitLine
+        in a, (VDP_CTRL)
+        and 0x80
+        ld (tall + 1), a            ; not yet
+        ld d, 0xE2
+        call waitLine
+        in a, (VDP_CTRL)
+        and 0x80
+        ld (tall + 2), a            ; set after line 224
+        ld de, 0x8004
+        call control
         ld de, 0x8140
         call control
 
@@ -288,14 +345,15 @@ spriteY:
         out (VDP_DATA), a
         ret
 
-; The status's sprite flags over one frame with register 1's high bits A (0x80: display off,
-; 0xC0: on): cleared at line 200, collected up to line 200 of the next frame.
+; The status's sprite flags over one frame with register 1's bits 6 and 0 from A (0x80: display
+; off, 0xC0: on, 0xC1: on and zoomed): cleared at line 200, collected up to line 200 of the next
+; frame.
 flagFrame:
         push af
         ld d, 200
         call waitLine
         pop af
-        and 0x40
+        and 0x41
         ld e, a
         ld d, 0x81
         call control
