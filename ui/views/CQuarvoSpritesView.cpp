@@ -85,7 +85,9 @@ void CQuarvoSpritesView::fillTable() {
         table_->setItem(e.index, kY, text(QString::number(e.y)));
         table_->setItem(e.index, kX, text(QString::number(e.x)));
         table_->setItem(e.index, kPattern, text(QString::number(e.pattern)));
-        table_->setItem(e.index, kSize, text(QStringLiteral("8x%1").arg(e.height)));
+        table_->setItem(
+            e.index, kSize,
+            text(QStringLiteral("%1x%2").arg(e.width * e.scale).arg(e.height * e.scale)));
         table_->setItem(e.index, kOnScreen,
                         text(e.onScreen ? QStringLiteral("yes") : QStringLiteral("no")));
         table_->setItem(e.index, kAfterEnd,
@@ -101,7 +103,8 @@ void CQuarvoSpritesView::paintMarks(QPainter& p) const {
         const bool chosen = e.index == selected;
         p.setPen(QPen(chosen ? QColor(255, 255, 0) : QColor(0, 160, 255, 120), 0));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(e.screenX, e.screenY, e.width, e.height).adjusted(0, 0, -1, -1));
+        p.drawRect(QRect(e.screenX, e.screenY, e.width * e.scale, e.height * e.scale)
+                       .adjusted(0, 0, -1, -1));
     }
 }
 
@@ -109,7 +112,8 @@ int CQuarvoSpritesView::spriteAt(QPoint at) const {
     // The earliest sprite there, as it is the one shown on top on the console.
     for (const video::SpriteEntry& e : sprites_) {
         if (e.afterTerminator) break;
-        if (QRect(e.screenX, e.screenY, e.width, e.height).contains(at)) return e.index;
+        if (QRect(e.screenX, e.screenY, e.width * e.scale, e.height * e.scale).contains(at))
+            return e.index;
     }
     return -1;
 }
