@@ -86,6 +86,22 @@ std::array<SpriteEntry, kSpriteCount> decodeSprites(const VideoState& state) {
         s.onScreen =
             !terminated && columns && s.screenY < kScreenHeight && s.screenY + shownHeight > 0;
     }
+    if (state.hardware) {
+        // Eight a line, in table order, whatever their X: the ninth and later go undrawn there.
+        std::array<std::uint8_t, kScreenHeight> onLine{};
+        for (SpriteEntry& s : sprites) {
+            if (s.afterTerminator) break;
+            const int top = std::max(0, s.screenY);
+            const int bottom = std::min(kScreenHeight, s.screenY + shownHeight);
+            for (int line = top; line < bottom; ++line) {
+                if (onLine[static_cast<std::size_t>(line)] == 8) {
+                    ++s.droppedLines;
+                } else {
+                    ++onLine[static_cast<std::size_t>(line)];
+                }
+            }
+        }
+    }
     return sprites;
 }
 

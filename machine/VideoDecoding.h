@@ -113,6 +113,9 @@ struct SpriteEntry {
     int screenX = 0, screenY = 0;  // top-left as drawn (may lie off the screen)
     bool afterTerminator = false;  // a 0xD0 Y value earlier in the table hides it
     bool onScreen = false;         // drawn on at least one visible line and column
+    // The hardware profile's visible lines where eight earlier sprites already fill the line, so
+    // the console leaves this one out there (0 on the standard profile, which draws them all).
+    int droppedLines = 0;
     bool operator==(const SpriteEntry&) const = default;
 };
 
