@@ -159,6 +159,12 @@ class Session {
     // Refuses a list longer than kMaxBreakpointsPerRequest.
     static void checkBreakpointCount(std::size_t count);
     void removeGroup(std::vector<Breakpoint>& group);
+    // Gathers into `combined` the book entries `owned` of one client breakpoint; the first
+    // refusal among them, or empty when all were added.
+    static std::string gather(const std::vector<std::size_t>& owned,
+                              const std::vector<std::optional<std::uint32_t>>& ids,
+                              const std::vector<UserBreakpoint>& entries,
+                              const std::vector<std::string>& errors, Breakpoint& combined);
     void reapplySourceBreakpoints();
     Json sourceBreakpoints(const std::string& path, const Json& wanted);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/StateStream.h"
+#include "machine/VideoTiming.h"
 
 namespace quarvo {
 
@@ -18,6 +19,7 @@ Machine::Machine() {
     hub_.attachConsole(&console_);
     console_.attachReads(&consoleReads_);
     sound_.attachClock(&processor_.cycleCounter);
+    vdp_.attachClock(&processor_.cycleCounter);
     processor_.attachHub(&hub_);
     ram_.attachHub(&hub_);
     slot_.attachHub(&hub_);
@@ -173,6 +175,7 @@ std::int32_t Machine::runFrames(std::int32_t frames) {
 }
 
 std::int32_t Machine::runLines(std::int32_t limit) {
+    if (hardwareTiming_) return runHardwareLines(limit);
     std::int32_t lines = 0;
     while (lines < limit) {
         const std::int32_t reached = processor_.run(lineBudget_);
@@ -191,6 +194,48 @@ std::int32_t Machine::runLines(std::int32_t limit) {
     // The sound chip catches up once per run, besides at the writes that change it.
     sound_.catchUp();
     return static_cast<std::int32_t>(lines);
+}
+
+// The hardware profile's line runs in two parts: up to the video chip's interrupt point, where
+// its event raises the line's interrupts (so they are taken at the next instruction boundary),
+// and on to the line's end. The chip is told where each part starts, so it can place every
+// port access by its cycle in the line.
+std::int32_t Machine::runHardwareLines(std::int32_t limit) {
+    std::int32_t lines = 0;
+    auto runTo = [this](std::int32_t cycle) {
+        const std::int32_t at = cyclesPerLine_ - lineBudget_;
+        vdp_.setRunStart(at);
+        const std::int32_t reached = processor_.run(cycle - at);
+        // run() counts from 1; the console's line spends all of its cycles on instructions.
+        if (reached > 0) lineBudget_ -= reached - 1;
+        return cyclesPerLine_ - lineBudget_ >= cycle;
+    };
+    while (lines < limit) {
+        if (!vdp_.lineEventDone()) {
+            if (cyclesPerLine_ - lineBudget_ < video_timing::kInterruptCycle &&
+                !runTo(video_timing::kInterruptCycle))
+                break;
+            // A port access after the point has run the event already, inside its instruction.
+            if (!vdp_.lineEventDone()) {
+                vdp_.lineEvent();
+                // The instruction under way at the interrupt point ended the first part: the
+                // interrupt it raised is taken now, charged to the line.
+                const std::int32_t before = processor_.cycleCounter;
+                processor_.takePendingInterrupt();
+                lineBudget_ -= processor_.cycleCounter - before;
+            }
+        }
+        // Cycles left over mean the processor stopped inside the line; the rest of the line is
+        // run by the next call.
+        if (lineBudget_ > 0 && !runTo(cyclesPerLine_)) break;
+        lineBudget_ += cyclesPerLine_;  // the last instruction's overshoot is carried
+        vdp_.lineStep();
+        sound_.endLine();
+        ++lines;
+    }
+    lineCount_ += lines;
+    sound_.catchUp();
+    return lines;
 }
 
 bool Machine::setStopFlag(bool stopped) {
@@ -288,6 +333,8 @@ bool Machine::loadState(StateReader& in, MachineProfile profile, VideoStandard s
         if (!s) return false;
     // The processor reaches memory through the hub's page table: rebuilt from the restored mapping.
     hub_.refreshPageTable();
+    if (hardwareTiming_)
+        vdp_.setLineEventDone(cyclesPerLine_ - lineBudget_ >= video_timing::kInterruptCycle);
     return true;
 }
 

@@ -120,6 +120,7 @@ class Machine {
 
     // The profile in the devices and the line length, without resetting anything.
     void applyProfile(MachineProfile profile, VideoStandard standard);
+    std::int32_t runHardwareLines(std::int32_t limit);
 
     std::int64_t lineCount_ = 0;
     std::int32_t lineBudget_ = kCyclesPerLine;

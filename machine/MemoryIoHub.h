@@ -81,6 +81,16 @@ class MemoryIoHub final : public InterruptLine {
                 return static_cast<const Video*>(d)->dataReadDelivers();
             };
         }
+        // The H counter and its latch, where the chip has them (stand-ins in tests may not).
+        if constexpr (requires(Video & v, std::uint8_t & b) {
+                          v.readHCounter(b);
+                          v.latchHCounter();
+                      }) {
+            video_.readHCounter = [](void* d, std::uint8_t& v) {
+                return static_cast<Video*>(d)->readHCounter(v);
+            };
+            video_.latchHCounter = [](void* d) { static_cast<Video*>(d)->latchHCounter(); };
+        }
         video_.readStatus = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readStatus(v);
         };
@@ -222,6 +232,8 @@ class MemoryIoHub final : public InterruptLine {
         std::uint32_t (*readCounter)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*readData)(void*, std::uint8_t&) = nullptr;
         bool (*dataReadDelivers)(const void*) = nullptr;
+        std::uint32_t (*readHCounter)(void*, std::uint8_t&) = nullptr;
+        void (*latchHCounter)(void*) = nullptr;
         std::uint32_t (*readStatus)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*writeData)(void*, std::uint8_t) = nullptr;
         std::uint32_t (*writeControl)(void*, std::uint8_t) = nullptr;
@@ -255,6 +267,13 @@ class MemoryIoHub final : public InterruptLine {
         return fault(BusFaultRecord::Access::memoryWrite, address);
     }
     void ioControl(std::uint16_t value) noexcept;
+    // The two TH pins' levels (bit 0 port A, bit 1 port B) under I/O control value: an input
+    // floats high, an output is at its level bit.
+    static unsigned thLevels(std::uint16_t control) noexcept {
+        const unsigned a = (control & 0x02) || (control & 0x20) ? 1 : 0;
+        const unsigned b = (control & 0x08) || (control & 0x80) ? 2 : 0;
+        return a | b;
+    }
     bool deviceZxr(std::uint8_t index, std::uint16_t& value) const;
     std::uint32_t fault(BusFaultRecord::Access access, std::uint16_t address) noexcept {
         lastFault_ = {access, address};
