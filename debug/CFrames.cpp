@@ -6,6 +6,7 @@
 #include <array>
 
 #include "debug/CallStack.h"
+#include "debug/RunControl.h"
 #include "debug/SymbolTable.h"
 #include "machine/Machine.h"
 
@@ -18,7 +19,7 @@ constexpr std::array<std::uint8_t, 8> kPrologue = {0xDD, 0xE5, 0xDD, 0x21, 0x00,
 }  // namespace
 
 CFrameScope cFrameScope(Machine& machine, const SymbolTable& symbols, const BankView& view,
-                        std::uint16_t place, const CallFrame* entered, bool top) {
+                        std::uint16_t place, const CallFrame* entered, ActivationAt at) {
     CFrameScope scope;
     for (const CFunction& f : symbols.cSymbols().functions()) {
         if (place >= f.start && place <= f.end && SymbolTable::visible(f.bank, f.start, view)) {
@@ -34,10 +35,33 @@ CFrameScope cFrameScope(Machine& machine, const SymbolTable& symbols, const Bank
                             static_cast<std::uint8_t>(code.size()));
     if (code != kPrologue || place < scope.function->start + kPrologue.size()) return scope;
     const auto framePointer = static_cast<std::uint16_t>(entered->stackPointer - 2);
-    // The top activation may be in its epilogue, IX already the caller's again.
-    if (top && machine.processor().pair(Processor::kIX) != framePointer) return scope;
+    // The top activation may be in its epilogue, IX already the caller's again; so may one an
+    // interrupt came into, just past its "pop ix".
+    if (at == ActivationAt::top && machine.processor().pair(Processor::kIX) != framePointer)
+        return scope;
+    if (at == ActivationAt::interrupted) {
+        std::uint8_t before[2] = {};
+        machine.hub().peekBlock(before, static_cast<std::uint16_t>(place - 2), 2);
+        if (before[0] == 0xDD && before[1] == 0xE1) return scope;
+    }
     scope.framePointer = framePointer;
     return scope;
+}
+
+CFrameScope cFrameScopeOf(Machine& machine, const SymbolTable& symbols, std::size_t index) {
+    const std::vector<CallFrame> frames = callStackOf(machine);
+    if (index > frames.size()) return {};
+    const BankView view = bankViewOf(machine);
+    if (index == 0) {
+        return cFrameScope(machine, symbols, view, machine.processor().pair(Processor::kPC),
+                           frames.empty() ? nullptr : &frames[0], ActivationAt::top);
+    }
+    const CallFrame& above = frames[index - 1];
+    const bool interrupted =
+        above.kind == CallFrame::Kind::interrupt || above.kind == CallFrame::Kind::nmi;
+    return cFrameScope(machine, symbols, view, above.callSite,
+                       index < frames.size() ? &frames[index] : nullptr,
+                       interrupted ? ActivationAt::interrupted : ActivationAt::call);
 }
 
 std::optional<std::uint16_t> cLocalAddress(const CLocal& local, const CFrameScope& scope,
