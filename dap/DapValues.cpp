@@ -654,7 +654,7 @@ bool Session::cObjectNamed(std::int64_t reference, const std::string& name, CTyp
                            std::uint16_t& address, std::string& error) {
     EmulationDocument& document = *this->document();
     const SymbolTable& table = document.symbols();
-    error = quotedText(name) + " is not one of these variables.";
+    error = "'" + quotedText(name) + "' is not one of these variables.";
     if (reference == kGlobalsReference) {
         const CVariable* variable = table.cSymbols().variable(name);
         const auto place = variable ? cAddress(*variable) : std::nullopt;
@@ -672,7 +672,7 @@ bool Session::cObjectNamed(std::int64_t reference, const std::string& name, CTyp
         std::string why;
         const auto place = cLocalAddress(*local, scope, why);
         if (!place) {
-            error = quotedText(name) + " is not available: " + why + ".";
+            error = "'" + quotedText(name) + "' is not available: " + why + ".";
             return false;
         }
         type = local->type;
@@ -830,7 +830,7 @@ void Session::onSetExpression(const Json& request) {
         return;
     }
     if (!expression->cType()) {
-        fail(request, quotedText(text) + " is not a C object that can be set.");
+        fail(request, "'" + quotedText(text) + "' is not a C object that can be set.");
         return;
     }
     const CType type = *expression->cType();

@@ -316,8 +316,10 @@ int readCdbLocal(std::string_view record, std::size_t open, std::size_t close, S
         return -1;
     auto type = parseCdbType(record.substr(open, close - open + 1));
     if (!type) return -1;
-    // Functions declared inside a function are code, not a value.
+    // Functions declared inside a function are code, not a value; "sloc" records at level 0 are
+    // the compiler's own spill places, not the program's names.
     if (type->kind == CType::Kind::function) return 0;
+    if (local.level == 0 && local.name.rfind("sloc", 0) == 0) return 0;
     local.type = std::move(*type);
     std::string_view after = record.substr(close + 1);
     if (after.size() < 2 || after[0] != ',') return -1;
