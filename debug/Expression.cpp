@@ -1,6 +1,7 @@
 // The condition language: a precedence-climbing parser that emits a postfix program, and the
 // evaluator that runs it on a fixed stack. A C global is a place (its address and its type) until
-// an operator needs its value; then the program reads it with its type's size and sign.
+// an operator needs its value; then the program reads it with its type's size and sign, and C's
+// conversions, worked out while parsing, become steps that cut and extend the numbers.
 #include "debug/Expression.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Breakpoint conditions and evaluated expressions: an expression over registers, flags, memory,
-// labels, C globals (with members and elements) and the hit count, parsed once into a small stack
-// program so that evaluating it on the worker allocates nothing.
+// labels, C objects (globals, a frame's locals, members, elements, pointers, &, casts, sizeof) and
+// the hit count, parsed once into a small stack program so that evaluating it on the worker
+// allocates nothing.
 #pragma once
 
 #include <cstdint>
