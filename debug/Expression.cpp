@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "debug/CFrames.h"
+#include "debug/CTypeNames.h"
 #include "debug/Numbers.h"
 #include "debug/QuotedText.h"
 #include "machine/Machine.h"
@@ -123,10 +124,6 @@ std::string integerText(std::uint8_t size, bool isSigned) {
     return (isSigned ? std::string() : std::string("unsigned ")) + name;
 }
 
-std::string pointerText(const CType& pointee) {
-    return pointee.text + (pointee.kind == CType::Kind::pointer ? "*" : " *");
-}
-
 }  // namespace
 
 class ExpressionParser {
@@ -148,7 +145,7 @@ class ExpressionParser {
             place_.reset();
         } else if (type_.typed()) {
             valueType = type_.kind == ValueType::Kind::pointer && type_.pointee
-                            ? pointerText(*type_.pointee)
+                            ? cPointerText(*type_.pointee)
                             : integerText(type_.size, type_.isSigned);
         }
         program = std::move(program_);
@@ -611,102 +608,16 @@ class ExpressionParser {
 
     // ---- Type names, casts and sizeof -----------------------------------------------------
 
-    std::string_view wordAt(std::size_t from) const {
-        std::size_t end = from;
-        while (end < text_.size() &&
-               (std::isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_'))
-            ++end;
-        return text_.substr(from, end - from);
-    }
-
     bool typeNameHere() {
         skipSpace();
-        static constexpr std::string_view kStarts[] = {
-            "signed", "unsigned", "char", "short",  "int",   "long",  "_Bool",
-            "bool",   "float",    "void", "struct", "union", "const", "volatile"};
-        const std::string_view word = wordAt(pos_);
-        return std::find(std::begin(kStarts), std::end(kStarts), word) != std::end(kStarts);
+        return cTypeNameAt(text_, pos_);
     }
 
-    // "unsigned char", "int", "struct actor *", "char **": the program's types as C names them.
     bool typeName(CType& type) {
-        bool isSigned = true, sawSign = false;
-        int longs = 0;
-        std::string base;
-        std::string tag;
-        for (;;) {
-            skipSpace();
-            const std::string_view word = wordAt(pos_);
-            if (word.empty()) break;
-            if (word == "const" || word == "volatile") {
-            } else if (word == "signed" || word == "unsigned") {
-                isSigned = word == "signed";
-                sawSign = true;
-            } else if (word == "long") {
-                ++longs;
-            } else if (word == "short" || word == "int" || word == "char" || word == "_Bool" ||
-                       word == "bool" || word == "float" || word == "void") {
-                if (!base.empty() && !(base == "short" && word == "int")) break;
-                if (base.empty()) base = std::string(word);
-            } else if (word == "struct" || word == "union") {
-                pos_ += word.size();
-                skipSpace();
-                tag = std::string(wordAt(pos_));
-                if (tag.empty()) return fail("a structure's name is expected" + at(pos_));
-                if (!symbols_ || !symbols_->cSymbols().structure(tag))
-                    return fail("unknown structure '" + tag + "'");
-                pos_ += tag.size();
-                continue;
-            } else {
-                break;
-            }
-            pos_ += word.size();
-        }
-        if (!tag.empty()) {
-            type.kind = CType::Kind::structure;
-            type.structName = tag;
-            type.size = symbols_->cSymbols().structSize(tag);
-            type.text = "struct " + tag;
-        } else if (base == "void") {
-            type.kind = CType::Kind::none;
-            type.text = "void";
-        } else if (base == "float") {
-            type.kind = CType::Kind::floating;
-            type.size = 4;
-            type.text = "float";
-        } else if (base == "_Bool" || base == "bool") {
-            type.kind = CType::Kind::integer;
-            type.size = 1;
-            type.isSigned = false;
-            type.text = "_Bool";
-        } else {
-            // SDCC's plain char is unsigned.
-            type.kind = CType::Kind::integer;
-            type.isSigned = base == "char" && !sawSign ? false : isSigned;
-            type.size = base == "char" ? 1 : longs >= 2 ? 8 : longs == 1 ? 4 : 2;
-            const char* name = base == "char"    ? "char"
-                               : base == "short" ? "short"
-                               : longs >= 2      ? "long long"
-                               : longs == 1      ? "long"
-                                                 : "int";
-            type.text = (type.isSigned ? std::string() : std::string("unsigned ")) + name;
-        }
-        for (;;) {
-            skipSpace();
-            if (pos_ < text_.size() && text_[pos_] == '*') {
-                ++pos_;
-                CType pointer;
-                pointer.kind = CType::Kind::pointer;
-                pointer.size = 2;
-                pointer.text = pointerText(type);
-                pointer.inner = std::make_shared<const CType>(std::move(type));
-                type = std::move(pointer);
-            } else if (wordAt(pos_) == "const" || wordAt(pos_) == "volatile") {
-                pos_ += wordAt(pos_).size();
-            } else {
-                return true;
-            }
-        }
+        std::string error;
+        if (readCTypeName(text_, pos_, symbols_ ? &symbols_->cSymbols() : nullptr, type, error))
+            return true;
+        return fail(error);
     }
 
     // "(type)value": the value converted as C converts it; `open` is the '('.
@@ -919,164 +830,6 @@ std::optional<Expression> Expression::parse(std::string_view text, const SymbolT
         return std::nullopt;
     expression.text_ = std::string(text);
     return expression;
-}
-
-std::int64_t Expression::evaluate(Machine& machine, std::uint32_t hits) const {
-    return run(machine, hits, program_.size());
-}
-
-std::uint16_t Expression::placeOf(Machine& machine) const {
-    return static_cast<std::uint16_t>(cType_ ? run(machine, 0, placeSteps_) : 0);
-}
-
-bool Expression::readsMemory() const {
-    return std::any_of(program_.begin(), program_.end(), [](const Step& step) {
-        return step.op == Op::readByte || step.op == Op::readWord || step.op == Op::readC;
-    });
-}
-
-std::int64_t Expression::run(Machine& machine, std::uint32_t hits, std::size_t steps) const {
-    const Processor& cpu = machine.processor();
-    const MemoryIoHub& hub = machine.hub();
-    std::array<std::int64_t, kMaxStack> stack;
-    std::size_t top = 0;  // the number of values on the stack
-    // Wrapping arithmetic: a condition never traps, whatever its values.
-    const auto wrap = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
-    for (std::size_t i = 0; i < steps; ++i) {
-        const Step& step = program_[i];
-        if (step.op <= Op::hits) {
-            std::int64_t value = 0;
-            switch (step.op) {
-                case Op::constant:
-                case Op::label:
-                    value = step.value;
-                    break;
-                case Op::reg8:
-                    value = cpu.reg8(static_cast<Processor::Reg8>(step.operand));
-                    break;
-                case Op::pair:
-                    value = cpu.pair(static_cast<Processor::Pair>(step.operand));
-                    break;
-                case Op::flag:
-                    value = (cpu.reg8(Processor::kF) & step.operand) != 0;
-                    break;
-                default:
-                    value = hits;
-                    break;
-            }
-            stack[top++] = value;
-            continue;
-        }
-        std::int64_t& a = stack[top - 1];
-        switch (step.op) {
-            case Op::readByte: {
-                std::uint8_t byte = 0;
-                hub.peekBlock(&byte, static_cast<std::uint16_t>(a), 1);
-                a = byte;
-                continue;
-            }
-            case Op::readWord: {
-                std::uint8_t bytes[2] = {};
-                hub.peekBlock(bytes, static_cast<std::uint16_t>(a), 2);
-                a = bytes[0] | bytes[1] << 8;
-                continue;
-            }
-            case Op::readC: {
-                std::uint8_t bytes[4] = {};
-                const std::size_t size = std::min<std::size_t>(step.operand, 4);
-                hub.peekBlock(bytes, static_cast<std::uint16_t>(a),
-                              static_cast<std::uint8_t>(size));
-                std::uint64_t raw = 0;
-                for (std::size_t b = 0; b < size; ++b) raw |= std::uint64_t(bytes[b]) << (8 * b);
-                if (step.value && size > 0 && (raw >> (8 * size - 1)) & 1)
-                    raw |= ~std::uint64_t(0) << (8 * size);
-                a = static_cast<std::int64_t>(raw);
-                continue;
-            }
-            case Op::negate:
-                a = wrap(0 - static_cast<std::uint64_t>(a));
-                continue;
-            case Op::complement:
-                a = ~a;
-                continue;
-            case Op::logicalNot:
-                a = a == 0;
-                continue;
-            case Op::convert:
-            case Op::convertBelow: {
-                std::int64_t& v = step.op == Op::convert ? a : stack[top - 2];
-                const unsigned bits = 8u * step.operand;
-                std::uint64_t raw =
-                    static_cast<std::uint64_t>(v) & ((std::uint64_t(1) << bits) - 1);
-                if (step.value && (raw >> (bits - 1)) & 1) raw |= ~std::uint64_t(0) << bits;
-                v = static_cast<std::int64_t>(raw);
-                continue;
-            }
-            default:
-                break;
-        }
-        const std::int64_t b = stack[--top];
-        std::int64_t& l = stack[top - 1];
-        const auto ul = static_cast<std::uint64_t>(l), ub = static_cast<std::uint64_t>(b);
-        switch (step.op) {
-            case Op::multiply:
-                l = wrap(ul * ub);
-                break;
-            case Op::divide:
-                // Division by zero gives 0; the one overflowing quotient wraps.
-                l = b == 0 ? 0 : (b == -1 ? wrap(0 - ul) : l / b);
-                break;
-            case Op::modulo:
-                l = (b == 0 || b == -1) ? 0 : l % b;
-                break;
-            case Op::add:
-                l = wrap(ul + ub);
-                break;
-            case Op::subtract:
-                l = wrap(ul - ub);
-                break;
-            case Op::shiftLeft:
-                l = (b < 0 || b > 63) ? 0 : wrap(ul << b);
-                break;
-            case Op::shiftRight:
-                l = (b < 0 || b > 63) ? (l < 0 ? -1 : 0) : l >> b;
-                break;
-            case Op::less:
-                l = l < b;
-                break;
-            case Op::lessEqual:
-                l = l <= b;
-                break;
-            case Op::greater:
-                l = l > b;
-                break;
-            case Op::greaterEqual:
-                l = l >= b;
-                break;
-            case Op::equal:
-                l = l == b;
-                break;
-            case Op::notEqual:
-                l = l != b;
-                break;
-            case Op::bitAnd:
-                l = l & b;
-                break;
-            case Op::bitXor:
-                l = l ^ b;
-                break;
-            case Op::bitOr:
-                l = l | b;
-                break;
-            case Op::logicalAnd:
-                l = l != 0 && b != 0;
-                break;
-            default:  // logicalOr
-                l = l != 0 || b != 0;
-                break;
-        }
-    }
-    return top ? stack[top - 1] : 0;
 }
 
 }  // namespace quarvo
