@@ -15,6 +15,7 @@
 
 #include "dap/MessageReader.h"
 #include "debug/BreakpointBook.h"
+#include "debug/CFrames.h"
 #include "debug/CSymbols.h"
 #include "machine/MachineProfile.h"
 
@@ -123,6 +124,7 @@ class Session {
     void onScopes(const Json& request);
     void onVariables(const Json& request);
     void onSetVariable(const Json& request);
+    void onSetExpression(const Json& request);
     void onEvaluate(const Json& request);
     void onReadMemory(const Json& request);
     void onWriteMemory(const Json& request);
@@ -178,6 +180,16 @@ class Session {
     Json flagVariables();
     Json videoVariables();
     Json globalVariables();
+    Json localVariables(std::size_t frame);
+    // The C object a variables list names (a global, a local of `frame`, an element or member of
+    // a container), with its type and place.
+    bool cObjectNamed(std::int64_t reference, const std::string& name, CType& type,
+                      std::uint16_t& address, std::string& error);
+    // Writes a value the client typed into a C object of a suspended machine; its shown value,
+    // or std::nullopt and `error`.
+    std::optional<std::string> setCObject(const CType& type, std::uint16_t address,
+                                          const std::string& text, const CFrameScope* frame,
+                                          std::string& error);
     Json childVariables(const Container& container);
     Json cVariable(const std::string& name, const std::string& evaluateName, const CType& type,
                    std::uint16_t address);

@@ -10,8 +10,10 @@
 
 #include "dap/DapArguments.h"
 #include "dap/DapSession.h"
+#include "debug/CFrames.h"
 #include "debug/CallStack.h"
 #include "debug/Expression.h"
+#include "debug/Numbers.h"
 #include "debug/QuotedText.h"
 #include "debug/RunControl.h"
 #include "debug/StopPlace.h"
@@ -29,6 +31,7 @@ constexpr std::int64_t kRegistersReference = 1;
 constexpr std::int64_t kFlagsReference = 2;
 constexpr std::int64_t kVideoReference = 3;
 constexpr std::int64_t kGlobalsReference = 4;
+constexpr std::int64_t kLocalsBase = 100;  // + the frame's index: below kContainerBase
 constexpr std::int64_t kContainerBase = 1000;
 constexpr std::uint32_t kMaxChildren = 256;     // elements shown of a large array
 constexpr std::size_t kMaxReadBytes = 0x10000;  // the whole address space
@@ -36,6 +39,15 @@ constexpr std::int64_t kMaxInstructions = 4096;
 // Decodes a disassembly may spend looking for where instructions start before its address: the
 // first try from 4096 instructions back needs at most 16392.
 constexpr std::int64_t kMaxBackwardDecodes = 0x10000;
+
+// The frame a request names by its id (1 the top), or std::nullopt.
+std::optional<std::size_t> frameIndex(const Json& args) {
+    const auto it = args.find("frameId");
+    if (it == args.end() || !it->is_number_integer()) return std::nullopt;
+    const std::int64_t id = it->get<std::int64_t>();
+    if (id < 1 || id > static_cast<std::int64_t>(ShadowCallStack::kDepth) + 1) return std::nullopt;
+    return static_cast<std::size_t>(id - 1);
+}
 
 const Json& arguments(const Json& request) {
     static const Json kEmpty = Json::object();
@@ -379,11 +391,24 @@ void Session::onStackTrace(const Json& request) {
 }
 
 void Session::onScopes(const Json& request) {
-    if (!document()) {
+    EmulationDocument* document = this->document();
+    if (!document) {
         fail(request, "No image is open");
         return;
     }
-    Json scopes = Json::array({
+    Json scopes = Json::array();
+    // The arguments and locals of that frame's C function, first as a C developer looks there.
+    if (const auto frame = frameIndex(arguments(request)); frame && !document->IsRunning()) {
+        const CFrameScope scope = cFrameScopeOf(document->machine(), document->symbols(), *frame);
+        if (scope.function &&
+            !document->symbols().cSymbols().localsOf(scope.function->name).empty())
+            scopes.push_back(
+                {{"name", "Locals"},
+                 {"variablesReference", kLocalsBase + static_cast<std::int64_t>(*frame)},
+                 {"expensive", false},
+                 {"presentationHint", "locals"}});
+    }
+    const Json fixed = Json::array({
         {{"name", "Registers"},
          {"variablesReference", kRegistersReference},
          {"expensive", false},
@@ -393,6 +418,7 @@ void Session::onScopes(const Json& request) {
          {"variablesReference", kVideoReference},
          {"expensive", false}},
     });
+    for (const Json& scope : fixed) scopes.push_back(scope);
     const SymbolTable* table = symbols();
     if (table && !table->cSymbols().variables().empty()) {
         scopes.push_back({{"name", "C globals"},
@@ -482,6 +508,34 @@ Json Session::globalVariables() {
     return variables;
 }
 
+Json Session::localVariables(std::size_t frame) {
+    Json variables = Json::array();
+    EmulationDocument* document = this->document();
+    if (!document || document->IsRunning()) return variables;
+    const SymbolTable& table = document->symbols();
+    const CFrameScope scope = cFrameScopeOf(document->machine(), table, frame);
+    if (!scope.function) return variables;
+    const CSymbols& c = table.cSymbols();
+    for (const CLocal* local : c.localsOf(scope.function->name)) {
+        std::string why;
+        const auto address = cLocalAddress(*local, scope, why);
+        // A name hidden by an inner block's is shown, but its name evaluates to the other one.
+        const bool named = c.local(scope.function->name, local->name) == local;
+        if (!address) {
+            variables.push_back({{"name", local->name},
+                                 {"value", "not available: " + why},
+                                 {"type", local->type.text},
+                                 {"variablesReference", 0},
+                                 {"presentationHint", {{"attributes", {"readOnly"}}}}});
+            continue;
+        }
+        Json v = cVariable(local->name, named ? local->name : "", local->type, *address);
+        if (!named) v.erase("evaluateName");
+        variables.push_back(std::move(v));
+    }
+    return variables;
+}
+
 Json Session::childVariables(const Container& container) {
     Json variables = Json::array();
     const CType& type = container.type;
@@ -529,6 +583,8 @@ void Session::onVariables(const Json& request) {
         variables = videoVariables();
     } else if (reference == kGlobalsReference) {
         variables = globalVariables();
+    } else if (reference >= kLocalsBase && reference < kContainerBase) {
+        variables = localVariables(static_cast<std::size_t>(reference - kLocalsBase));
     } else if (reference >= kContainerBase &&
                static_cast<std::size_t>(reference - kContainerBase) < containers_.size()) {
         // Copied: reading the children adds containers of their own.
@@ -594,6 +650,107 @@ bool Session::setRegister(const std::string& name, std::int64_t value, std::stri
     return false;
 }
 
+bool Session::cObjectNamed(std::int64_t reference, const std::string& name, CType& type,
+                           std::uint16_t& address, std::string& error) {
+    EmulationDocument& document = *this->document();
+    const SymbolTable& table = document.symbols();
+    error = "'" + quotedText(name) + "' is not one of these variables.";
+    if (reference == kGlobalsReference) {
+        const CVariable* variable = table.cSymbols().variable(name);
+        const auto place = variable ? cAddress(*variable) : std::nullopt;
+        if (!place) return false;
+        type = variable->type;
+        address = *place;
+        return true;
+    }
+    if (reference >= kLocalsBase && reference < kContainerBase) {
+        const CFrameScope scope = cFrameScopeOf(document.machine(), table,
+                                                static_cast<std::size_t>(reference - kLocalsBase));
+        const CLocal* local =
+            scope.function ? table.cSymbols().local(scope.function->name, name) : nullptr;
+        if (!local) return false;
+        std::string why;
+        const auto place = cLocalAddress(*local, scope, why);
+        if (!place) {
+            error = "'" + quotedText(name) + "' is not available: " + why + ".";
+            return false;
+        }
+        type = local->type;
+        address = *place;
+        return true;
+    }
+    if (reference < kContainerBase ||
+        static_cast<std::size_t>(reference - kContainerBase) >= containers_.size()) {
+        error = "No such variables (they are gone after the machine ran).";
+        return false;
+    }
+    const Container container = containers_[static_cast<std::size_t>(reference - kContainerBase)];
+    const CType& outer = container.type;
+    if (outer.kind == CType::Kind::array && outer.inner && name.size() > 2 && name.front() == '[' &&
+        name.back() == ']') {
+        const auto i =
+            wholeNumber<std::uint32_t>(std::string_view(name).substr(1, name.size() - 2), 10);
+        if (!i || *i >= std::min(outer.count, kMaxChildren)) return false;
+        type = *outer.inner;
+        address = static_cast<std::uint16_t>(container.address + *i * outer.inner->size);
+        return true;
+    }
+    if (outer.kind == CType::Kind::structure) {
+        const CStruct* s = table.cSymbols().structure(outer.structName);
+        for (const CMember& m : s ? s->members : std::vector<CMember>{}) {
+            if (m.name != name) continue;
+            type = m.type;
+            address = static_cast<std::uint16_t>(container.address + m.offset);
+            return true;
+        }
+        return false;
+    }
+    if (outer.kind == CType::Kind::pointer && outer.inner && name == "*" + container.name) {
+        const std::vector<std::uint8_t> bytes = readBytes(container.address, 2);
+        type = *outer.inner;
+        address = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> Session::setCObject(const CType& type, std::uint16_t address,
+                                               const std::string& text, const CFrameScope* frame,
+                                               std::string& error) {
+    EmulationDocument& document = *this->document();
+    const bool number = type.kind == CType::Kind::integer || type.kind == CType::Kind::pointer;
+    if (!number || type.size < 1 || type.size > 4) {
+        error = type.kind == CType::Kind::structure || type.kind == CType::Kind::array
+                    ? "Set " + type.text + " one member or element at a time."
+                    : "A " + type.text + " cannot be set here.";
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> value = parseNumber(text);
+    if (!value) {
+        const auto expression = Expression::parse(text, symbols(), error, frame);
+        if (!expression) return std::nullopt;
+        value = expression->evaluate(document.machine());
+    }
+    // What fits the type's bytes, read as signed or as unsigned; C's _Bool holds 0 or 1.
+    const unsigned bits = 8 * type.size;
+    const std::int64_t lowest = -(std::int64_t(1) << (bits - 1));
+    const std::int64_t highest = (std::int64_t(1) << bits) - 1;
+    const bool isBool = type.text == "_Bool";
+    if (isBool ? (*value != 0 && *value != 1) : (*value < lowest || *value > highest)) {
+        error = "The value does not fit in " + type.text + ".";
+        return std::nullopt;
+    }
+    const auto raw = static_cast<std::uint64_t>(*value);
+    // The debugger's own memory path, as writeMemory takes it.
+    document.modify([&](Machine& m) {
+        for (std::uint32_t i = 0; i < type.size; ++i)
+            m.hub().writeByte(static_cast<std::uint16_t>(address + i),
+                              static_cast<std::uint8_t>(raw >> (8 * i)));
+    });
+    const std::vector<std::uint8_t> bytes = readBytes(address, type.size);
+    return formatCValue(type, bytes.data(), bytes.size());
+}
+
 void Session::onSetVariable(const Json& request) {
     EmulationDocument* document = suspendedDocument(request);
     if (!document) return;
@@ -604,7 +761,29 @@ void Session::onSetVariable(const Json& request) {
     const std::string name = args.at("name").get<std::string>();
     const std::string text = args.at("value").get<std::string>();
     if (reference != kRegistersReference && reference != kFlagsReference) {
-        fail(request, "Only registers and flags can be set.");
+        // A C object: a global, a local of a frame, an element or a member.
+        CType type;
+        std::uint16_t address = 0;
+        std::string error;
+        if (!cObjectNamed(reference, name, type, address, error)) {
+            fail(request, error);
+            return;
+        }
+        std::optional<CFrameScope> frame;
+        if (reference >= kLocalsBase && reference < kContainerBase)
+            frame = cFrameScopeOf(document->machine(), document->symbols(),
+                                  static_cast<std::size_t>(reference - kLocalsBase));
+        const auto shown = setCObject(type, address, text, frame ? &*frame : nullptr, error);
+        if (!shown) {
+            fail(request, error);
+            return;
+        }
+        forgetReferences();
+        host_.machineChanged(HINT_STATE_CHANGED);
+        respond(request, {{"value", *shown},
+                          {"type", type.text},
+                          {"memoryReference", hex(address, 4)},
+                          {"variablesReference", 0}});
         return;
     }
     std::optional<std::int64_t> value = parseNumber(text);
@@ -635,6 +814,40 @@ void Session::onSetVariable(const Json& request) {
     }
 }
 
+void Session::onSetExpression(const Json& request) {
+    EmulationDocument* document = suspendedDocument(request);
+    if (!document) return;
+    const Json& args = arguments(request);
+    const std::string text = args.at("expression").get<std::string>();
+    const std::string value = args.at("value").get<std::string>();
+    std::optional<CFrameScope> frame;
+    if (const auto index = frameIndex(args))
+        frame = cFrameScopeOf(document->machine(), document->symbols(), *index);
+    std::string error;
+    const auto expression = Expression::parse(text, symbols(), error, frame ? &*frame : nullptr);
+    if (!expression) {
+        fail(request, error);
+        return;
+    }
+    if (!expression->cType()) {
+        fail(request, "'" + quotedText(text) + "' is not a C object that can be set.");
+        return;
+    }
+    const CType type = *expression->cType();
+    const std::uint16_t address = expression->placeOf(document->machine());
+    const auto shown = setCObject(type, address, value, frame ? &*frame : nullptr, error);
+    if (!shown) {
+        fail(request, error);
+        return;
+    }
+    forgetReferences();
+    host_.machineChanged(HINT_STATE_CHANGED);
+    respond(request, {{"value", *shown},
+                      {"type", type.text},
+                      {"memoryReference", hex(address, 4)},
+                      {"variablesReference", 0}});
+}
+
 // ---- Expressions -------------------------------------------------------------------------------
 
 void Session::onEvaluate(const Json& request) {
@@ -649,6 +862,13 @@ void Session::onEvaluate(const Json& request) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.erase(0, 1);
     const SymbolTable* table = symbols();
+    // In a frame's C function its own names come first (a local "a" is not the register).
+    std::optional<CFrameScope> frame;
+    bool local = false;
+    if (const auto index = frameIndex(args); index && !document->IsRunning() && table) {
+        frame = cFrameScopeOf(document->machine(), *table, *index);
+        local = frame->function && table->cSymbols().local(frame->function->name, text);
+    }
     // A C object shows its value with its type, as the variables show it.
     const auto respondWithC = [&](const CType& type, std::uint16_t address) {
         const Json v = cVariable(text, text, type, address);
@@ -660,14 +880,14 @@ void Session::onEvaluate(const Json& request) {
         respond(request, body);
     };
     // A global by its name alone is read from the snapshot, so also while the machine runs.
-    if (const CVariable* variable = table ? table->cSymbols().variable(text) : nullptr) {
+    if (const CVariable* variable = table && !local ? table->cSymbols().variable(text) : nullptr) {
         if (const auto address = cAddress(*variable)) {
             respondWithC(variable->type, *address);
             return;
         }
     }
     // Registers and flags read from the snapshot also while the machine runs.
-    if (const RegisterName* r = registerNamed(text)) {
+    if (const RegisterName* r = local ? nullptr : registerNamed(text)) {
         const std::uint16_t value = readRegister(*document, *r);
         Json body = {{"result", registerText(*r, value) + " (" + std::to_string(value) + ")"},
                      {"variablesReference", 0}};
@@ -675,13 +895,13 @@ void Session::onEvaluate(const Json& request) {
         respond(request, body);
         return;
     }
-    if (const FlagName* flag = flagNamed(text)) {
+    if (const FlagName* flag = local ? nullptr : flagNamed(text)) {
         const std::uint16_t f = readRegister(*document, *registerNamed("F"));
         respond(request, {{"result", (f & flag->bit) ? "1" : "0"}, {"variablesReference", 0}});
         return;
     }
     std::string error;
-    const auto expression = Expression::parse(text, table, error);
+    const auto expression = Expression::parse(text, table, error, frame ? &*frame : nullptr);
     if (!expression) {
         fail(request, error);
         return;
@@ -701,6 +921,7 @@ void Session::onEvaluate(const Json& request) {
                                     value >= 0 && value <= 0xFF ? 2 : 4) +
                                 ")"},
                  {"variablesReference", 0}};
+    if (!expression->valueType().empty()) body["type"] = expression->valueType();
     // An address may be shown in memory; a value read from memory is only a number.
     if (value >= 0 && value <= 0xFFFF && !expression->readsMemory())
         body["memoryReference"] = hex(static_cast<std::uint32_t>(value), 4);

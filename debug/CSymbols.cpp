@@ -199,6 +199,7 @@ void CSymbols::addStruct(CStruct structure) {
     structs_.push_back(std::move(structure));
     // What points at this structure was read before its size was known.
     for (CVariable& v : variables_) fillStructSizes(v.type);
+    for (CLocal& l : locals_) fillStructSizes(l.type);
     for (CStruct& s : structs_) {
         for (CMember& m : s.members) fillStructSizes(m.type);
     }
@@ -240,7 +241,45 @@ void CSymbols::addFunctionEnd(std::string_view name, std::uint32_t linkedAddress
     functions_.push_back(std::move(function));
 }
 
+void CSymbols::addLocal(CLocal local) {
+    for (const CLocal& known : locals_) {
+        if (known.function == local.function && known.name == local.name &&
+            known.level == local.level && known.block == local.block)
+            return;
+    }
+    fillStructSizes(local.type);
+    locals_.push_back(std::move(local));
+}
+
+void CSymbols::placeStatic(std::string_view function, std::string_view name,
+                           std::uint32_t linkedAddress) {
+    for (CLocal& l : locals_) {
+        if (l.place == CLocal::Place::fixed && l.function == function && l.name == name) {
+            l.address = linkedAddress;
+            l.hasAddress = true;
+        }
+    }
+}
+
+std::vector<const CLocal*> CSymbols::localsOf(std::string_view function) const {
+    std::vector<const CLocal*> found;
+    for (const CLocal& l : locals_) {
+        if (l.function == function) found.push_back(&l);
+    }
+    return found;
+}
+
+const CLocal* CSymbols::local(std::string_view function, std::string_view name) const {
+    const CLocal* best = nullptr;
+    for (const CLocal& l : locals_) {
+        if (l.function != function || l.name != name) continue;
+        if (!best || l.level > best->level) best = &l;
+    }
+    return best;
+}
+
 void CSymbols::clear() {
+    locals_.clear();
     variables_.clear();
     structs_.clear();
     functions_.clear();

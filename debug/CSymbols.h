@@ -41,6 +41,21 @@ struct CVariable {
     char space = 'E';  // the compiler's address space: 'E' data, 'I' an I/O port, 'C' code...
 };
 
+// A function's argument, local or static ("S:L" records): where it lives in each activation.
+struct CLocal {
+    enum class Place : std::uint8_t { stack, registers, fixed };
+    std::string function;  // the C function it belongs to
+    std::string name;
+    CType type;
+    int level = 0, block = 0;  // the compiler's block nesting: 1 is the function's body
+    Place place = Place::registers;
+    std::int32_t offset = 0;  // stack: bytes from the frame pointer (arguments above, locals below)
+    std::string registers;    // registers: as the compiler lists them, low byte first ("e,d")
+    std::string module;       // fixed (a static): its module, for the linker's address record
+    std::uint32_t address = 0;
+    bool hasAddress = false;  // fixed: whether the linker gave its place
+};
+
 // A C function's code: from its first instruction up to its end record.
 struct CFunction {
     std::string name;
@@ -61,7 +76,15 @@ class CSymbols {
     void addStruct(CStruct structure);
     void addFunctionStart(std::string_view name, std::uint32_t linkedAddress);
     void addFunctionEnd(std::string_view name, std::uint32_t linkedAddress);
+    void addLocal(CLocal local);
+    // The linker's address of a function's static ("L:Lmodule.function$name$...").
+    void placeStatic(std::string_view function, std::string_view name, std::uint32_t linkedAddress);
     void clear();
+
+    // A function's arguments and locals in the order the compiler gave them.
+    std::vector<const CLocal*> localsOf(std::string_view function) const;
+    // One of them by name; the innermost block's when several share it.
+    const CLocal* local(std::string_view function, std::string_view name) const;
 
     const std::vector<CVariable>& variables() const { return variables_; }
     // A global (or, failing that, a file-static) by its C name.
@@ -77,6 +100,7 @@ class CSymbols {
     std::vector<CVariable> variables_;
     std::vector<CStruct> structs_;
     std::vector<CFunction> functions_;
+    std::vector<CLocal> locals_;
     std::vector<std::pair<std::string, std::uint32_t>> starts_;  // functions without an end yet
 };
 

@@ -1,6 +1,7 @@
 // The condition language: a precedence-climbing parser that emits a postfix program, and the
 // evaluator that runs it on a fixed stack. A C global is a place (its address and its type) until
-// an operator needs its value; then the program reads it with its type's size and sign.
+// an operator needs its value; then the program reads it with its type's size and sign, and C's
+// conversions, worked out while parsing, become steps that cut and extend the numbers.
 #include "debug/Expression.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <limits>
 #include <utility>
 
+#include "debug/CFrames.h"
+#include "debug/CTypeNames.h"
 #include "debug/Numbers.h"
 #include "debug/QuotedText.h"
 #include "machine/Machine.h"
@@ -82,15 +85,54 @@ std::string at(std::size_t position) {
     return " at " + std::to_string(position + 1);
 }
 
+// What the parser knows of a value's type. Values of C objects follow C's rules (int is 16 bits,
+// long 32): they are promoted and converted and wrap at their size. Registers, memory reads and
+// labels are plain numbers of any size, as conditions always had them; a number written alone
+// takes its C type only when it meets a C value.
+struct ValueType {
+    enum class Kind : std::uint8_t { plain, literal, integer, pointer };
+    Kind kind = Kind::plain;
+    std::uint8_t size = 0;
+    bool isSigned = true;
+    std::shared_ptr<const CType> pointee;
+
+    bool typed() const { return kind == Kind::integer || kind == Kind::pointer; }
+};
+
+ValueType integerType(std::uint8_t size, bool isSigned) {
+    return {ValueType::Kind::integer, size, isSigned, nullptr};
+}
+
+// C's integer promotions: what is smaller than int is an int.
+ValueType promoted(ValueType t) {
+    if (t.kind == ValueType::Kind::literal) t.kind = ValueType::Kind::integer;
+    if (t.kind == ValueType::Kind::integer && t.size < 2) return integerType(2, true);
+    return t;
+}
+
+// The usual arithmetic conversions of two promoted integer types.
+ValueType common(const ValueType& a, const ValueType& b) {
+    if (a.isSigned == b.isSigned) return a.size >= b.size ? a : b;
+    const ValueType& u = a.isSigned ? b : a;
+    const ValueType& s = a.isSigned ? a : b;
+    if (u.size >= s.size) return u;
+    return s;
+}
+
+std::string integerText(std::uint8_t size, bool isSigned) {
+    const char* name = size == 1 ? "char" : size == 2 ? "int" : "long";
+    return (isSigned ? std::string() : std::string("unsigned ")) + name;
+}
+
 }  // namespace
 
 class ExpressionParser {
   public:
-    ExpressionParser(std::string_view text, const SymbolTable* symbols)
-        : text_(text), symbols_(symbols) {}
+    ExpressionParser(std::string_view text, const SymbolTable* symbols, const CFrameScope* frame)
+        : text_(text), symbols_(symbols), frame_(frame) {}
 
     bool parse(std::vector<Step>& program, std::optional<CType>& cType, std::size_t& placeSteps,
-               std::string& error) {
+               std::string& valueType, std::string& error) {
         if (!parseAll()) {
             error = error_;
             return false;
@@ -101,6 +143,10 @@ class ExpressionParser {
             cType = *place_;
             if (scalar(*place_)) loadPlace();
             place_.reset();
+        } else if (type_.typed()) {
+            valueType = type_.kind == ValueType::Kind::pointer && type_.pointee
+                            ? cPointerText(*type_.pointee)
+                            : integerText(type_.size, type_.isSigned);
         }
         program = std::move(program_);
         return true;
@@ -147,6 +193,8 @@ class ExpressionParser {
             case Op::negate:
             case Op::complement:
             case Op::logicalNot:
+            case Op::convert:
+            case Op::convertBelow:
                 break;
             default:
                 --depth_;
@@ -172,13 +220,100 @@ class ExpressionParser {
             const Binary* b = binaryHere();
             if (!b || b->precedence < minPrecedence) return true;
             if (!value()) return false;
+            const ValueType left = type_;
+            const std::size_t where = pos_;
             pos_ += b->token.size();
             if (!enter()) return false;
             const bool ok = expression(b->precedence + 1) && value();
             --nesting_;
             if (!ok) return false;
-            emit({b->op});
+            if (!binary(b->op, left, type_, where)) return false;
         }
+    }
+
+    void convert(const ValueType& t, bool below = false) {
+        if (t.size >= 1 && t.size <= 4)
+            emit({below ? Op::convertBelow : Op::convert, t.size, t.isSigned ? 1 : 0});
+    }
+
+    // A binary operator with C's conversions when a C value takes part: both operands to their
+    // common type first, the result wrapped to it; a pointer moves by whole elements.
+    bool binary(Op op, ValueType left, ValueType right, std::size_t where) {
+        const bool typed = (left.typed() || right.typed()) && left.kind != ValueType::Kind::plain &&
+                           right.kind != ValueType::Kind::plain;
+        if (!typed) {
+            emit({op});
+            type_ = ValueType{};
+            return true;
+        }
+        const bool leftPointer = left.kind == ValueType::Kind::pointer;
+        const bool rightPointer = right.kind == ValueType::Kind::pointer;
+        const ValueType intType = integerType(2, true);
+        if (op == Op::logicalAnd || op == Op::logicalOr) {
+            emit({op});
+            type_ = intType;
+            return true;
+        }
+        if (leftPointer || rightPointer) {
+            const ValueType& pointer = leftPointer ? left : right;
+            const std::uint32_t size = pointer.pointee ? pointer.pointee->size : 1;
+            if (op == Op::add && leftPointer != rightPointer) {
+                if (size != 1) {
+                    // The element count is the top value, or the one under it.
+                    if (rightPointer) return fail("write the pointer first: p + n" + at(where));
+                    emit({Op::constant, 0, size});
+                    emit({Op::multiply});
+                }
+                emit({Op::add});
+                emit({Op::convert, 2, 0});
+                type_ = pointer;
+                return true;
+            }
+            if (op == Op::subtract && leftPointer && !rightPointer) {
+                if (size != 1) {
+                    emit({Op::constant, 0, size});
+                    emit({Op::multiply});
+                }
+                emit({Op::subtract});
+                emit({Op::convert, 2, 0});
+                type_ = left;
+                return true;
+            }
+            if (op == Op::subtract && leftPointer && rightPointer) {
+                emit({Op::subtract});
+                emit({Op::convert, 2, 1});
+                if (size > 1) {
+                    emit({Op::constant, 0, size});
+                    emit({Op::divide});
+                }
+                type_ = intType;
+                return true;
+            }
+            const bool comparison = op >= Op::less && op <= Op::notEqual;
+            if (!comparison) return fail("not an operation on a pointer" + at(where));
+            emit({op});
+            type_ = intType;
+            return true;
+        }
+        left = promoted(left);
+        right = promoted(right);
+        if (op == Op::shiftLeft || op == Op::shiftRight) {
+            emit({op});
+            convert(left);
+            type_ = left;
+            return true;
+        }
+        const ValueType both = common(left, right);
+        convert(both, true);
+        convert(both);
+        emit({op});
+        if (op >= Op::less && op <= Op::notEqual) {
+            type_ = intType;
+            return true;
+        }
+        convert(both);
+        type_ = both;
+        return true;
     }
 
     // ---- C places --------------------------------------------------------------------------
@@ -191,6 +326,11 @@ class ExpressionParser {
     void loadPlace() {
         emit({Op::readC, static_cast<std::uint8_t>(place_->size),
               place_->kind == CType::Kind::integer && place_->isSigned ? 1 : 0});
+        if (place_->kind == CType::Kind::pointer) {
+            type_ = {ValueType::Kind::pointer, 2, false, place_->inner};
+        } else {
+            type_ = integerType(static_cast<std::uint8_t>(place_->size), place_->isSigned);
+        }
     }
 
     // An operator needs a number: a C place becomes its value here. Inside a memory read's
@@ -200,6 +340,7 @@ class ExpressionParser {
         if (!place_) return true;
         if (addressReads_ > 0) {
             place_.reset();
+            type_ = ValueType{};
             return true;
         }
         if (!scalar(*place_)) {
@@ -211,6 +352,32 @@ class ExpressionParser {
         loadPlace();
         place_.reset();
         return true;
+    }
+
+    // An argument, local or static of the frame's function: 1 when it is one (its place is
+    // pushed, "n.x" split as for globals), 0 when it is not, -1 when it cannot be read here.
+    int cLocal(std::string_view word, std::size_t start) {
+        if (!frame_ || !frame_->function || !symbols_) return 0;
+        const CSymbols& c = symbols_->cSymbols();
+        const CLocal* local = c.local(frame_->function->name, word);
+        if (!local) {
+            const std::size_t dot = word.find('.');
+            if (dot == std::string_view::npos || dot == 0) return 0;
+            local = c.local(frame_->function->name, word.substr(0, dot));
+            if (!local) return 0;
+            word = word.substr(0, dot);
+            pos_ = start + dot;
+        }
+        std::string why;
+        const auto address = cLocalAddress(*local, *frame_, why);
+        if (!address) {
+            fail("'" + std::string(word) + "' is not available: " + why);
+            return -1;
+        }
+        emit({Op::constant, 0, *address});
+        place_ = local->type;
+        placeText_ = std::string(word);
+        return 1;
     }
 
     // A C global by name, a place in memory with its type. Variables without an address in
@@ -229,9 +396,13 @@ class ExpressionParser {
 
     // ".member", "->member" and "[index]" after a C place.
     bool postfix() {
-        while (place_) {
+        for (;;) {
             skipSpace();
             const std::size_t here = pos_;
+            // A pointer value (a cast, "&x", "p + 1") is followed as a pointer object is.
+            if (!place_ &&
+                !(type_.kind == ValueType::Kind::pointer && (lookingAt("->") || lookingAt("["))))
+                return true;
             if (lookingAt("->")) {
                 pos_ += 2;
                 if (!dereference()) return false;
@@ -245,7 +416,6 @@ class ExpressionParser {
                 return true;
             }
         }
-        return true;
     }
 
     bool member(std::size_t where) {
@@ -273,13 +443,16 @@ class ExpressionParser {
     }
 
     bool index(std::size_t where) {
-        if (place_->kind == CType::Kind::pointer && place_->inner) {
+        if (!place_) {
+            if (!dereference()) return false;
+        } else if (place_->kind == CType::Kind::pointer && place_->inner) {
             if (!dereference()) return false;
             // p[i] is *(p + i): the element's address is the pointer plus i elements.
         } else if (place_->kind != CType::Kind::array || !place_->inner) {
             return fail("'" + placeText_ + "' is not an array" + at(where));
         }
-        const CType element = place_->kind == CType::Kind::array ? *place_->inner : *place_;
+        const CType element =
+            place_->kind == CType::Kind::array && place_->inner ? *place_->inner : *place_;
         const std::string base = placeText_;
         place_.reset();
         ++pos_;
@@ -305,6 +478,16 @@ class ExpressionParser {
 
     // "*p" and "p->": the pointer's value is the place of what it points at.
     bool dereference() {
+        if (!place_) {
+            // The pointer's value is already on the stack: it is the place.
+            if (type_.kind != ValueType::Kind::pointer || !type_.pointee ||
+                type_.pointee->kind == CType::Kind::function ||
+                type_.pointee->kind == CType::Kind::none)
+                return fail("a pointer to data is expected");
+            place_ = *type_.pointee;
+            placeText_ = "*(" + placeText_ + ")";
+            return true;
+        }
         if (place_->kind != CType::Kind::pointer || !place_->inner ||
             place_->inner->kind == CType::Kind::function ||
             place_->inner->kind == CType::Kind::none)
@@ -330,8 +513,22 @@ class ExpressionParser {
             --nesting_;
             if (!ok) return false;
             // Only a C pointer can be followed; anything else reads as a stray operator.
-            if (!place_) return fail("a value is expected" + at(star));
+            if (!place_ && type_.kind != ValueType::Kind::pointer)
+                return fail("a value is expected" + at(star));
             return dereference() && postfix();
+        }
+        if (pos_ < text_.size() && text_[pos_] == '&' && !lookingAt("&&")) {
+            const std::size_t amp = pos_++;
+            if (!enter()) return false;
+            const bool ok = unary();
+            --nesting_;
+            if (!ok) return false;
+            // The object's address is on the stack already; it becomes a pointer to it.
+            if (!place_) return fail("'&' needs a C object" + at(amp));
+            type_ = {ValueType::Kind::pointer, 2, false, std::make_shared<const CType>(*place_)};
+            placeText_ = "&" + placeText_;
+            place_.reset();
+            return true;
         }
         if (pos_ < text_.size()) {
             const char c = text_[pos_];
@@ -346,7 +543,23 @@ class ExpressionParser {
                 const bool ok = unary() && value();
                 --nesting_;
                 if (!ok) return false;
+                if (type_.kind == ValueType::Kind::pointer)
+                    return fail("not an operation on a pointer" + at(pos_));
+                if (type_.typed()) {
+                    if (op == Op::logicalNot) {
+                        emit({op});
+                        type_ = integerType(2, true);
+                        return true;
+                    }
+                    type_ = promoted(type_);
+                    if (op != Op::add) emit({op});
+                    convert(type_);
+                    return true;
+                }
                 if (op != Op::add) emit({op});
+                // A written number stays one of C's: "-1" is an int.
+                if (type_.kind != ValueType::Kind::literal || op == Op::logicalNot)
+                    type_ = ValueType{};
                 return true;
             }
         }
@@ -367,7 +580,8 @@ class ExpressionParser {
     // "(HL)", "(IX+5)" and "(label)" read the byte there, as Z80 instructions write them; any
     // other parentheses only group.
     bool parenthesised() {
-        ++pos_;
+        const std::size_t open = pos_++;
+        if (typeNameHere()) return cast(open);
         const std::size_t start = program_.size();
         if (!enter()) return false;
         const bool ok = expression(0);
@@ -377,7 +591,7 @@ class ExpressionParser {
         if (pos_ == text_.size() || text_[pos_] != ')') return fail("')' expected" + at(pos_));
         ++pos_;
         // A C object in parentheses is still that object: "(*p).x".
-        if (place_) return postfix();
+        if (place_ || type_.kind == ValueType::Kind::pointer) return postfix();
         const std::size_t length = program_.size() - start;
         const Step& first = program_[start];
         const bool alone = length == 1 && (first.op == Op::pair || first.op == Op::label);
@@ -385,7 +599,97 @@ class ExpressionParser {
                              (first.operand == Cpu::kIX || first.operand == Cpu::kIY) &&
                              program_[start + 1].op == Op::constant &&
                              (program_.back().op == Op::add || program_.back().op == Op::subtract);
-        if (alone || indexed) emit({Op::readByte});
+        if (alone || indexed) {
+            emit({Op::readByte});
+            type_ = ValueType{};
+        }
+        return true;
+    }
+
+    // ---- Type names, casts and sizeof -----------------------------------------------------
+
+    bool typeNameHere() {
+        skipSpace();
+        return cTypeNameAt(text_, pos_);
+    }
+
+    bool typeName(CType& type) {
+        std::string error;
+        if (readCTypeName(text_, pos_, symbols_ ? &symbols_->cSymbols() : nullptr, type, error))
+            return true;
+        return fail(error);
+    }
+
+    // "(type)value": the value converted as C converts it; `open` is the '('.
+    bool cast(std::size_t open) {
+        CType type;
+        if (!typeName(type)) return false;
+        skipSpace();
+        if (pos_ == text_.size() || text_[pos_] != ')') return fail("')' expected" + at(pos_));
+        ++pos_;
+        if (!enter()) return false;
+        const bool ok = unary() && value();
+        --nesting_;
+        if (!ok) return false;
+        if (type.kind == CType::Kind::pointer) {
+            emit({Op::convert, 2, 0});
+            type_ = {ValueType::Kind::pointer, 2, false, type.inner};
+            placeText_ = "(" + type.text + ")";
+            return postfix();
+        }
+        if (type.kind != CType::Kind::integer || type.size > 4)
+            return fail("cannot convert to " + type.text + at(open));
+        type_ = integerType(static_cast<std::uint8_t>(type.size), type.isSigned);
+        // C's conversion to _Bool is a test, not a cut.
+        if (type.text == "_Bool") {
+            emit({Op::constant, 0, 0});
+            emit({Op::notEqual});
+            return true;
+        }
+        convert(type_);
+        return true;
+    }
+
+    // "sizeof x", "sizeof(type)", "sizeof(expr)": a constant; the operand is never evaluated.
+    bool sizeOf() {
+        skipSpace();
+        std::uint32_t size = 0;
+        const std::size_t save = pos_;
+        if (pos_ < text_.size() && text_[pos_] == '(') {
+            ++pos_;
+            if (typeNameHere()) {
+                CType type;
+                if (!typeName(type)) return false;
+                skipSpace();
+                if (pos_ == text_.size() || text_[pos_] != ')')
+                    return fail("')' expected" + at(pos_));
+                ++pos_;
+                if (type.kind == CType::Kind::none || type.size == 0)
+                    return fail("'" + type.text + "' has no size");
+                size = type.size;
+            }
+        }
+        if (size == 0) {
+            pos_ = save;
+            const std::size_t steps = program_.size();
+            const std::size_t depth = depth_;
+            if (!enter()) return false;
+            const bool ok = unary();
+            --nesting_;
+            if (!ok) return false;
+            if (place_) {
+                size = place_->size;
+            } else if (type_.typed() || type_.kind == ValueType::Kind::literal) {
+                size = promoted(type_).size;
+            } else {
+                return fail("sizeof needs a C object or type" + at(save));
+            }
+            place_.reset();
+            program_.resize(steps);
+            depth_ = depth;
+        }
+        emit({Op::constant, 0, size});
+        type_ = integerType(2, false);
         return true;
     }
 
@@ -414,6 +718,7 @@ class ExpressionParser {
             pos_ = end;
         }
         emit({word ? Op::readWord : Op::readByte});
+        type_ = ValueType{};
         return true;
     }
 
@@ -442,6 +747,21 @@ class ExpressionParser {
             return fail("'" + quotedText(token) + "' is too large" + at(start));
         }
         emit({Op::constant, 0, static_cast<std::int64_t>(value)});
+        // Its C type, should it meet a C value: decimal int, long; other bases also unsigned.
+        const bool decimal = base == 10;
+        type_.kind = ValueType::Kind::literal;
+        type_.pointee = nullptr;
+        if (value <= 0x7FFF) {
+            type_.size = 2, type_.isSigned = true;
+        } else if (!decimal && value <= 0xFFFF) {
+            type_.size = 2, type_.isSigned = false;
+        } else if (value <= 0x7FFFFFFF) {
+            type_.size = 4, type_.isSigned = true;
+        } else if (value <= 0xFFFFFFFF) {
+            type_.size = 4, type_.isSigned = false;
+        } else {
+            type_ = ValueType{};
+        }
         return true;
     }
 
@@ -453,9 +773,13 @@ class ExpressionParser {
         if (end < text_.size() && text_[end] == '\'') ++end;
         const std::string_view word = text_.substr(start, end - start);
         pos_ = end;
+        if (word == "sizeof") return sizeOf();
+        // In a C function's frame its own names come first, before registers and globals.
+        if (const int local = cLocal(word, start); local != 0) return local > 0 && postfix();
         for (const NamedRegister& r : kRegisters) {
             if (sameIgnoringCase(word, r.name)) {
                 emit({r.op, r.operand});
+                type_ = ValueType{};
                 return true;
             }
         }
@@ -475,6 +799,7 @@ class ExpressionParser {
         }
         if (const Label* label = symbols_ ? symbols_->find(word) : nullptr) {
             emit({Op::label, 0, label->address});
+            type_ = ValueType{};
             return true;
         }
         return fail("unknown name '" + quotedText(word) + "'");
@@ -482,6 +807,8 @@ class ExpressionParser {
 
     std::string_view text_;
     const SymbolTable* symbols_;
+    const CFrameScope* frame_;
+    ValueType type_;  // the type of the value on top, once it is one (not a place)
     std::size_t pos_ = 0;
     int nesting_ = 0;
     std::size_t depth_ = 0;
@@ -494,162 +821,15 @@ class ExpressionParser {
 };
 
 std::optional<Expression> Expression::parse(std::string_view text, const SymbolTable* symbols,
-                                            std::string& error) {
+                                            std::string& error, const CFrameScope* frame) {
     error.clear();
     Expression expression;
-    ExpressionParser parser(text, symbols);
-    if (!parser.parse(expression.program_, expression.cType_, expression.placeSteps_, error))
+    ExpressionParser parser(text, symbols, frame);
+    if (!parser.parse(expression.program_, expression.cType_, expression.placeSteps_,
+                      expression.valueType_, error))
         return std::nullopt;
     expression.text_ = std::string(text);
     return expression;
-}
-
-std::int64_t Expression::evaluate(Machine& machine, std::uint32_t hits) const {
-    return run(machine, hits, program_.size());
-}
-
-std::uint16_t Expression::placeOf(Machine& machine) const {
-    return static_cast<std::uint16_t>(cType_ ? run(machine, 0, placeSteps_) : 0);
-}
-
-bool Expression::readsMemory() const {
-    return std::any_of(program_.begin(), program_.end(), [](const Step& step) {
-        return step.op == Op::readByte || step.op == Op::readWord || step.op == Op::readC;
-    });
-}
-
-std::int64_t Expression::run(Machine& machine, std::uint32_t hits, std::size_t steps) const {
-    const Processor& cpu = machine.processor();
-    const MemoryIoHub& hub = machine.hub();
-    std::array<std::int64_t, kMaxStack> stack;
-    std::size_t top = 0;  // the number of values on the stack
-    // Wrapping arithmetic: a condition never traps, whatever its values.
-    const auto wrap = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
-    for (std::size_t i = 0; i < steps; ++i) {
-        const Step& step = program_[i];
-        if (step.op <= Op::hits) {
-            std::int64_t value = 0;
-            switch (step.op) {
-                case Op::constant:
-                case Op::label:
-                    value = step.value;
-                    break;
-                case Op::reg8:
-                    value = cpu.reg8(static_cast<Processor::Reg8>(step.operand));
-                    break;
-                case Op::pair:
-                    value = cpu.pair(static_cast<Processor::Pair>(step.operand));
-                    break;
-                case Op::flag:
-                    value = (cpu.reg8(Processor::kF) & step.operand) != 0;
-                    break;
-                default:
-                    value = hits;
-                    break;
-            }
-            stack[top++] = value;
-            continue;
-        }
-        std::int64_t& a = stack[top - 1];
-        switch (step.op) {
-            case Op::readByte: {
-                std::uint8_t byte = 0;
-                hub.peekBlock(&byte, static_cast<std::uint16_t>(a), 1);
-                a = byte;
-                continue;
-            }
-            case Op::readWord: {
-                std::uint8_t bytes[2] = {};
-                hub.peekBlock(bytes, static_cast<std::uint16_t>(a), 2);
-                a = bytes[0] | bytes[1] << 8;
-                continue;
-            }
-            case Op::readC: {
-                std::uint8_t bytes[4] = {};
-                const std::size_t size = std::min<std::size_t>(step.operand, 4);
-                hub.peekBlock(bytes, static_cast<std::uint16_t>(a),
-                              static_cast<std::uint8_t>(size));
-                std::uint64_t raw = 0;
-                for (std::size_t b = 0; b < size; ++b) raw |= std::uint64_t(bytes[b]) << (8 * b);
-                if (step.value && size > 0 && (raw >> (8 * size - 1)) & 1)
-                    raw |= ~std::uint64_t(0) << (8 * size);
-                a = static_cast<std::int64_t>(raw);
-                continue;
-            }
-            case Op::negate:
-                a = wrap(0 - static_cast<std::uint64_t>(a));
-                continue;
-            case Op::complement:
-                a = ~a;
-                continue;
-            case Op::logicalNot:
-                a = a == 0;
-                continue;
-            default:
-                break;
-        }
-        const std::int64_t b = stack[--top];
-        std::int64_t& l = stack[top - 1];
-        const auto ul = static_cast<std::uint64_t>(l), ub = static_cast<std::uint64_t>(b);
-        switch (step.op) {
-            case Op::multiply:
-                l = wrap(ul * ub);
-                break;
-            case Op::divide:
-                // Division by zero gives 0; the one overflowing quotient wraps.
-                l = b == 0 ? 0 : (b == -1 ? wrap(0 - ul) : l / b);
-                break;
-            case Op::modulo:
-                l = (b == 0 || b == -1) ? 0 : l % b;
-                break;
-            case Op::add:
-                l = wrap(ul + ub);
-                break;
-            case Op::subtract:
-                l = wrap(ul - ub);
-                break;
-            case Op::shiftLeft:
-                l = (b < 0 || b > 63) ? 0 : wrap(ul << b);
-                break;
-            case Op::shiftRight:
-                l = (b < 0 || b > 63) ? (l < 0 ? -1 : 0) : l >> b;
-                break;
-            case Op::less:
-                l = l < b;
-                break;
-            case Op::lessEqual:
-                l = l <= b;
-                break;
-            case Op::greater:
-                l = l > b;
-                break;
-            case Op::greaterEqual:
-                l = l >= b;
-                break;
-            case Op::equal:
-                l = l == b;
-                break;
-            case Op::notEqual:
-                l = l != b;
-                break;
-            case Op::bitAnd:
-                l = l & b;
-                break;
-            case Op::bitXor:
-                l = l ^ b;
-                break;
-            case Op::bitOr:
-                l = l | b;
-                break;
-            case Op::logicalAnd:
-                l = l != 0 && b != 0;
-                break;
-            default:  // logicalOr
-                l = l != 0 || b != 0;
-                break;
-        }
-    }
-    return top ? stack[top - 1] : 0;
 }
 
 }  // namespace quarvo

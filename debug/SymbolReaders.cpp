@@ -281,13 +281,91 @@ bool cdbName(std::string_view text, std::string& name, std::string& module) {
     return true;
 }
 
-// "S:G$total$0_0$0({2}SI:U),E,0,0": a variable with its type and address space. Locals ("L"
-// scope) live in registers or on the stack and are not shown yet.
+// "Lmodule.function$name$level_block$...": the function and the name of a local or argument.
+bool cdbLocalName(std::string_view text, std::string& function, std::string& name,
+                  std::string& module, int* level = nullptr, int* block = nullptr) {
+    if (text.size() < 2 || text.front() != 'L') return false;
+    text.remove_prefix(1);
+    const std::size_t dot = text.find('.');
+    const std::size_t dollar = text.find('$');
+    if (dot == std::string_view::npos || dollar == std::string_view::npos || dot > dollar)
+        return false;
+    module = std::string(text.substr(0, dot));
+    function = std::string(text.substr(dot + 1, dollar - dot - 1));
+    std::string_view rest = text.substr(dollar + 1);
+    const std::size_t end = rest.find('$');
+    if (end == std::string_view::npos || end == 0 || function.empty()) return false;
+    name = std::string(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+    const std::size_t under = rest.find('_');
+    if (under == std::string_view::npos) return false;
+    const auto l = wholeNumber<int>(rest.substr(0, under), 10);
+    const auto b = wholeNumber<int>(rest.substr(under + 1, rest.find('$') - under - 1), 10);
+    if (!l || !b) return false;
+    if (level) *level = *l;
+    if (block) *block = *b;
+    return true;
+}
+
+// "S:Lmain.f$n$1_0$6({1}SC:U),B,1,4" on the stack 4 bytes above the frame pointer,
+// "...,R,0,0,[e,d]" in registers, "...,E,0,0" a static at the address a linker record gives.
+int readCdbLocal(std::string_view record, std::size_t open, std::size_t close, SymbolTable& table) {
+    CLocal local;
+    if (!cdbLocalName(record.substr(0, open), local.function, local.name, local.module,
+                      &local.level, &local.block))
+        return -1;
+    auto type = parseCdbType(record.substr(open, close - open + 1));
+    if (!type) return -1;
+    // Functions declared inside a function are code, not a value; "sloc" records at level 0 are
+    // the compiler's own spill places, not the program's names.
+    if (type->kind == CType::Kind::function) return 0;
+    if (local.level == 0 && local.name.rfind("sloc", 0) == 0) return 0;
+    local.type = std::move(*type);
+    std::string_view after = record.substr(close + 1);
+    if (after.size() < 2 || after[0] != ',') return -1;
+    const char space = after[1];
+    after.remove_prefix(2);
+    std::vector<std::string_view> fields;
+    while (!after.empty() && after[0] == ',') {
+        after.remove_prefix(1);
+        const std::size_t comma = after.find(',');
+        fields.push_back(after.substr(0, comma));
+        after.remove_prefix(comma == std::string_view::npos ? after.size() : comma);
+        if (!fields.back().empty() && fields.back().front() == '[') {
+            // The register list holds commas of its own: it runs to the closing bracket.
+            const std::size_t bracket = record.find('[', close);
+            const std::size_t shut = record.find(']', bracket);
+            if (bracket == std::string_view::npos || shut == std::string_view::npos) return -1;
+            fields.back() = record.substr(bracket, shut - bracket + 1);
+            after = record.substr(shut + 1);
+        }
+    }
+    if (space == 'B') {
+        if (fields.size() < 2) return -1;
+        const std::string_view digits = fields[1];
+        const bool negative = !digits.empty() && digits.front() == '-';
+        const auto magnitude = wholeNumber<std::int32_t>(digits.substr(negative ? 1 : 0), 10);
+        if (!magnitude || *magnitude > 0x7FFF) return -1;
+        local.place = CLocal::Place::stack;
+        local.offset = negative ? -*magnitude : *magnitude;
+    } else if (space == 'R') {
+        local.place = CLocal::Place::registers;
+        if (fields.size() >= 3 && fields[2].size() >= 2)
+            local.registers = std::string(fields[2].substr(1, fields[2].size() - 2));
+    } else {
+        local.place = CLocal::Place::fixed;
+    }
+    table.cSymbols().addLocal(std::move(local));
+    return 0;
+}
+
+// "S:G$total$0_0$0({2}SI:U),E,0,0": a variable with its type and address space; "S:L" records
+// are a function's arguments, locals and statics.
 int readCdbSymbol(std::string_view record, SymbolTable& table) {
     const std::size_t open = record.find('(');
     const std::size_t close = record.find(')', open);
     if (open == std::string_view::npos || close == std::string_view::npos) return -1;
-    if (record.front() == 'L') return 0;
+    if (record.front() == 'L') return readCdbLocal(record, open, close, table);
     CVariable variable;
     if (!cdbName(record.substr(0, open), variable.name, variable.module)) return -1;
     auto type = parseCdbType(record.substr(open, close - open + 1));
@@ -362,6 +440,12 @@ int readCdbLine(std::string_view line, SymbolTable& table) {
         return 0;
     }
     if (cdbName(name, cName, module)) table.cSymbols().addFunctionStart(cName, *address);
+    // A function's static has its place here, and is no label of its own.
+    std::string function;
+    if (cdbLocalName(name, function, cName, module)) {
+        table.cSymbols().placeStatic(function, cName, *address);
+        return 0;
+    }
     return addLinkerName(name, *address, table);
 }
 

@@ -28,6 +28,18 @@ bool actor_alive(const struct actor *a) {
     return a->hp > 0;
 }
 
+// Recursive with its arguments on the stack (the older calling convention) and locals in its frame,
+// so the debugger's locals can be read at several depths through the frame pointer.
+unsigned int depth_sum(unsigned char n, int scale) __sdcccall(0) {
+    volatile int here = n * scale;
+    volatile struct actor mark;
+    mark.x = n;
+    mark.hp = here;
+    if (n == 0) return here;
+    return here + depth_sum(n - 1, scale) + mark.x;
+}
+unsigned int depth_total;
+
 // Compiled as a jump to hurt: the call's own frame is the caller's.
 void hit_target(struct actor *a) {
     hurt(a);
@@ -48,6 +60,7 @@ void values_setup(void) {
     on_hit = hurt;
     on_hit(&player);
     hit_target(target);
+    depth_total = depth_sum(3, -7);
     alive_count = 0;
     for (i = 0; i < 3; i++) {
         if (actor_alive(&enemies[i])) alive_count++;

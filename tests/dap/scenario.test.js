@@ -258,3 +258,69 @@ test('launch, breakpoint, stack, next, stepIn, stepOut, evaluate, memory, disass
         await session.close();
     }
 });
+
+test('locals and arguments of a recursive function at several depths, and setVariable on one', kTestTimeout, async () => {
+    const session = await connect(transport, window);
+    const dc = session.dc;
+    const valuesC = path.join(cartridge.sourceDir, 'values.c');
+    const lines = require('node:fs').readFileSync(valuesC, 'utf8').split('\n');
+    const baseLine = lines.findIndex((l) => l.includes('if (n == 0) return here;')) + 1;
+    assert.ok(baseLine > 0, 'depth_sum\'s base line is in values.c');
+    try {
+        const initialized = within(dc.waitForEvent('initialized', 3 * kTimeoutMs), 'initialized event');
+        const entry = within(dc.waitForEvent('stopped', 3 * kTimeoutMs), 'stopped on entry');
+        await session.start({ program: cartridge.image, stopOnEntry: true }, 'launch');
+        assert.equal(session.capabilities.supportsSetVariable, true, 'initialize states supportsSetVariable');
+        await initialized;
+        await session.request('setBreakpoints', () => dc.setBreakpointsRequest({
+            source: { path: valuesC }, breakpoints: [{ line: baseLine }],
+        }));
+        await session.request('configurationDone', () => dc.configurationDoneRequest());
+        await entry;
+        const threads = await session.request('threads', () => dc.threadsRequest());
+        session.threadId = threads.body.threads[0].id;
+        const threadId = session.threadId;
+        // The window keeps the image where the last session left it: a reset runs the start-up
+        // code, and the value setup with it, again.
+        const reset = await session.requestAndEvent('stopped', () => dc.customRequest('restart', {}), 'restart');
+        assert.equal(reset.event.body.reason, 'entry');
+
+        // depth_sum(3, -7) reaches the line four times, one call deeper each time.
+        for (let stop = 0; stop < 4; ++stop) {
+            const step = await session.requestAndEvent('stopped', () => dc.continueRequest({ threadId }), 'continue');
+            assert.equal(step.event.body.reason, 'breakpoint');
+            const frames = await session.stack();
+            for (let depth = 0; depth <= stop; ++depth) {
+                const frame = frames[depth];
+                assert.match(frame.name, /^depth_sum\b/, `frame ${depth} at stop ${stop}`);
+                const n = 3 - stop + depth;
+                const scopes = await session.request('scopes', () => dc.scopesRequest({ frameId: frame.id }));
+                const locals = scopes.body.scopes.find((s) => s.name === 'Locals');
+                assert.ok(locals, `a Locals scope among ${scopes.body.scopes.map((s) => s.name)}`);
+                const vars = await session.request('variables', () =>
+                    dc.variablesRequest({ variablesReference: locals.variablesReference }));
+                const byName = new Map(vars.body.variables.map((v) => [v.name, v]));
+                assert.equal(numberIn(byName.get('n').value), n, `n in frame ${depth} at stop ${stop}`);
+                const memory = await session.request('readMemory', () => dc.customRequest('readMemory',
+                    { memoryReference: byName.get('n').memoryReference, offset: 0, count: 1 }));
+                assert.deepEqual([...Buffer.from(memory.body.data, 'base64')], [n], 'readMemory agrees on n');
+                assert.equal(byName.get('here').value, String(n * -7), `here in frame ${depth}`);
+                const here = await session.evaluate(byName.get('here').evaluateName, frame.id);
+                assert.equal(here.result, String(n * -7), 'its evaluateName evaluates in that frame');
+            }
+        }
+
+        // setVariable on the innermost call's local: readMemory and evaluate see the new value.
+        const frames = await session.stack();
+        const scopes = await session.request('scopes', () => dc.scopesRequest({ frameId: frames[0].id }));
+        const locals = scopes.body.scopes.find((s) => s.name === 'Locals');
+        const set = await session.request('setVariable', () => dc.setVariableRequest({
+            variablesReference: locals.variablesReference, name: 'here', value: '1234',
+        }));
+        assert.equal(set.body.value, '1234');
+        const after = await session.evaluate('here + 1', frames[0].id);
+        assert.equal(numberIn(after.result), 1235, 'the local holds the value set');
+    } finally {
+        await session.close();
+    }
+});

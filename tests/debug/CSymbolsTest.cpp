@@ -135,5 +135,62 @@ TEST(CSymbols, TheCdbReaderKeepsVariablesStructuresAndFunctionExtents) {
     EXPECT_EQ(table.describeLine(0x10B), "");
 }
 
+// The local records SDCC writes (the C test cartridge's own lines), and broken ones, which are
+// counted and leave nothing behind.
+TEST(CSymbols, LocalRecordsGiveTheirPlaceInTheFrame) {
+    const struct {
+        const char* record;
+        bool understood;
+        CLocal::Place place;
+        std::int32_t offset;
+        const char* registers;
+    } cases[] = {
+        {"S:Lvalues.depth_sum$n$1_0$6({1}SC:U),B,1,4", true, CLocal::Place::stack, 4, ""},
+        {"S:Lvalues.depth_sum$here$1_0$7({2}SI:S),B,1,-6", true, CLocal::Place::stack, -6, ""},
+        {"S:Lvalues.hurt$a$1_0$0({2}DG,STactor:S),R,0,0,[e,d]", true, CLocal::Place::registers, 0,
+         "e,d"},
+        {"S:Lvalues.actor_alive$a$1_0$4({2}DG,STactor:S),R,0,0,[]", true, CLocal::Place::registers,
+         0, ""},
+        {"S:Lvalues.hurt$times$1_0$3({1}SC:U),E,0,0", true, CLocal::Place::fixed, 0, ""},
+        {"S:Lvalues.f$x$1_0$0({1}SC:U),B,1", false, {}, 0, ""},
+        {"S:Lvalues.f$x$1_0$0({1}SC:U),B,1,four", false, {}, 0, ""},
+        {"S:Lvalues.f$x$1_0$0({1}SC:U),B,1,-99999", false, {}, 0, ""},
+        {"S:Lvaluesf$x$1_0$0({1}SC:U),B,1,4", false, {}, 0, ""},
+        {"S:Lvalues.f$x$one_0$0({1}SC:U),B,1,4", false, {}, 0, ""},
+        {"S:Lvalues.f$x$1_0$0({1}SC:U),R,0,0,[e,d", false, {}, 0, ""},
+        {"S:Lvalues.f$x$1_0$0({1}SZ:U),B,1,4", false, {}, 0, ""},
+        {"S:L.f$$1_0$0({1}SC:U),B,1,4", false, {}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        SymbolTable table;
+        const ReadCounts counts =
+            readSymbols(std::string(c.record) + "\n", SymbolFormat::cdb, table);
+        EXPECT_EQ(counts.notUnderstood, c.understood ? 0u : 1u);
+        std::string_view record = c.record;
+        const std::string function(
+            record.substr(record.find('.') + 1, record.find('$') - record.find('.') - 1));
+        const std::vector<const CLocal*> locals = table.cSymbols().localsOf(function);
+        ASSERT_EQ(locals.size(), c.understood ? 1u : 0u);
+        if (!c.understood) continue;
+        EXPECT_EQ(locals[0]->place, c.place);
+        EXPECT_EQ(locals[0]->offset, c.offset);
+        EXPECT_EQ(locals[0]->registers, c.registers);
+        EXPECT_EQ(locals[0]->level, 1);
+    }
+    // The compiler's spill places are no names of the program; a static learns its address.
+    SymbolTable table;
+    readSymbols(
+        "S:Lvalues.values_setup$sloc0$0_1$0({1}SC:U),B,1,-1\n"
+        "S:Lvalues.hurt$times$1_0$3({1}SC:U),E,0,0\n"
+        "L:Lvalues.hurt$times$1_0$3:C01E\n",
+        SymbolFormat::cdb, table);
+    EXPECT_TRUE(table.cSymbols().localsOf("values_setup").empty());
+    const CLocal* times = table.cSymbols().local("hurt", "times");
+    ASSERT_NE(times, nullptr);
+    EXPECT_TRUE(times->hasAddress);
+    EXPECT_EQ(times->address, 0xC01Eu);
+}
+
 }  // namespace
 }  // namespace quarvo

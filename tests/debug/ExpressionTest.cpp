@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/CFrames.h"
 #include "debug/Expression.h"
 #include "debug/SymbolReaders.h"
 #include "debug/SymbolTable.h"
@@ -310,7 +311,7 @@ TEST_F(CExpressionValue, CGlobalsAreValuesOfTheirType) {
         {"[count + 2].w", 0x01FE},
         {"word[count]", 0x1234},
         {"[crew[delta + 3].hp].w", 300},  // the index is still a value
-        {"_count", 0xC100},   // the linker's label stays an address
+        {"_count", 0xC100},               // the linker's label stays an address
         {"[_count].w", 0x1234},
         {"port", 0xBF},  // an I/O port has no memory: its label's value
         {"-crew[0].hp", 10},
@@ -349,6 +350,159 @@ TEST_F(CExpressionValue, AWholeCObjectKnowsItsTypeAndPlace) {
     const auto address = Expression::parse("_count + 1", &symbols, error);
     ASSERT_TRUE(address);
     EXPECT_FALSE(address->readsMemory());
+}
+
+// C's own operators: addresses, casts, sizes, and arithmetic that promotes and wraps as the
+// program's own C does (int is 16 bits, long 32; SDCC's plain char is unsigned).
+TEST_F(CExpressionValue, AddressesCastsSizesAndCsConversions) {
+    const ValueCase cases[] = {
+        {"&count", 0xC100},
+        {"&crew[1]", 0xC113},
+        {"&crew[1].hp", 0xC114},
+        {"&crew[1] == lead", 1},
+        {"*&count", 0x1234},
+        {"(&crew[2])->hp", -32768},
+        {"lead + 1", 0xC116},  // one element on, not one byte
+        {"(lead + 1)->hp", -32768},
+        {"lead - 1", 0xC110},
+        {"(lead + 1) - lead", 1},
+        {"&crew[2] - &crew[0]", 2},
+        {"(*(lead + 1)).x", 9},
+        {"lead[-1].hp", -10},
+        {"(unsigned char)count", 0x34},
+        {"(signed char)crew[1].hp", 44},
+        {"(char)-1", 255},
+        {"(unsigned int)delta", 65534},
+        {"(long)delta", -2},
+        {"(unsigned long)delta", 0xFFFFFFFE},
+        {"(int)score", 1},
+        {"((struct actor *)$C116)->hp", -32768},
+        {"((const struct actor*)lead)[1].x", 9},
+        {"(_Bool)count", 1},
+        {"(bool)(count - $1234)", 0},
+        {"sizeof count", 2},
+        {"sizeof crew", 9},
+        {"sizeof(crew[0])", 3},
+        {"sizeof *lead", 3},
+        {"sizeof(struct actor)", 3},
+        {"sizeof(struct actor *)", 2},
+        {"sizeof(unsigned long)", 4},
+        {"sizeof(char)", 1},
+        {"sizeof delta * 3", 3},
+        {"sizeof(delta + 1)", 2},   // promoted to int
+        {"sizeof crew[5 / 0]", 3},  // never evaluated
+        // Promotions and the usual conversions.
+        {"count + $EDCC", 0},  // unsigned int wraps at 16 bits
+        {"count * 16", 0x2340},
+        {"count << 4", 0x2340},
+        {"count >> 4", 0x123},
+        {"delta < count", 0},  // -2 becomes 65534 as unsigned int
+        {"delta < 0", 1},
+        {"delta * 200", -400},
+        {"delta >> 1", -1},
+        {"~delta", 1},
+        {"-count", 60876},
+        {"count / delta", 0},
+        {"crew[2].hp - 1", 32767},  // int wraps
+        {"(long)crew[2].hp - 1", -32769},
+        {"crew[0].hp / 3", -3},
+        {"crew[0].hp % 3", -1},
+        {"score * 65536", 65536},  // unsigned long wraps at 32 bits
+        {"crew[1].x + 250", 258},  // an unsigned char is promoted, not cut
+        {"count + 40000", 44660},  // a long constant makes the sum long
+        // Plain numbers keep their old meaning: registers and constants alone are unbounded.
+        {"$FFFF + 1", 0x10000},
+        {"count + HL", 0x1234 + 0xC000},
+    };
+    for (const ValueCase& c : cases) EXPECT_EQ(value(c.text), c.value) << c.text;
+
+    const struct {
+        const char* text;
+        const char* type;
+    } types[] = {
+        {"count + 1", "unsigned int"},
+        {"&crew[1]", "struct actor *"},
+        {"delta + 0", "int"},
+        {"(unsigned char)count", "unsigned char"},
+        {"score + 1", "unsigned long"},
+        {"HL + 1", ""},
+        {"sizeof crew", "unsigned int"},
+        {"lead + 1", "struct actor *"},
+    };
+    for (const auto& t : types) {
+        std::string error;
+        const auto e = Expression::parse(t.text, &symbols, error);
+        ASSERT_TRUE(e) << t.text << ": " << error;
+        EXPECT_EQ(e->valueType(), t.type) << t.text;
+    }
+
+    const ErrorCase errors[] = {
+        {"&5", "'&' needs a C object at 1"},
+        {"(struct nothing *)lead", "unknown structure 'nothing'"},
+        {"(struct actor)count", "cannot convert to struct actor at 1"},
+        {"sizeof(void)", "'void' has no size"},
+        {"sizeof HL", "sizeof needs a C object or type at 8"},
+        {"lead * 2", "not an operation on a pointer at 6"},
+        {"1 + lead", "write the pointer first: p + n at 3"},
+        {"(unsigned char)count->x", "'count' is not a pointer to data"},
+        {"*(count + 1)", "a value is expected at 1"},
+    };
+    for (const ErrorCase& c : errors) {
+        std::string error;
+        EXPECT_FALSE(Expression::parse(c.text, &symbols, error).has_value()) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+// A function's own names in its frame: arguments above the frame pointer, locals below, a
+// static at its fixed place; they hide a global and a register of the same name there.
+TEST_F(CExpressionValue, LocalsOfAFrameAndTheNamesTheyHide) {
+    readSymbols(
+        "S:Lm.walk$n$1_0$1({1}SC:U),B,1,4\n"
+        "S:Lm.walk$count$1_0$1({2}SI:S),B,1,-2\n"
+        "S:Lm.walk$a$1_0$1({2}SI:U),R,0,0,[l,h]\n"
+        "S:Lm.walk$times$1_0$1({1}SC:U),E,0,0\n"
+        "S:Lm.walk$who$1_0$1({3}STactor:S),B,1,-5\n"
+        "L:G$walk$0$0:0100\nL:XG$walk$0$0:0120\nL:Lm.walk$times$1_0$1:C130\n",
+        SymbolFormat::cdb, symbols);
+    const CSymbols& c = symbols.cSymbols();
+    ASSERT_EQ(c.functions().size(), 1u);
+    ASSERT_EQ(c.localsOf("walk").size(), 5u);
+    EXPECT_EQ(c.local("walk", "a")->registers, "l,h");
+    EXPECT_EQ(c.local("walk", "who")->type.size, 3u);
+    // No label of its own: a static is reached through its function.
+    EXPECT_EQ(symbols.find("times"), nullptr);
+    const std::pair<std::uint16_t, std::uint8_t> frame[] = {
+        {0xC144, 5}, {0xC13E, 0xFD}, {0xC13F, 0xFF}, {0xC130, 9},
+        {0xC13B, 4}, {0xC13C, 0x10}, {0xC13D, 0x00}};
+    for (const auto& [at, byte] : frame) machine->hub().writeByte(at, byte);
+    CFrameScope scope;
+    scope.function = &c.functions()[0];
+    scope.framePointer = 0xC140;
+    const auto in = [&](const char* text, const CFrameScope& where) {
+        std::string error;
+        const auto e = Expression::parse(text, &symbols, error, &where);
+        EXPECT_TRUE(e) << text << ": " << error;
+        return e ? e->evaluate(*machine) : -999999;
+    };
+    EXPECT_EQ(in("n", scope), 5);
+    EXPECT_EQ(in("count", scope), -3);  // the local, not the global
+    EXPECT_EQ(in("&count", scope), 0xC13E);
+    EXPECT_EQ(in("n * count", scope), -15);
+    EXPECT_EQ(in("times", scope), 9);
+    EXPECT_EQ(in("who.hp + who.x", scope), 20);
+    EXPECT_EQ(in("&who.hp", scope), 0xC13C);
+    EXPECT_EQ(value("count"), 0x1234);  // outside the frame: the global
+    EXPECT_EQ(value("a"), machine->processor().reg8(Processor::kA));  // and the register
+
+    std::string error;
+    EXPECT_FALSE(Expression::parse("a + 1", &symbols, error, &scope));
+    EXPECT_EQ(error, "'a' is not available: the compiler kept it in registers (l,h)");
+    CFrameScope unknown = scope;
+    unknown.framePointer.reset();
+    EXPECT_FALSE(Expression::parse("n", &symbols, error, &unknown));
+    EXPECT_EQ(error, "'n' is not available: its frame is not known here");
+    EXPECT_EQ(in("times", unknown), 9);
 }
 
 }  // namespace
