@@ -5,7 +5,8 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QPainter>
-#include <QTableWidget>
+#include <QTableView>
+#include <algorithm>
 
 namespace quarvo {
 
@@ -33,20 +34,20 @@ QImage spriteImage(const video::VideoState& s, const video::SpriteEntry& e) {
 }  // namespace
 
 CQuarvoSpritesView::CQuarvoSpritesView(QWidget* parent) : VideoViewer(parent) {
+    static_assert(int(kColumns) == int(SpriteTableModel::kColumns));
     setZoom(2);
-    table_ = new QTableWidget(video::kSpriteCount, kColumns, this);
+    model_ = new SpriteTableModel(this);
+    table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("sprites"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("#"), QString(), QStringLiteral("Y"),
-                                       QStringLiteral("X"), QStringLiteral("Pattern"),
-                                       QStringLiteral("Size"), QStringLiteral("On screen"),
-                                       QStringLiteral("After D0")});
+    table_->setModel(model_);
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setIconSize(QSize(16, 32));
     table_->setMinimumWidth(360);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { redraw(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { redraw(); });
     // The table above the picture, at its own height: the picture takes what is left, so it
     // shows whole when the viewer opens at its size.
     if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertWidget(1, table_, 0);
@@ -62,35 +63,27 @@ int CQuarvoSpritesView::selectedSprite() const {
 }
 
 QImage CQuarvoSpritesView::draw() {
-    const auto sprites = video::decodeSprites(state());
-    const bool changed = sprites != sprites_ || table_->item(0, kIndex) == nullptr;
-    sprites_ = sprites;
-    if (changed) fillTable();
+    sprites_ = video::decodeSprites(state());
+    fillTable();
     return imageFromPicture(video::drawSprites(state()), state().hardware);
 }
 
 void CQuarvoSpritesView::fillTable() {
-    const QSignalBlocker block(table_);
-    const auto text = [](const QString& t) {
-        auto* item = new QTableWidgetItem(t);
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return item;
-    };
-    for (const video::SpriteEntry& e : sprites_) {
-        table_->setItem(e.index, kIndex, text(QString::number(e.index)));
-        auto* picture = new QTableWidgetItem;
-        picture->setIcon(
-            QIcon(QPixmap::fromImage(spriteImage(state(), e).scaled(16, 2 * e.height))));
-        table_->setItem(e.index, kPicture, picture);
-        table_->setItem(e.index, kY, text(QString::number(e.y)));
-        table_->setItem(e.index, kX, text(QString::number(e.x)));
-        table_->setItem(e.index, kPattern, text(QString::number(e.pattern)));
-        table_->setItem(e.index, kSize, text(QStringLiteral("8x%1").arg(e.height)));
-        table_->setItem(e.index, kOnScreen,
-                        text(e.onScreen ? QStringLiteral("yes") : QStringLiteral("no")));
-        table_->setItem(e.index, kAfterEnd,
-                        text(e.afterTerminator ? QStringLiteral("yes") : QStringLiteral("no")));
-    }
+    std::array<QImage, video::kSpriteCount> pictures;
+    for (const video::SpriteEntry& e : sprites_)
+        pictures[static_cast<std::size_t>(e.index)] =
+            spriteImage(state(), e).scaled(16, 2 * e.height);
+    if (model_->update(sprites_, pictures) == 0) return;
+    // Fitting the columns lays out every cell's text: only when a column's widest text changed.
+    std::array<int, kColumns> widest{};
+    for (int row = 0; row < video::kSpriteCount; ++row)
+        for (int column = 0; column < kColumns; ++column)
+            widest[static_cast<std::size_t>(column)] =
+                std::max(widest[static_cast<std::size_t>(column)],
+                         static_cast<int>(model_->index(row, column).data().toString().size()));
+    if (widest == widest_ && columnsFitted_) return;
+    widest_ = widest;
+    columnsFitted_ = true;
     table_->resizeColumnsToContents();
 }
 

@@ -1,9 +1,10 @@
 // CQuarvoSpritesView: the 64 sprite table entries as a table, and where they are on the screen.
 #pragma once
 
+#include "ui/views/SpriteTableModel.h"
 #include "ui/views/VideoViewer.h"
 
-class QTableWidget;
+class QTableView;
 
 namespace quarvo {
 
@@ -12,7 +13,8 @@ class CQuarvoSpritesView : public VideoViewer {
   public:
     enum Column { kIndex, kPicture, kY, kX, kPattern, kSize, kOnScreen, kAfterEnd, kColumns };
     explicit CQuarvoSpritesView(QWidget* parent = nullptr);
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
+    SpriteTableModel& model() const { return *model_; }
     void selectSprite(int index);
     int selectedSprite() const;
 
@@ -26,7 +28,12 @@ class CQuarvoSpritesView : public VideoViewer {
     void fillTable();
     int spriteAt(QPoint at) const;
 
-    QTableWidget* table_ = nullptr;
+    QTableView* table_ = nullptr;
+    SpriteTableModel* model_ = nullptr;
+    // The widest text of each column at the last fit: the columns are fitted again only when
+    // one of them changes, not at every refresh.
+    std::array<int, kColumns> widest_{};
+    bool columnsFitted_ = false;
     std::array<video::SpriteEntry, video::kSpriteCount> sprites_{};
 };
 
