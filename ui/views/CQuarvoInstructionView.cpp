@@ -190,9 +190,19 @@ void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
         starts_[a] = start;
         if (start) {
             ++count;
-            reader.unassemble(static_cast<std::uint16_t>(a), line);
+            std::uint32_t next;
+            if (incremental) {
+                // The bytes just read: only the length is needed, not the text.
+                const std::uint8_t bytes[4] = {scanned_[a], scanned_[(a + 1) & 0xFFFF],
+                                               scanned_[(a + 2) & 0xFFFF],
+                                               scanned_[(a + 3) & 0xFFFF]};
+                next = (a + static_cast<std::uint32_t>(lengths_.of(bytes))) & 0xFFFF;
+            } else {
+                reader.unassemble(static_cast<std::uint16_t>(a), line);
+                next = line.nextAddress;
+            }
             // An instruction that wraps past 0xFFFF is the last one.
-            expected = line.nextAddress > a ? line.nextAddress : kAddressCount;
+            expected = next > a ? next : kAddressCount;
         }
     }
     startCount_ = count;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "debug/SymbolTable.h"
+#include "ui/core/InstructionLengths.h"
 #include "ui/DocView.h"
 
 namespace quarvo {
@@ -139,6 +140,7 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     // The memory and program counter the starts were decoded from (empty: decode everything).
     std::vector<std::uint8_t> scanned_;
     std::vector<std::uint8_t> reading_;
+    InstructionLengths lengths_;
     std::uint16_t scannedPc_ = 0;
 };
 
