@@ -74,15 +74,20 @@ void CQuarvoSpritesView::fillTable() {
         pictures[static_cast<std::size_t>(e.index)] =
             spriteImage(state(), e).scaled(16, 2 * e.height);
     if (model_->update(sprites_, pictures) == 0) return;
-    // Fitting the columns lays out every cell's text: only when a column's widest text changed.
-    std::array<int, kColumns> widest{};
+    // Fitting the columns lays out every cell's text: only when a column's widest text grew
+    // past what the columns were fitted to (never narrower, so they do not jump as values move).
+    bool wider = !columnsFitted_;
     for (int row = 0; row < video::kSpriteCount; ++row)
-        for (int column = 0; column < kColumns; ++column)
-            widest[static_cast<std::size_t>(column)] =
-                std::max(widest[static_cast<std::size_t>(column)],
-                         static_cast<int>(model_->index(row, column).data().toString().size()));
-    if (widest == widest_ && columnsFitted_) return;
-    widest_ = widest;
+        for (int column = 0; column < kColumns; ++column) {
+            int& widest = widest_[static_cast<std::size_t>(column)];
+            const int length =
+                static_cast<int>(model_->index(row, column).data().toString().size());
+            if (length > widest) {
+                widest = length;
+                wider = true;
+            }
+        }
+    if (!wider) return;
     columnsFitted_ = true;
     table_->resizeColumnsToContents();
 }

@@ -30,8 +30,7 @@ class CQuarvoSpritesView : public VideoViewer {
 
     QTableView* table_ = nullptr;
     SpriteTableModel* model_ = nullptr;
-    // The widest text of each column at the last fit: the columns are fitted again only when
-    // one of them changes, not at every refresh.
+    // The widest text of each column so far: the columns are fitted again only when one grows.
     std::array<int, kColumns> widest_{};
     bool columnsFitted_ = false;
     std::array<video::SpriteEntry, video::kSpriteCount> sprites_{};

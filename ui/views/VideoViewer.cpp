@@ -163,12 +163,28 @@ void VideoViewer::OnUpdate(int) {
     refresh();
 }
 
+bool sameVideoInputs(const video::VideoState& a, const video::VideoState& b) {
+    return a.hardware == b.hardware && a.registers == b.registers && a.cram == b.cram &&
+           a.vram == b.vram;
+}
+
 void VideoViewer::refresh() {
-    if (CQuarvoDocument* document = GetDocument()) currentVideoState(*document, state_);
+    CQuarvoDocument* document = GetDocument();
+    if (document == nullptr) {
+        redraw();
+        return;
+    }
+    // A picture drawn from the same video memory, colour memory and registers would be the same
+    // picture: the live refreshes of a still screen draw nothing.
+    currentVideoState(*document, incoming_);
+    if (drawn_ && sameVideoInputs(incoming_, state_)) return;
+    state_ = incoming_;
     redraw();
 }
 
 void VideoViewer::redraw() {
+    drawn_ = true;
+    ++redraws_;
     image_ = draw();
     picture_->resize(image_.size() * zoom_);
     picture_->update();
