@@ -165,6 +165,14 @@ TEST_F(ViewCaching, SpriteTableSignalsOnlyTheEntryThatChanged) {
     sprites->OnUpdate(HINT_STATE_CHANGED);
     EXPECT_EQ(sprites->model().rowsSignalled(), before + 1);
     EXPECT_EQ(text(entry, CQuarvoSpritesView::kX).toInt(), newX);
+
+    // The cells' texts are laid out once each, not at every repaint.
+    settle();
+    const std::uint64_t laidOut = sprites->delegate().layouts();
+    EXPECT_GT(laidOut, 0u);
+    sprites->table()->viewport()->update();
+    settle();
+    EXPECT_EQ(sprites->delegate().layouts(), laidOut);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ CQuarvoSpritesView::CQuarvoSpritesView(QWidget* parent) : VideoViewer(parent) {
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("sprites"));
     table_->setModel(model_);
+    delegate_ = new StaticTextDelegate(table_);
+    table_->setItemDelegate(delegate_);
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/views/SpriteTableModel.h"
+#include "ui/views/StaticTextDelegate.h"
 #include "ui/views/VideoViewer.h"
 
 class QTableView;
@@ -15,6 +16,7 @@ class CQuarvoSpritesView : public VideoViewer {
     explicit CQuarvoSpritesView(QWidget* parent = nullptr);
     QTableView* table() const { return table_; }
     SpriteTableModel& model() const { return *model_; }
+    const StaticTextDelegate& delegate() const { return *delegate_; }
     void selectSprite(int index);
     int selectedSprite() const;
 
@@ -30,6 +32,7 @@ class CQuarvoSpritesView : public VideoViewer {
 
     QTableView* table_ = nullptr;
     SpriteTableModel* model_ = nullptr;
+    StaticTextDelegate* delegate_ = nullptr;
     // The widest text of each column so far: the columns are fitted again only when one grows.
     std::array<int, kColumns> widest_{};
     bool columnsFitted_ = false;
