@@ -9,6 +9,7 @@
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoBackgroundView.h"
 #include "ui/views/CQuarvoCPUMemoryView.h"
+#include "ui/views/CQuarvoInstructionView.h"
 #include "ui/views/CQuarvoPaletteView.h"
 #include "ui/views/CQuarvoSpritesView.h"
 #include "ui/views/CQuarvoTilesView.h"
@@ -97,6 +98,23 @@ TEST_F(ViewCaching, VideoMemoryViewLaysOutOnlyTheChangedRow) {
     EXPECT_EQ(view->rows().layouts(), before + 1);
     EXPECT_EQ(view->rows().draws(), drawn + 1);
     EXPECT_EQ(view->rows().text(2), CQuarvoVDPMemoryView::lineText(document()->reader(), line));
+}
+
+TEST_F(ViewCaching, ListingLaysOutOnlyTextsItHasNotShownBefore) {
+    auto* listing = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    ASSERT_NE(listing, nullptr);
+    settle();
+    const std::uint64_t before = listing->textLayouts();
+    ASSERT_GT(before, 0u);
+    // The same page again: every piece is one it has laid out.
+    listing->OnUpdate(HINT_STATE_CHANGED);
+    listing->viewport()->update();
+    settle();
+    EXPECT_EQ(listing->textLayouts(), before);
+    // Another page brings texts of its own.
+    listing->GoTo(0x0100);
+    settle();
+    EXPECT_GT(listing->textLayouts(), before);
 }
 
 TEST_F(ViewCaching, ViewersDrawAgainOnlyWhenTheirInputsChanged) {

@@ -552,15 +552,18 @@ void CQuarvoInstructionView::paintEvent(QPaintEvent*) {
     painter.setFont(font_);
     const int c = charWidth_;
     const int h = lineHeight_;
-    const int ascent = QFontMetrics(font_).ascent();
     const std::vector<ListingRow> rows = visibleRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ListingRow& row = rows[i];
         const int y = static_cast<int>(i) * h;
-        const int baseline = y + ascent;
+        // Each piece from its prepared text: a screenful of listing repeats from refresh to
+        // refresh, and laying the texts out again was most of the paint.
+        const auto drawPiece = [&](int x, const QString& text) {
+            if (!text.isEmpty()) painter.drawStaticText(x, y, pieces_.get(text, font_));
+        };
         if (row.kind != RowKind::instruction) {
             painter.setPen(row.colour);
-            painter.drawText(row.kind == RowKind::label ? 7 * c : 8 * c, baseline, row.text);
+            drawPiece(row.kind == RowKind::label ? 7 * c : 8 * c, row.text);
             continue;
         }
         if (row.pcLine) painter.fillRect(QRect(0, y, client.width(), h), kPcLineFill);
@@ -577,13 +580,13 @@ void CQuarvoInstructionView::paintEvent(QPaintEvent*) {
             painter.setBrush(Qt::NoBrush);
         }
         painter.setPen(row.colour);
-        painter.drawText(0, baseline, row.addressText);
-        for (int b = 0; b < 4; ++b) painter.drawText((8 + 2 * b) * c, baseline, row.bytesText[b]);
-        painter.drawText(20 * c, baseline, row.instruction);
-        if (!row.operandValue.isEmpty()) painter.drawText(40 * c, baseline, row.operandValue);
+        drawPiece(0, row.addressText);
+        for (int b = 0; b < 4; ++b) drawPiece((8 + 2 * b) * c, row.bytesText[b]);
+        drawPiece(20 * c, row.instruction);
+        if (!row.operandValue.isEmpty()) drawPiece(40 * c, row.operandValue);
         if (!row.comment.isEmpty()) {
             // After the operand value's place, so the listing's own columns stay where they are.
-            painter.drawText((row.operandValue.isEmpty() ? 40 : 58) * c, baseline, row.comment);
+            drawPiece((row.operandValue.isEmpty() ? 40 : 58) * c, row.comment);
         }
     }
     painter.setPen(Qt::black);

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "debug/SymbolTable.h"
-#include "ui/core/InstructionLengths.h"
 #include "ui/DocView.h"
+#include "ui/core/InstructionLengths.h"
+#include "ui/views/StaticTextCache.h"
 
 namespace quarvo {
 
@@ -77,6 +78,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     bool isStart(std::uint16_t address) const { return starts_[address]; }
     bool expanded() const { return expanded_; }
     std::uint16_t programCounter() const { return pc_; }
+    // The pieces of text painting has laid out (each distinct text once): what the tests count.
+    std::uint64_t textLayouts() const { return pieces_.layouts(); }
     // The rows on show, top first, as painting draws them.
     std::vector<ListingRow> visibleRows();
 
@@ -141,6 +144,7 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     std::vector<std::uint8_t> scanned_;
     std::vector<std::uint8_t> reading_;
     InstructionLengths lengths_;
+    StaticTextCache pieces_;
     std::uint16_t scannedPc_ = 0;
 };
 

@@ -8,28 +8,6 @@
 
 namespace quarvo {
 
-namespace {
-// Distinct texts kept before the cache starts again (a table of numbers needs a few hundred).
-constexpr int kMostTexts = 2048;
-}  // namespace
-
-const QStaticText& StaticTextDelegate::prepared(const QString& text, const QFont& font) const {
-    if (font != font_ || texts_.size() > kMostTexts) {
-        texts_.clear();
-        font_ = font;
-    }
-    auto it = texts_.find(text);
-    if (it == texts_.end()) {
-        QStaticText s(text);
-        s.setTextFormat(Qt::PlainText);
-        s.setPerformanceHint(QStaticText::AggressiveCaching);
-        s.prepare(QTransform(), font);
-        ++layouts_;
-        it = texts_.insert(text, s);
-    }
-    return *it;
-}
-
 void StaticTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
@@ -47,7 +25,7 @@ void StaticTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     opt.features &= ~QStyleOptionViewItem::HasDisplay;
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
-    const QStaticText& s = prepared(text, opt.font);
+    const QStaticText& s = texts_.get(text, opt.font);
     // The style's own margin on each side of a cell's text.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = textRect.adjusted(margin, 0, -margin, 0);

@@ -3,11 +3,10 @@
 // lays out each once instead of at every repaint. Cells without text are drawn as usual.
 #pragma once
 
-#include <QFont>
-#include <QHash>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <cstdint>
+
+#include "ui/views/StaticTextCache.h"
 
 namespace quarvo {
 
@@ -20,14 +19,10 @@ class StaticTextDelegate : public QStyledItemDelegate {
                const QModelIndex& index) const override;
 
     // Texts laid out since the delegate was made: what the tests count.
-    std::uint64_t layouts() const { return layouts_; }
+    std::uint64_t layouts() const { return texts_.layouts(); }
 
   private:
-    const QStaticText& prepared(const QString& text, const QFont& font) const;
-
-    mutable QHash<QString, QStaticText> texts_;
-    mutable QFont font_;
-    mutable std::uint64_t layouts_ = 0;
+    mutable StaticTextCache texts_;
 };
 
 }  // namespace quarvo
