@@ -185,7 +185,10 @@ void VideoViewer::refresh() {
 void VideoViewer::redraw() {
     drawn_ = true;
     ++redraws_;
+    // Kept in the window's own 32-bit format: a 16-bit picture is converted again at every paint
+    // (zoomed, through the toolkit's generic path, spread over its thread pool).
     image_ = draw();
+    if (image_.format() != QImage::Format_RGB32) image_.convertTo(QImage::Format_RGB32);
     picture_->resize(image_.size() * zoom_);
     picture_->update();
 }
