@@ -144,59 +144,65 @@ int CQuarvoInstructionView::visibleRowOf(std::uint16_t address) const {
 // ---- Updates ------------------------------------------------------------------------------------
 
 void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
-    std::uint32_t from = 0, lastChange = kAddressCount - 1;
     if (incremental && scanned_.size() == kAddressCount) {
         reading_.resize(kAddressCount);
         for (std::uint32_t a = 0; a < kAddressCount; a += 128)
             reader.readMemory(&reading_[a], static_cast<std::uint16_t>(a), 128);
-        const auto first = std::mismatch(reading_.begin(), reading_.end(), scanned_.begin());
-        std::uint32_t firstChange = static_cast<std::uint32_t>(first.first - reading_.begin());
-        lastChange = 0;
-        if (firstChange < kAddressCount) {
-            const auto last = std::mismatch(reading_.rbegin(), reading_.rend(), scanned_.rbegin());
-            lastChange = static_cast<std::uint32_t>(reading_.rend() - last.first) - 1;
+        // Each stretch of changed bytes on its own (a game's variables and its stack are far
+        // apart, and far from the code the program counter is in): decoding from the first change
+        // to the last would walk everything between them.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> changes;
+        for (std::uint32_t a = 0; a < kAddressCount;) {
+            const auto m =
+                std::mismatch(reading_.begin() + a, reading_.end(), scanned_.begin() + a);
+            a = static_cast<std::uint32_t>(m.first - reading_.begin());
+            if (a >= kAddressCount) break;
+            // A stretch ends where 8 bytes in a row are the same again.
+            std::uint32_t last = a;
+            for (std::uint32_t b = a + 1; b < kAddressCount && b - last <= 8; ++b)
+                if (reading_[b] != scanned_[b]) last = b;
+            changes.emplace_back(a, last);
+            a = last + 1;
         }
         // The program counter always starts a line: a move changes the decode at both places.
         if (pc_ != scannedPc_) {
-            firstChange = std::min<std::uint32_t>({firstChange, pc_, scannedPc_});
-            lastChange = std::max<std::uint32_t>({lastChange, pc_, scannedPc_});
+            changes.emplace_back(pc_, pc_);
+            changes.emplace_back(scannedPc_, scannedPc_);
+            std::sort(changes.begin(), changes.end());
         }
         scanned_.swap(reading_);
         scannedPc_ = pc_;
-        if (firstChange >= kAddressCount) return;  // nothing the decode reads has changed
-        // An instruction is at most 4 bytes: one that starts 4 or more before the change read
-        // none of it, and the old decode up to it stands.
-        from = firstChange >= 4 ? firstChange - 4 : 0;
-        while (from > 0 && !starts_[from]) --from;
-    } else if (incremental) {
-        scanned_.resize(kAddressCount);
-        for (std::uint32_t a = 0; a < kAddressCount; a += 128)
-            reader.readMemory(&scanned_[a], static_cast<std::uint16_t>(a), 128);
-        scannedPc_ = pc_;
+        if (changes.empty()) return;  // nothing the decode reads has changed
+        int count = startCount_;
+        std::uint32_t decided = 0;  // below it, the starts are those of the new bytes
+        for (const auto& [first, last] : changes) {
+            if (last < decided) continue;  // decoded already, on the way past an earlier change
+            decided = redecode(first, last, count);
+        }
+        startCount_ = count;
     } else {
-        scanned_.clear();  // the next incremental pass compares against a full read
-    }
-
-    UnassembledLine line;
-    std::uint32_t expected = from;
-    int count = from == 0 ? 0 : startCount_;
-    for (std::uint32_t a = from; a < kAddressCount; ++a) {
-        // The program counter always starts a line, so the instruction about to run is listed
-        // even where a straight decode from 0 runs out of step with the code (data before it).
-        const bool start = a == expected || a == pc_;
-        // Past the last change, a start both decodes share means the rest is the same.
-        if (from != 0 && a > lastChange && start && starts_[a]) break;
-        if (from != 0) count -= starts_[a] ? 1 : 0;
-        starts_[a] = start;
-        if (start) {
+        if (incremental) {
+            scanned_.resize(kAddressCount);
+            for (std::uint32_t a = 0; a < kAddressCount; a += 128)
+                reader.readMemory(&scanned_[a], static_cast<std::uint16_t>(a), 128);
+            scannedPc_ = pc_;
+        } else {
+            scanned_.clear();  // the next incremental pass compares against a full read
+        }
+        UnassembledLine line;
+        std::uint32_t expected = 0;
+        int count = 0;
+        for (std::uint32_t a = 0; a < kAddressCount; ++a) {
+            // The program counter always starts a line, so the instruction about to run is
+            // listed even where a straight decode from 0 runs out of step with the code (data
+            // before it).
+            const bool start = a == expected || a == pc_;
+            starts_[a] = start;
+            if (!start) continue;
             ++count;
             std::uint32_t next;
             if (incremental) {
-                // The bytes just read: only the length is needed, not the text.
-                const std::uint8_t bytes[4] = {scanned_[a], scanned_[(a + 1) & 0xFFFF],
-                                               scanned_[(a + 2) & 0xFFFF],
-                                               scanned_[(a + 3) & 0xFFFF]};
-                next = (a + static_cast<std::uint32_t>(lengths_.of(bytes))) & 0xFFFF;
+                next = (a + static_cast<std::uint32_t>(lengthAt(a))) & 0xFFFF;
             } else {
                 reader.unassemble(static_cast<std::uint16_t>(a), line);
                 next = line.nextAddress;
@@ -204,10 +210,40 @@ void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
             // An instruction that wraps past 0xFFFF is the last one.
             expected = next > a ? next : kAddressCount;
         }
+        startCount_ = count;
     }
-    startCount_ = count;
     topAddress_ = 0;
     topLine_ = 0;
+}
+
+int CQuarvoInstructionView::lengthAt(std::uint32_t a) {
+    // The bytes just read: only the length is needed, not the text.
+    const std::uint8_t bytes[4] = {scanned_[a], scanned_[(a + 1) & 0xFFFF],
+                                   scanned_[(a + 2) & 0xFFFF], scanned_[(a + 3) & 0xFFFF]};
+    return lengths_.of(bytes);
+}
+
+std::uint32_t CQuarvoInstructionView::redecode(std::uint32_t first, std::uint32_t last,
+                                               int& count) {
+    // An instruction is at most 4 bytes: one that starts 4 or more before the change read none of
+    // it, and the old decode up to it stands.
+    std::uint32_t from = first >= 4 ? first - 4 : 0;
+    while (from > 0 && !starts_[from]) --from;
+    std::uint32_t expected = from;
+    std::uint32_t a = from;
+    for (; a < kAddressCount; ++a) {
+        const bool start = a == expected || a == pc_;
+        // Past the change, a start both decodes share means the rest is the same (up to the
+        // next change, which is decoded on its own).
+        if (a > last && start && starts_[a]) break;
+        count -= starts_[a] ? 1 : 0;
+        starts_[a] = start;
+        if (!start) continue;
+        ++count;
+        const std::uint32_t next = (a + static_cast<std::uint32_t>(lengthAt(a))) & 0xFFFF;
+        expected = next > a ? next : kAddressCount;
+    }
+    return a;
 }
 
 void CQuarvoInstructionView::OnUpdate(int) {

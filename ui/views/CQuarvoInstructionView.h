@@ -118,6 +118,11 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     // one after the last change. Read live, always all of it: a live read of 64 KB to compare would
     // cost as much as the decode and leave its trace in the hub's access record.
     void rescan(MachineReader& reader, bool incremental);
+    // Decodes again from a start before `first` until past `last` the new starts meet the old
+    // ones; keeps `count` (the number of starts) and returns where it stopped.
+    std::uint32_t redecode(std::uint32_t first, std::uint32_t last, int& count);
+    // The length of the instruction at `a` in the memory last read.
+    int lengthAt(std::uint32_t a);
     void setScrollBar();
     ListingRow composeRow(MachineReader& reader, std::uint16_t address) const;
     // The row under a point of the viewport, if any.
