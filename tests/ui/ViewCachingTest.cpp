@@ -1,6 +1,7 @@
 // What the live views keep between refreshes: the memory views lay out and repaint only rows whose
 // text changed, and show the new text there; the video viewers draw again only when video memory,
 // colour memory or the registers changed; the sprite table signals only the entries that changed.
+#include <QIcon>
 #include <QTableView>
 #include <QTest>
 
@@ -183,6 +184,24 @@ TEST_F(ViewCaching, SpriteTableSignalsOnlyTheEntryThatChanged) {
     sprites->OnUpdate(HINT_STATE_CHANGED);
     EXPECT_EQ(sprites->model().rowsSignalled(), before + 1);
     EXPECT_EQ(text(entry, CQuarvoSpritesView::kX).toInt(), newX);
+
+    // A byte of the entry's pattern: its picture is drawn again, and its row signalled.
+    const auto picture = [&] {
+        return table->index(entry, CQuarvoSpritesView::kPicture)
+            .data(Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(16, 32)
+            .toImage();
+    };
+    const QImage oldPicture = picture();
+    const unsigned patterns = (chip.registerValue(6) & 0x04) ? 0x2000u : 0u;
+    const auto row = static_cast<std::uint16_t>(
+        patterns + text(entry, CQuarvoSpritesView::kPattern).toUInt() * 32 + 4 * 3);
+    const std::uint64_t signalled = sprites->model().rowsSignalled();
+    writeVideoMemory(row, static_cast<std::uint8_t>(chip.vram(row) ^ 0xFF));
+    sprites->OnUpdate(HINT_STATE_CHANGED);
+    EXPECT_GE(sprites->model().rowsSignalled(), signalled + 1);
+    EXPECT_NE(picture(), oldPicture);
 
     // The cells' texts are laid out once each, not at every repaint.
     settle();

@@ -71,11 +71,30 @@ QImage CQuarvoSpritesView::draw() {
 }
 
 void CQuarvoSpritesView::fillTable() {
-    std::array<QImage, video::kSpriteCount> pictures;
-    for (const video::SpriteEntry& e : sprites_)
-        pictures[static_cast<std::size_t>(e.index)] =
-            spriteImage(state(), e).scaled(16, 2 * e.height);
-    if (model_->update(sprites_, pictures) == 0) return;
+    const video::VideoState& s = state();
+    for (const video::SpriteEntry& e : sprites_) {
+        // What the picture is drawn from: the profile, the pattern's bytes and the sprite
+        // palette. Drawn again only when that changed.
+        PictureInputs inputs{};
+        const int base = s.spritePatternBase() == 0 ? 0 : 256;
+        const int first = e.height == 16 ? (e.pattern & 0xFE) : e.pattern;
+        inputs[0] = s.hardware ? 1 : 0;
+        inputs[1] = static_cast<std::uint8_t>(e.height);
+        for (int i = 0; i < 32 * e.height / 8; ++i)
+            inputs[static_cast<std::size_t>(2 + i)] =
+                s.vram[static_cast<std::size_t>(((base + first) * 32 + i) & 0x3FFF)];
+        for (int i = 0; i < 16; ++i) {
+            const std::uint16_t c = s.cram[static_cast<std::size_t>(16 + i)];
+            inputs[static_cast<std::size_t>(66 + 2 * i)] = static_cast<std::uint8_t>(c);
+            inputs[static_cast<std::size_t>(67 + 2 * i)] = static_cast<std::uint8_t>(c >> 8);
+        }
+        const auto i = static_cast<std::size_t>(e.index);
+        if (pictures_[i].isNull() || inputs != pictureInputs_[i]) {
+            pictureInputs_[i] = inputs;
+            pictures_[i] = spriteImage(s, e).scaled(16, 2 * e.height);
+        }
+    }
+    if (model_->update(sprites_, pictures_) == 0) return;
     // Fitting the columns lays out every cell's text: only when a column's widest text grew
     // past what the columns were fitted to (never narrower, so they do not jump as values move).
     bool wider = !columnsFitted_;
