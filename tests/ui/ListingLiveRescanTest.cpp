@@ -8,6 +8,7 @@
 
 #include "QuarvoFixture.h"
 #include "debug/Disassembler.h"
+#include "machine/Machine.h"
 #include "machine/ZxrMap.h"
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoInstructionView.h"
@@ -98,6 +99,26 @@ TEST_P(ListingLiveRescan, EveryRefreshMatchesAFullDecodeOfItsSnapshot) {
     EXPECT_GT(changedPages, GetParam().changingFrames);
     allowed = INT_MAX;
     suspendAndWait();
+
+    // Suspended, the listing decodes the machine itself from 0: the same starts as the
+    // processor's own decoder gives.
+    view->OnUpdate(HINT_STATE_CHANGED);
+    Processor& processor = document()->machine().processor();
+    std::uint16_t pc = 0;
+    ASSERT_TRUE(processor.peekZxr(zxr::cpu::kPc, pc));
+    UnassembledLine line;
+    std::uint32_t expected = 0;
+    int wrong = 0, starts = 0;
+    for (std::uint32_t a = 0; a < 0x10000; ++a) {
+        const bool start = a == expected || a == pc;
+        wrong += view->isStart(static_cast<std::uint16_t>(a)) != start;
+        if (!start) continue;
+        ++starts;
+        processor.unassemble(static_cast<std::uint16_t>(a), line);
+        expected = line.nextAddress > a ? line.nextAddress : 0x10000;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(view->startCount(), starts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ListingLiveRescan,

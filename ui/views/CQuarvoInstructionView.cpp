@@ -189,7 +189,6 @@ void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
         } else {
             scanned_.clear();  // the next incremental pass compares against a full read
         }
-        UnassembledLine line;
         std::uint32_t expected = 0;
         int count = 0;
         for (std::uint32_t a = 0; a < kAddressCount; ++a) {
@@ -200,13 +199,16 @@ void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
             starts_[a] = start;
             if (!start) continue;
             ++count;
-            std::uint32_t next;
+            int length;
             if (incremental) {
-                next = (a + static_cast<std::uint32_t>(lengthAt(a))) & 0xFFFF;
+                length = lengthAt(a);
             } else {
-                reader.unassemble(static_cast<std::uint16_t>(a), line);
-                next = line.nextAddress;
+                // Read as the decoder reads them; only the length is needed, not the text.
+                std::uint8_t bytes[4];
+                reader.fetchBytes(static_cast<std::uint16_t>(a), bytes);
+                length = lengths_.of(bytes);
             }
+            const std::uint32_t next = (a + static_cast<std::uint32_t>(length)) & 0xFFFF;
             // An instruction that wraps past 0xFFFF is the last one.
             expected = next > a ? next : kAddressCount;
         }
