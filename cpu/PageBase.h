@@ -284,7 +284,7 @@ inline void BasicProcessor<Bus>::basePage() {
         dispatchCb<hw>();
     } else if constexpr (op == 0xD3) {  // OUT (n),A
         if (!enter<hw>(2, kRegA, 0)) return;
-        if (!portOut(ib[1], a)) return;
+        if (!portOutCheck(ib[1]) || !busPortOutAt<hw, kIoAtImmediate>(ib[1], a)) return;
         if constexpr (hw) memptr_ = static_cast<std::uint16_t>((a << 8) | ((ib[1] + 1) & 0xFF));
         complete<hw>(2, 11);
     } else if constexpr (op == 0xDB) {  // IN A,(n): n alone is the port
@@ -292,7 +292,7 @@ inline void BasicProcessor<Bus>::basePage() {
         // A read that delivers nothing (a fault, the video chip's data port in palette-write
         // mode) leaves A as it was.
         std::uint8_t v = a;
-        if (!portIn(ib[1], v)) return;
+        if (!portInCheck(ib[1]) || !busPortInAt<hw, kIoAtImmediate>(ib[1], v)) return;
         if constexpr (hw) memptr_ = static_cast<std::uint16_t>(((a << 8) | ib[1]) + 1);
         a = v;
         complete<hw>(2, 11);

@@ -112,7 +112,7 @@ inline void BasicProcessor<Bus>::blockInput() {
     // address), so a stop at the memory check must not have consumed the byte already.
     if (!portInCheck(port) || !writeCheck8(hl)) return;
     std::uint8_t v = 0;
-    if (!busPortIn(port, v)) return;
+    if (!busPortInAt<hw, kIoAtBlockIn>(port, v)) return;
     // A read that answers without delivering a byte (the video chip's data port in palette-write
     // mode) has nothing to store: (HL) stays as it was, the rest of the instruction goes on.
     if (portReadDelivered() && !busWrite8(hl, v)) return;
@@ -126,7 +126,8 @@ inline void BasicProcessor<Bus>::blockOutput() {
     const std::uint16_t hl = pair(kHL);
     std::uint8_t v;
     if (!read8(hl, v)) return;
-    if (!portOut(registers_[kC], v)) return;
+    if (!portOutCheck(registers_[kC]) || !busPortOutAt<hw, kIoAtBlockOut>(registers_[kC], v))
+        return;
     finishBlockIo<step, repeat, hw, false>(hl, v);
 }
 
@@ -146,7 +147,7 @@ inline void BasicProcessor<Bus>::edPage() {
         if (!enter<hw>(2, kRegC, regBitOfField(y) | kRegF)) return;
         // A read that delivers nothing leaves r as it was, and the flags then come from that value.
         std::uint8_t v = registers_[kFieldOffset[y]];
-        if (!portIn(registers_[kC], v)) return;
+        if (!portInCheck(registers_[kC]) || !busPortInAt<hw, kIoAtC>(registers_[kC], v)) return;
         if constexpr (hw) memptr_ = static_cast<std::uint16_t>(pair(kBC) + 1);
         if constexpr (y != 6) registers_[kFieldOffset[y]] = v;
         f = static_cast<std::uint8_t>((f & (alu::C | alu::XY)) | alu::szp(v));
@@ -154,7 +155,8 @@ inline void BasicProcessor<Bus>::edPage() {
         complete<hw>(2, 12);
     } else if constexpr (x == 1 && z == 1 && (y != 6 || hw)) {  // OUT (C),r; ED 71 is OUT (C),0
         if (!enter<hw>(2, kRegC | regBitOfField(y), 0)) return;
-        if (!portOut(registers_[kC], y == 6 ? 0 : registers_[kFieldOffset[y]])) return;
+        const std::uint8_t out = y == 6 ? 0 : registers_[kFieldOffset[y]];
+        if (!portOutCheck(registers_[kC]) || !busPortOutAt<hw, kIoAtC>(registers_[kC], out)) return;
         if constexpr (hw) memptr_ = static_cast<std::uint16_t>(pair(kBC) + 1);
         complete<hw>(2, 12);
     } else if constexpr (x == 1 && z == 2) {  // SBC HL,rr / ADC HL,rr

@@ -83,6 +83,10 @@ public:
     void reset();
     std::int32_t run(std::int32_t budget);
     bool setInterruptLine(bool asserted);
+    // Hardware profile: takes an interrupt that became pending between two runs (the machine
+    // raises the video chip's interrupts there) as the Z80 would at the end of the instruction
+    // before; false when nothing was taken or its stack write was stopped.
+    bool takePendingInterrupt();
     bool requestNmi();
     void setStopFlag(bool stopped);
     bool isStopped() const { return (dsr_.load(std::memory_order_acquire) & kDsrStopped) != 0; }
@@ -215,6 +219,17 @@ private:
     bool write16(std::uint16_t address, std::uint16_t value);
     bool portIn(std::uint8_t port, std::uint8_t& value);
     bool portOut(std::uint8_t port, std::uint8_t value);
+    // The same, with the I/O cycle placed where it falls in the instruction on the hardware
+    // profile: the bus reads the cycle counter `at` T-states past the instruction's start.
+    template <bool hw, unsigned at>
+    bool busPortInAt(std::uint8_t port, std::uint8_t& value);
+    template <bool hw, unsigned at>
+    bool busPortOutAt(std::uint8_t port, std::uint8_t value);
+    // IORQ goes active in T2 of the I/O machine cycle: after the opcode fetch and the operand
+    // read for (n), the two opcode fetches for (C), after a 5-T-state fetch for INI and its kin
+    // and the memory read for OUTI and its kin.
+    static constexpr unsigned kIoAtImmediate = 8, kIoAtC = 9, kIoAtBlockIn = 10,
+                              kIoAtBlockOut = 13;
     template <bool hw>
     void complete(unsigned length, unsigned tstates);
     template <bool hw>

@@ -173,6 +173,26 @@ QUARVO_HOT bool BasicProcessor<Bus>::busPortOut(std::uint8_t port, std::uint8_t 
 }
 
 template <class Bus>
+template <bool hw, unsigned at>
+QUARVO_HOT bool BasicProcessor<Bus>::busPortInAt(std::uint8_t port, std::uint8_t& value) {
+    if constexpr (!hw) return busPortIn(port, value);
+    cycleCounter += static_cast<std::int32_t>(at);
+    const bool ok = busPortIn(port, value);
+    cycleCounter -= static_cast<std::int32_t>(at);
+    return ok;
+}
+
+template <class Bus>
+template <bool hw, unsigned at>
+QUARVO_HOT bool BasicProcessor<Bus>::busPortOutAt(std::uint8_t port, std::uint8_t value) {
+    if constexpr (!hw) return busPortOut(port, value);
+    cycleCounter += static_cast<std::int32_t>(at);
+    const bool ok = busPortOut(port, value);
+    cycleCounter -= static_cast<std::int32_t>(at);
+    return ok;
+}
+
+template <class Bus>
 QUARVO_HOT bool BasicProcessor<Bus>::read8(std::uint16_t address, std::uint8_t& value) {
     return readCheck8(address) && busRead8(address, value);
 }

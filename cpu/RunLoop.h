@@ -110,6 +110,17 @@ bool BasicProcessor<Bus>::acceptInterrupt() {
 }
 
 template <class Bus>
+bool BasicProcessor<Bus>::takePendingInterrupt() {
+    const std::uint16_t isr = isr_.load(std::memory_order_relaxed);
+    if (!hardware_ || hub == nullptr || !(isr & (kIsrNmiPending | kIsrIntPending)) ||
+        (isr & kIsrEiDelay) || isStopped() || stopFlag.load(std::memory_order_relaxed))
+        return false;
+    // Right after EI the Z80 takes nothing until one more instruction has run.
+    if (instructionBytes[0] == 0xFB) return false;
+    return acceptInterrupt<true>();
+}
+
+template <class Bus>
 void BasicProcessor<Bus>::executeInstruction() {
     if (hardware_)
         dispatchBase<true>();

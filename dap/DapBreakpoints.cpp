@@ -118,6 +118,22 @@ void Session::checkBreakpointCount(std::size_t count) {
                             " breakpoints; this one has " + std::to_string(count) + ".");
 }
 
+std::string Session::gather(const std::vector<std::size_t>& owned,
+                            const std::vector<std::optional<std::uint32_t>>& ids,
+                            const std::vector<UserBreakpoint>& entries,
+                            const std::vector<std::string>& errors, Breakpoint& combined) {
+    std::string error;
+    for (std::size_t e : owned) {
+        if (ids[e]) {
+            combined.bookIds.push_back(*ids[e]);
+            combined.addresses.push_back(entries[e].address);
+        } else if (error.empty()) {
+            error = errors[e];
+        }
+    }
+    return error;
+}
+
 void Session::removeGroup(std::vector<Breakpoint>& group) {
     EmulationDocument* document = this->document();
     if (document && !group.empty()) {
@@ -265,15 +281,7 @@ Json Session::sourceBreakpoints(const std::string& path, const Json& wanted) {
         const Wanted& line = lines[i];
         if (line.entries.empty() || !line.error.empty()) continue;
         Breakpoint combined;
-        std::string error;
-        for (std::size_t e : line.entries) {
-            if (ids[e]) {
-                combined.bookIds.push_back(*ids[e]);
-                combined.addresses.push_back(entries[e].address);
-            } else if (error.empty()) {
-                error = errors[e];
-            }
-        }
+        const std::string error = gather(line.entries, ids, entries, errors, combined);
         if (!error.empty()) {
             result[i]["message"] = error;
             partial.front().bookIds.insert(partial.front().bookIds.end(), combined.bookIds.begin(),
@@ -539,15 +547,7 @@ void Session::onSetDataBreakpoints(const Json& request) {
     for (std::size_t i = 0; i < owned.size(); ++i) {
         if (owned[i].empty()) continue;
         Breakpoint combined;
-        std::string error;
-        for (std::size_t e : owned[i]) {
-            if (ids[e]) {
-                combined.bookIds.push_back(*ids[e]);
-                combined.addresses.push_back(entries[e].address);
-            } else if (error.empty()) {
-                error = errors[e];
-            }
-        }
+        const std::string error = gather(owned[i], ids, entries, errors, combined);
         if (!error.empty()) {
             result[i]["message"] = error;
             partial.front().bookIds.insert(partial.front().bookIds.end(), combined.bookIds.begin(),

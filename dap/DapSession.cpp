@@ -535,6 +535,7 @@ std::string Session::stopDescription(Machine& machine, std::string& reason, Json
 void Session::onMachineStopped() {
     // After terminate the client has heard the debuggee ended; its stop is no news.
     if (ended_ || terminatedSent_ || !launched_) return;
+    forwardConsole();
     EmulationDocument* document = this->document();
     if (!document || document->IsRunning()) return;
     forgetReferences();

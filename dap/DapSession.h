@@ -78,6 +78,10 @@ class Session {
     void onImageClosed();
     // Text for the client's console (symbol-file messages and the like).
     void output(const std::string& text, const char* category = "console");
+    // What the program wrote to its debug console since the last call, as "stdout" output
+    // events (the console's clears are not shown). The host calls it on the worker's console
+    // notice; every stop calls it first, so a stop's text comes before its stopped event.
+    void forwardConsole();
 
     bool ended() const { return ended_; }
     // Why receive() found the stream broken (the framing's reason); empty while it is whole.
@@ -155,6 +159,12 @@ class Session {
     // Refuses a list longer than kMaxBreakpointsPerRequest.
     static void checkBreakpointCount(std::size_t count);
     void removeGroup(std::vector<Breakpoint>& group);
+    // Gathers into `combined` the book entries `owned` of one client breakpoint; the first
+    // refusal among them, or empty when all were added.
+    static std::string gather(const std::vector<std::size_t>& owned,
+                              const std::vector<std::optional<std::uint32_t>>& ids,
+                              const std::vector<UserBreakpoint>& entries,
+                              const std::vector<std::string>& errors, Breakpoint& combined);
     void reapplySourceBreakpoints();
     Json sourceBreakpoints(const std::string& path, const Json& wanted);
 
@@ -203,6 +213,8 @@ class Session {
     std::map<std::uint32_t, std::string> resolved_;
     std::map<std::string, std::string> clientPaths_;  // a file's base name -> the client's path
     std::vector<Container> containers_;
+    std::uint64_t consolePosition_ = 0;  // in the document's console log
+    std::string consoleText_;
 };
 
 }  // namespace dap

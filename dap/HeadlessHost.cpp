@@ -68,6 +68,10 @@ void HeadlessHost::postMachineStopped() {
     queue_.push({HostEvent::Kind::machineStopped, {}});
 }
 
+void HeadlessHost::postConsoleOutput() {
+    queue_.push({HostEvent::Kind::consoleOutput, {}});
+}
+
 bool HeadlessHost::handle(Session& session, const HostEvent& event) {
     switch (event.kind) {
         case HostEvent::Kind::bytes:
@@ -78,6 +82,9 @@ bool HeadlessHost::handle(Session& session, const HostEvent& event) {
                 document_->OnMachineStopped();
                 session.onMachineStopped();
             }
+            break;
+        case HostEvent::Kind::consoleOutput:
+            session.forwardConsole();
             break;
         case HostEvent::Kind::endOfInput:
             return false;

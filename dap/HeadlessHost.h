@@ -18,7 +18,7 @@ namespace quarvo::dap {
 
 // What reaches the session's thread, in order.
 struct HostEvent {
-    enum class Kind : std::uint8_t { bytes, machineStopped, endOfInput };
+    enum class Kind : std::uint8_t { bytes, machineStopped, consoleOutput, endOfInput };
     Kind kind = Kind::bytes;
     std::string bytes;
 };
@@ -56,6 +56,7 @@ class HeadlessHost final : public Host, public WorkerNotices {
     // From the worker: only queues.
     void postMachineStopped() override;
     void postFramePresented() override {}
+    void postConsoleOutput() override;
 
   private:
     Machine& machine_;

@@ -111,10 +111,16 @@ std::optional<std::uint32_t> socketOwner(std::span<const std::string_view> table
 }
 
 std::optional<std::uint32_t> loopbackPeerUser(const Endpoint& client, const Endpoint& server) {
-    const std::string v4 = readAll("/proc/net/tcp");
-    const std::string v6 = readAll("/proc/net/tcp6");
-    const std::string_view tables[] = {v4, v6};
-    return socketOwner(tables, client, server);
+    // The kernel writes its table a piece at a time: sockets opened and closed meanwhile (many,
+    // on a busy machine) can hide a row from one reading or show one twice. The client's socket
+    // stays, so a few more readings settle it.
+    for (int reading = 0; reading < 8; ++reading) {
+        const std::string v4 = readAll("/proc/net/tcp");
+        const std::string v6 = readAll("/proc/net/tcp6");
+        const std::string_view tables[] = {v4, v6};
+        if (const auto owner = socketOwner(tables, client, server)) return owner;
+    }
+    return std::nullopt;
 }
 
 }  // namespace quarvo::dap

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/StateStream.h"
+#include "machine/VideoTiming.h"
 
 namespace quarvo {
 
@@ -15,11 +16,96 @@ Machine::Machine() {
     hub_.attachProcessor(&processor_);
     hub_.attachVideo(&vdp_);
     hub_.attachSound(&sound_);
+    hub_.attachConsole(&console_);
+    console_.attachReads(&consoleReads_);
     sound_.attachClock(&processor_.cycleCounter);
+    vdp_.attachClock(&processor_.cycleCounter);
     processor_.attachHub(&hub_);
     ram_.attachHub(&hub_);
     slot_.attachHub(&hub_);
     vdp_.attachHub(&hub_);
+}
+
+std::uint8_t Machine::ConsoleReads::memoryByte(std::uint16_t address) const {
+    std::uint8_t value = 0xFF;
+    machine_.hub_.peekBlock(&value, address, 1);
+    return value;
+}
+
+std::uint8_t Machine::ConsoleReads::videoMemoryByte(std::uint16_t address) const {
+    return machine_.vdp_.vram(address);
+}
+
+std::uint8_t Machine::ConsoleReads::videoRegister(std::uint8_t index) const {
+    return static_cast<std::uint8_t>(machine_.vdp_.registerValue(index));
+}
+
+bool Machine::ConsoleReads::processorRegister(char code, std::uint16_t& value, bool& word) const {
+    const Processor& cpu = machine_.processor_;
+    word = false;
+    switch (code) {
+        case 'b':
+            value = cpu.reg8(Processor::kB);
+            return true;
+        case 'c':
+            value = cpu.reg8(Processor::kC);
+            return true;
+        case 'd':
+            value = cpu.reg8(Processor::kD);
+            return true;
+        case 'e':
+            value = cpu.reg8(Processor::kE);
+            return true;
+        case 'h':
+            value = cpu.reg8(Processor::kH);
+            return true;
+        case 'l':
+            value = cpu.reg8(Processor::kL);
+            return true;
+        case 'a':
+            value = cpu.reg8(Processor::kA);
+            return true;
+        case 'f':
+            value = cpu.reg8(Processor::kF);
+            return true;
+        case 'i':
+            value = cpu.reg8(Processor::kI);
+            return true;
+        case 'r':
+            value = cpu.reg8(Processor::kR);
+            return true;
+        default:
+            break;
+    }
+    word = true;
+    switch (code) {
+        case 'B':
+            value = cpu.pair(Processor::kBC);
+            return true;
+        case 'D':
+            value = cpu.pair(Processor::kDE);
+            return true;
+        case 'H':
+            value = cpu.pair(Processor::kHL);
+            return true;
+        case 'A':
+            value = cpu.pair(Processor::kAF);
+            return true;
+        case 'X':
+            value = cpu.pair(Processor::kIX);
+            return true;
+        case 'Y':
+            value = cpu.pair(Processor::kIY);
+            return true;
+        case 'S':
+            value = cpu.pair(Processor::kSP);
+            return true;
+        case 'P':
+            value = cpu.pair(Processor::kPC);
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config) {
@@ -68,6 +154,7 @@ bool Machine::reset() {
     processor_.reset();
     hub_.reset();
     sound_.reset();
+    console_.reset();
     lineBudget_ = cyclesPerLine_;
     lineCount_ = 0;
     return true;
@@ -88,6 +175,7 @@ std::int32_t Machine::runFrames(std::int32_t frames) {
 }
 
 std::int32_t Machine::runLines(std::int32_t limit) {
+    if (hardwareTiming_) return runHardwareLines(limit);
     std::int32_t lines = 0;
     while (lines < limit) {
         const std::int32_t reached = processor_.run(lineBudget_);
@@ -108,9 +196,52 @@ std::int32_t Machine::runLines(std::int32_t limit) {
     return static_cast<std::int32_t>(lines);
 }
 
+// The hardware profile's line runs in two parts: up to the video chip's interrupt point, where
+// its event raises the line's interrupts (so they are taken at the next instruction boundary),
+// and on to the line's end. The chip is told where each part starts, so it can place every
+// port access by its cycle in the line.
+std::int32_t Machine::runHardwareLines(std::int32_t limit) {
+    std::int32_t lines = 0;
+    auto runTo = [this](std::int32_t cycle) {
+        const std::int32_t at = cyclesPerLine_ - lineBudget_;
+        vdp_.setRunStart(at);
+        const std::int32_t reached = processor_.run(cycle - at);
+        // run() counts from 1; the console's line spends all of its cycles on instructions.
+        if (reached > 0) lineBudget_ -= reached - 1;
+        return cyclesPerLine_ - lineBudget_ >= cycle;
+    };
+    while (lines < limit) {
+        if (!vdp_.lineEventDone()) {
+            if (cyclesPerLine_ - lineBudget_ < video_timing::kInterruptCycle &&
+                !runTo(video_timing::kInterruptCycle))
+                break;
+            // A port access after the point has run the event already, inside its instruction.
+            if (!vdp_.lineEventDone()) {
+                vdp_.lineEvent();
+                // The instruction under way at the interrupt point ended the first part: the
+                // interrupt it raised is taken now, charged to the line.
+                const std::int32_t before = processor_.cycleCounter;
+                processor_.takePendingInterrupt();
+                lineBudget_ -= processor_.cycleCounter - before;
+            }
+        }
+        // Cycles left over mean the processor stopped inside the line; the rest of the line is
+        // run by the next call.
+        if (lineBudget_ > 0 && !runTo(cyclesPerLine_)) break;
+        lineBudget_ += cyclesPerLine_;  // the last instruction's overshoot is carried
+        vdp_.lineStep();
+        sound_.endLine();
+        ++lines;
+    }
+    lineCount_ += lines;
+    sound_.catchUp();
+    return lines;
+}
+
 bool Machine::setStopFlag(bool stopped) {
     const bool was = processor_.isStopped();
     processor_.setStopFlag(stopped);
+    if (!stopped) console_.clearStopAsked();
     return was;
 }
 
@@ -202,6 +333,8 @@ bool Machine::loadState(StateReader& in, MachineProfile profile, VideoStandard s
         if (!s) return false;
     // The processor reaches memory through the hub's page table: rebuilt from the restored mapping.
     hub_.refreshPageTable();
+    if (hardwareTiming_)
+        vdp_.setLineEventDone(cyclesPerLine_ - lineBudget_ >= video_timing::kInterruptCycle);
     return true;
 }
 

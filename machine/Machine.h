@@ -8,6 +8,7 @@
 
 #include "cpu/Processor.h"
 #include "machine/CartridgeSlot.h"
+#include "machine/DebugConsole.h"
 #include "machine/MachineProfile.h"
 #include "machine/MemoryIoHub.h"
 #include "machine/SoundGenerator.h"
@@ -99,11 +100,27 @@ class Machine {
     CartridgeSlot& cartridgeSlot() noexcept { return slot_; }
     VideoDisplayProcessor& videoDisplayProcessor() noexcept { return vdp_; }
     SoundGenerator& soundGenerator() noexcept { return sound_; }
+    // The program's debug messages (ports 0xFC/0xFD): whoever runs the machine takes the text.
+    DebugConsole& debugConsole() noexcept { return console_; }
     const CartridgeSlot& cartridgeSlot() const noexcept { return slot_; }
 
   private:
+    // What the console's format codes read: the debugger's own, traceless reads.
+    class ConsoleReads final : public DebugConsoleReads {
+      public:
+        explicit ConsoleReads(const Machine& machine) : machine_(machine) {}
+        std::uint8_t memoryByte(std::uint16_t address) const override;
+        std::uint8_t videoMemoryByte(std::uint16_t address) const override;
+        std::uint8_t videoRegister(std::uint8_t index) const override;
+        bool processorRegister(char code, std::uint16_t& value, bool& word) const override;
+
+      private:
+        const Machine& machine_;
+    };
+
     // The profile in the devices and the line length, without resetting anything.
     void applyProfile(MachineProfile profile, VideoStandard standard);
+    std::int32_t runHardwareLines(std::int32_t limit);
 
     std::int64_t lineCount_ = 0;
     std::int32_t lineBudget_ = kCyclesPerLine;
@@ -120,6 +137,8 @@ class Machine {
     CartridgeSlot slot_;
     VideoDisplayProcessor vdp_;
     SoundGenerator sound_;
+    DebugConsole console_;
+    ConsoleReads consoleReads_{*this};
 };
 
 }  // namespace quarvo

@@ -50,8 +50,16 @@ std::uint32_t MemoryIoHub::readPort(std::uint8_t port, std::uint8_t& value) noex
             }
             break;
         case 0x40:
-        case 0x41:  // there is no separate H counter: both read the line counter
             if (video_.device) answer = video_.readCounter(video_.device, value);
+            break;
+        case 0x41:
+            // The standard profile has no separate H counter: both read the line counter. The
+            // console's H counter is the value latched by the last rising TH.
+            if (video_.device) {
+                answer = hardware_ && video_.readHCounter
+                             ? video_.readHCounter(video_.device, value)
+                             : video_.readCounter(video_.device, value);
+            }
             break;
         case 0x80:
             if (video_.device) {
@@ -83,9 +91,14 @@ std::uint32_t MemoryIoHub::readPort(std::uint8_t port, std::uint8_t& value) noex
 std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noexcept {
     std::uint32_t answer = kBusNone;
     switch (port & 0xC1) {
-        case 0x01:
+        case 0x01: {
+            const unsigned thBefore = thLevels(pcr_.get());
             ioControl(static_cast<std::uint16_t>((pcr_.get() & 0xFF00) | value));
+            // A TH pin going from low to high latches the video chip's H counter.
+            if (hardware_ && (~thBefore & thLevels(pcr_.get())) && video_.latchHCounter)
+                video_.latchHCounter(video_.device);
             break;
+        }
         case 0x80:
             if (video_.device) answer = video_.writeData(video_.device, value);
             break;
@@ -96,8 +109,19 @@ std::uint32_t MemoryIoHub::writePort(std::uint8_t port, std::uint8_t value) noex
         case 0x41:
             if (sound_) answer = sound_->write(value);
             break;
+        case 0xC0:
+        case 0xC1:
+            // The joypad ports ignore writes; the debug console takes its two.
+            if (console_ != nullptr) {
+                // The program's own breakpoint: the run loop stops after this instruction.
+                if (port == DebugConsole::kControlPort && console_->writeControl(value) &&
+                    cpu_.requestStop)
+                    cpu_.requestStop(cpu_.device);
+                if (port == DebugConsole::kDataPort) console_->writeData(value);
+            }
+            break;
         default:
-            break;  // memory control and the joypad ports ignore writes
+            break;  // memory control ignores writes
     }
     accumulator_ = answer;
     if (answer == 0) return kBusNone;

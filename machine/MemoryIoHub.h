@@ -9,6 +9,7 @@
 
 #include "machine/BusAnswer.h"
 #include "machine/CartridgeSlot.h"
+#include "machine/DebugConsole.h"
 #include "machine/InterruptLine.h"
 #include "machine/MachineProfile.h"
 #include "machine/SoundGenerator.h"
@@ -52,6 +53,9 @@ class MemoryIoHub final : public InterruptLine {
     }
     // The sound chip listens to the port writes 0x40-0x7F; it never answers a read.
     void attachSound(SoundGenerator* sound) noexcept { sound_ = sound; }
+    // The program's debug console listens to writes of the ports 0xFC and 0xFD, which nothing
+    // else decodes for writes on either profile (their reads stay the pad ports).
+    void attachConsole(DebugConsole* console) noexcept { console_ = console; }
     template <class Cpu>
     void attachProcessor(Cpu* cpu) noexcept {
         cpu_.device = cpu;
@@ -59,6 +63,9 @@ class MemoryIoHub final : public InterruptLine {
             static_cast<Cpu*>(d)->setInterruptLine(level);
         };
         cpu_.requestNmi = [](void* d) { static_cast<Cpu*>(d)->requestNmi(); };
+        if constexpr (requires(Cpu & c) { c.setStopFlag(true); }) {
+            cpu_.requestStop = [](void* d) { static_cast<Cpu*>(d)->setStopFlag(true); };
+        }
     }
     template <class Video>
     void attachVideo(Video* vdp) noexcept {
@@ -73,6 +80,16 @@ class MemoryIoHub final : public InterruptLine {
             video_.dataReadDelivers = [](const void* d) {
                 return static_cast<const Video*>(d)->dataReadDelivers();
             };
+        }
+        // The H counter and its latch, where the chip has them (stand-ins in tests may not).
+        if constexpr (requires(Video & v, std::uint8_t & b) {
+                          v.readHCounter(b);
+                          v.latchHCounter();
+                      }) {
+            video_.readHCounter = [](void* d, std::uint8_t& v) {
+                return static_cast<Video*>(d)->readHCounter(v);
+            };
+            video_.latchHCounter = [](void* d) { static_cast<Video*>(d)->latchHCounter(); };
         }
         video_.readStatus = [](void* d, std::uint8_t& v) {
             return static_cast<Video*>(d)->readStatus(v);
@@ -208,12 +225,15 @@ class MemoryIoHub final : public InterruptLine {
         void* device = nullptr;
         void (*setInterruptLine)(void*, bool) = nullptr;
         void (*requestNmi)(void*) = nullptr;
+        void (*requestStop)(void*) = nullptr;
     };
     struct VideoPorts {
         void* device = nullptr;
         std::uint32_t (*readCounter)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*readData)(void*, std::uint8_t&) = nullptr;
         bool (*dataReadDelivers)(const void*) = nullptr;
+        std::uint32_t (*readHCounter)(void*, std::uint8_t&) = nullptr;
+        void (*latchHCounter)(void*) = nullptr;
         std::uint32_t (*readStatus)(void*, std::uint8_t&) = nullptr;
         std::uint32_t (*writeData)(void*, std::uint8_t) = nullptr;
         std::uint32_t (*writeControl)(void*, std::uint8_t) = nullptr;
@@ -247,6 +267,13 @@ class MemoryIoHub final : public InterruptLine {
         return fault(BusFaultRecord::Access::memoryWrite, address);
     }
     void ioControl(std::uint16_t value) noexcept;
+    // The two TH pins' levels (bit 0 port A, bit 1 port B) under I/O control value: an input
+    // floats high, an output is at its level bit.
+    static unsigned thLevels(std::uint16_t control) noexcept {
+        const unsigned a = (control & 0x02) || (control & 0x20) ? 1 : 0;
+        const unsigned b = (control & 0x08) || (control & 0x80) ? 2 : 0;
+        return a | b;
+    }
     bool deviceZxr(std::uint8_t index, std::uint16_t& value) const;
     std::uint32_t fault(BusFaultRecord::Access access, std::uint16_t address) noexcept {
         lastFault_ = {access, address};
@@ -262,6 +289,7 @@ class MemoryIoHub final : public InterruptLine {
     SystemRam* ram_ = nullptr;
     CartridgeSlot* slot_ = nullptr;
     SoundGenerator* sound_ = nullptr;
+    DebugConsole* console_ = nullptr;
     VideoPorts video_;
     ZxrWord mcr_, pcr_;
     std::atomic<std::uint8_t> portDc_{0xFF};  // written by the key handlers while the worker reads

@@ -99,6 +99,8 @@ std::string describeStopCause(Machine& machine) {
                           cpu.exceptionData());
         }
         case Processor::StopCause::requested:
+            if (machine.debugConsole().stopAsked())
+                return "the program asked to stop (debug console)";
             return "stop requested";
         case Processor::StopCause::none:
             break;

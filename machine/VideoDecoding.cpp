@@ -59,6 +59,9 @@ std::array<SpriteEntry, kSpriteCount> decodeSprites(const VideoState& state) {
     // The hardware profile starts a sprite on the line after its Y value, lets Y values near the
     // bottom reach the top, and may move every sprite 8 pixels left.
     const int shift = (state.hardware && (state.registers[0] & 0x08)) ? 8 : 0;
+    // Register 1 bit 0 zooms every sprite to twice its size on the console.
+    const int scale = (state.hardware && (state.registers[1] & 0x01)) ? 2 : 1;
+    const int shownHeight = height * scale;
     bool terminated = false;
     for (int i = 0; i < kSpriteCount; ++i) {
         SpriteEntry& s = sprites[static_cast<std::size_t>(i)];
@@ -67,18 +70,37 @@ std::array<SpriteEntry, kSpriteCount> decodeSprites(const VideoState& state) {
         s.x = state.vram[(base + 0x80 + 2 * i) & 0x3FFF];
         s.pattern = state.vram[(base + 0x81 + 2 * i) & 0x3FFF];
         s.height = height;
+        s.scale = scale;
         if (s.y == kSpriteTerminator) terminated = true;
         s.afterTerminator = terminated;
         if (state.hardware) {
-            s.screenY = s.y + 1 + height > 256 ? s.y + 1 - 256 : s.y + 1;
+            s.screenY = s.y + 1 + shownHeight > 256 ? s.y + 1 - 256 : s.y + 1;
             s.screenX = s.x - shift;
         } else {
             s.screenY = s.y;
             s.screenX = s.x;
         }
         // The standard profile wraps sprites at the right edge, so they are always in columns.
-        const bool columns = !state.hardware || (s.screenX < kScreenWidth && s.screenX + 8 > 0);
-        s.onScreen = !terminated && columns && s.screenY < kScreenHeight && s.screenY + height > 0;
+        const bool columns =
+            !state.hardware || (s.screenX < kScreenWidth && s.screenX + 8 * scale > 0);
+        s.onScreen =
+            !terminated && columns && s.screenY < kScreenHeight && s.screenY + shownHeight > 0;
+    }
+    if (state.hardware) {
+        // Eight a line, in table order, whatever their X: the ninth and later go undrawn there.
+        std::array<std::uint8_t, kScreenHeight> onLine{};
+        for (SpriteEntry& s : sprites) {
+            if (s.afterTerminator) break;
+            const int top = std::max(0, s.screenY);
+            const int bottom = std::min(kScreenHeight, s.screenY + shownHeight);
+            for (int line = top; line < bottom; ++line) {
+                if (onLine[static_cast<std::size_t>(line)] == 8) {
+                    ++s.droppedLines;
+                } else {
+                    ++onLine[static_cast<std::size_t>(line)];
+                }
+            }
+        }
     }
     return sprites;
 }
@@ -139,14 +161,14 @@ Picture drawSprites(const VideoState& state) {
         const SpriteEntry& s = sprites[static_cast<std::size_t>(i)];
         if (s.afterTerminator) continue;
         const int pattern = s.height == 16 ? (s.pattern & 0xFE) : s.pattern;
-        for (int y = 0; y < s.height; ++y) {
+        for (int y = 0; y < s.height * s.scale; ++y) {
             const int sy = s.screenY + y;
             if (sy < 0 || sy >= kScreenHeight) continue;
             const std::uint32_t address =
-                static_cast<std::uint32_t>(patternBase + pattern * 32 + 4 * y) & 0x3FFC;
+                static_cast<std::uint32_t>(patternBase + pattern * 32 + 4 * (y / s.scale)) & 0x3FFC;
             const std::uint32_t word = rowWord(&state.vram[address], false);
-            for (int k = 0; k < 8; ++k) {
-                const unsigned c = (word >> (4 * k)) & 0x0F;
+            for (int k = 0; k < 8 * s.scale; ++k) {
+                const unsigned c = (word >> (4 * (k / s.scale))) & 0x0F;
                 int sx = s.screenX + k;
                 if (!state.hardware) sx &= 0xFF;
                 if (c == 0 || sx < 0 || sx >= kScreenWidth) continue;

@@ -106,12 +106,16 @@ void captureVideoState(const VideoDisplayProcessor& chip, VideoState& state);
 // A sprite attribute table entry as the chip reads it.
 struct SpriteEntry {
     int index = 0;
-    int y = 0, x = 0;  // the table's values
-    int pattern = 0;   // the table's value; 8 x 16 sprites use it with bit 0 clear
-    int width = 8, height = 8;
+    int y = 0, x = 0;              // the table's values
+    int pattern = 0;               // the table's value; 8 x 16 sprites use it with bit 0 clear
+    int width = 8, height = 8;     // of the pattern
+    int scale = 1;                 // 2 when the hardware profile's zoom doubles every pixel
     int screenX = 0, screenY = 0;  // top-left as drawn (may lie off the screen)
     bool afterTerminator = false;  // a 0xD0 Y value earlier in the table hides it
     bool onScreen = false;         // drawn on at least one visible line and column
+    // The hardware profile's visible lines where eight earlier sprites already fill the line, so
+    // the console leaves this one out there (0 on the standard profile, which draws them all).
+    int droppedLines = 0;
     bool operator==(const SpriteEntry&) const = default;
 };
 

@@ -72,6 +72,11 @@ void VideoDisplayProcessor::reset() {
     for (ZxrWord* r : {&rrbr_, &rwbr_, &maar_, &madr_}) *r = 0;
     vramAttributes_.fill(0);
     verticalScroll_ = 0;
+    hLatch_ = 0;
+    lineEventDone_ = false;
+    frameFlagAt_ = overflowAt_ = collisionAt_ = nextCollisionAt_ = -1;
+    nextSpriteCount_ = lineSpriteCount_ = 0;
+    nextSearchLine_ = lineSearchLine_ = -1;
 }
 
 void VideoDisplayProcessor::refreshRowWord(std::uint16_t address) {
@@ -119,11 +124,13 @@ void VideoDisplayProcessor::writeCram(int entry, std::uint8_t value) {
 // ---- Ports -------------------------------------------------------------------------------------
 
 std::uint32_t VideoDisplayProcessor::readCounter(std::uint8_t& value) {
-    value = hardware_ ? vCounterOf(*lineTiming_, csr_) : static_cast<std::uint8_t>(csr_ & 0xFF);
+    if (hardware_) return readHardwareCounter(value);
+    value = static_cast<std::uint8_t>(csr_ & 0xFF);
     return kBusAnswered;
 }
 
 std::uint32_t VideoDisplayProcessor::readStatus(std::uint8_t& value) {
+    if (hardware_) settleFlags();
     vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     value = static_cast<std::uint8_t>(vsr_ & 0xFF);
     setLine(0);
@@ -135,7 +142,10 @@ std::uint32_t VideoDisplayProcessor::readStatus(std::uint8_t& value) {
 }
 
 std::uint32_t VideoDisplayProcessor::readData(std::uint8_t& value) {
-    if ((cwr_ >> 14) == 3) {
+    if (hardware_) catchUp();
+    // The console's data port reads the buffer whatever the code; only the standard profile's
+    // palette-write mode delivers nothing.
+    if ((cwr_ >> 14) == 3 && !hardware_) {
         vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
         return kBusAnswered;
     }
@@ -152,6 +162,7 @@ std::uint32_t VideoDisplayProcessor::readData(std::uint8_t& value) {
 }
 
 std::uint32_t VideoDisplayProcessor::writeData(std::uint8_t value) {
+    if (hardware_) catchUp();
     vsr_ = vsr_ & static_cast<std::uint16_t>(~kLatch);
     const std::uint16_t address = var_ & kAddressMask;
     if ((cwr_ >> 14) == 3) {
@@ -164,11 +175,13 @@ std::uint32_t VideoDisplayProcessor::writeData(std::uint8_t value) {
         vram_[address] = value;
         refreshRowWord(address);
     }
+    if (hardware_) dbr_ = value;  // the console's writes load the read buffer, CRAM's too
     var_ = (address + 1) & kAddressMask;
     return kBusNone;
 }
 
 std::uint32_t VideoDisplayProcessor::writeControl(std::uint8_t value) {
+    if (hardware_) return hardwareWriteControl(value);
     if (!(vsr_ & kLatch)) {
         cwr_ = value;
         vsr_ = vsr_ | kLatch;
@@ -204,6 +217,10 @@ std::uint32_t VideoDisplayProcessor::writeControl(std::uint8_t value) {
 // ---- Scan lines --------------------------------------------------------------------------------
 
 void VideoDisplayProcessor::lineStep() {
+    if (hardware_) {
+        hardwareLineStep();
+        return;
+    }
     const int line = csr_;
     if (line > kVisibleLines) lcr_ = registers_[10].get();
     if (line == kVisibleLines) {
@@ -212,9 +229,7 @@ void VideoDisplayProcessor::lineStep() {
     }
     FrameSurface* surface =
         line < kVisibleLines ? surface_.load(std::memory_order_acquire) : nullptr;
-    if (line < kVisibleLines && hardware_) {
-        hardwareLine(line);
-    } else if (surface != nullptr) {
+    if (surface != nullptr) {
         std::uint8_t* address = nullptr;
         int pitch = 0;
         if (surface->lock(address, pitch)) {
@@ -496,6 +511,12 @@ bool VideoDisplayProcessor::loadState(StateReader& in) {
     rebuildRowWords();
     nameTableBase_ = nameTableBase;
     verticalScroll_ = verticalScroll;
+    // What the hardware profile found ahead of its moment is not part of a state: nothing is
+    // due, and the next line searches its own sprites, so no list of the machine before leaks in.
+    hLatch_ = 0;
+    frameFlagAt_ = overflowAt_ = collisionAt_ = nextCollisionAt_ = -1;
+    nextSpriteCount_ = lineSpriteCount_ = 0;
+    nextSearchLine_ = lineSearchLine_ = -1;
     vsr_ = vsr;
     cwr_ = cwr;
     var_ = var;

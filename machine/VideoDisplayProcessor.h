@@ -11,6 +11,7 @@
 #include "machine/FrameSurface.h"
 #include "machine/InterruptLine.h"
 #include "machine/MachineProfile.h"
+#include "machine/VideoTiming.h"
 #include "machine/ZxrCommon.h"
 
 namespace quarvo {
@@ -85,18 +86,50 @@ class VideoDisplayProcessor {
     // Chosen with the profile, before reset; the standard profile always has NTSC's 262 lines.
     void setVideoStandard(VideoStandard standard) { lineTiming_ = &lineTimingOf(standard); }
     int linesPerFrame() const noexcept { return lineTiming_->linesPerFrame; }
+    // In the 224-line mode: 0x00-0xEA, then 0xE5-0xFF.
+    static std::uint8_t ntscCounter224(int line) {
+        return static_cast<std::uint8_t>(line <= 0xEA ? line : line - 6);
+    }
+    // The hardware profile's 224-line mode: register 0 bit 1 with register 1 bit 4 (bit 3 clear).
+    bool lines224() const noexcept {
+        return hardware_ && (registers_[0] & 0x02) && (registers_[1] & 0x18) == 0x10;
+    }
+    // Lines of the picture: 192, or 224 in that mode (the frame surface holds the first 192).
+    int activeLines() const noexcept { return lines224() ? 224 : 192; }
+
+    // The hardware profile places port accesses and events in the line: the processor's cycle
+    // counter (counting from 1 in each run) and the cycle of the line at which the run started.
+    void attachClock(const std::int32_t* cycleCounter) noexcept { clock_ = cycleCounter; }
+    void setRunStart(std::int32_t cycleInLine) noexcept { runStart_ = cycleInLine; }
+    // The processor cycle of the current line now (0 with no clock attached).
+    std::int32_t lineCycle() const noexcept {
+        return clock_ != nullptr ? runStart_ + *clock_ - 1 : 0;
+    }
 
     // Port operations, with the hub's result convention.
     std::uint32_t readCounter(std::uint8_t& value);
+    // The H counter as last latched (hardware profile; the standard profile reads the line).
+    std::uint32_t readHCounter(std::uint8_t& value);
+    // A rising TH input latches the H counter at the current dot.
+    void latchHCounter() noexcept;
     std::uint32_t readData(std::uint8_t& value);
-    // False while a data read would deliver nothing (palette-write mode).
-    bool dataReadDelivers() const noexcept { return (cwr_ >> 14) != 3; }
+    // False while a data read would deliver nothing (palette-write mode of the standard profile;
+    // the console's reads always return the read buffer).
+    bool dataReadDelivers() const noexcept { return hardware_ || (cwr_ >> 14) != 3; }
     std::uint32_t readStatus(std::uint8_t& value);
     std::uint32_t writeData(std::uint8_t value);
     std::uint32_t writeControl(std::uint8_t value);
 
     // After each scan line's processor cycles.
     void lineStep();
+    // Hardware profile: the interrupts of the line and the sprite search for the next one, at
+    // the H counter's interrupt point (machine/VideoTiming.h); the line step runs it first when
+    // nobody did.
+    void lineEvent();
+    bool lineEventDone() const noexcept { return lineEventDone_; }
+    // A restored state is between instructions: the machine knows from its line budget whether
+    // the event of the line has passed.
+    void setLineEventDone(bool done) noexcept { lineEventDone_ = done; }
 
     // Draws scan line `line` (0-191) into the surface whose first byte is at `surface`.
     void renderLine(int line, std::uint8_t* surface, int pitch);
@@ -154,8 +187,25 @@ class VideoDisplayProcessor {
     void renderHardwareBackground(int line, std::uint16_t* row);
     // Background row bgRow, scrolled left by scroll, into the screen columns [from, to).
     template <bool span>
-    void drawHardwareRow(int bgRow, int scroll, int from, int to, std::uint16_t* row);
+    void drawHardwareRow(std::uint32_t names, int bgRow, int scroll, int from, int to,
+                         std::uint16_t* row);
     void renderHardwareSprites(int line, std::uint16_t* row);
+    // The sprites on screen line `line` (hardware profile): the first eight (their table indices
+    // and rows; the count is returned), whether a ninth was there, and the first screen pixel
+    // where two opaque sprite pixels meet (-1 when none do).
+    int findHardwareSprites(int line, std::uint8_t* indices, std::uint8_t* rows, bool& overflow,
+                            int& collisionX) const;
+    // An access inside the instruction that crosses the line's interrupt point comes after the
+    // event, which the machine runs only once the instruction is over: run it now.
+    void catchUp() {
+        if (!lineEventDone_ && lineCycle() >= video_timing::kInterruptCycle) lineEvent();
+    }
+    // Flags whose moment in the line has come are moved into the status.
+    void settleFlags();
+    // The hardware port protocol (VideoHardwarePorts.cpp).
+    std::uint32_t hardwareWriteControl(std::uint8_t value);
+    std::uint32_t readHardwareCounter(std::uint8_t& value) const;
+    void hardwareLineStep();
 
     InterruptLine* hub_ = nullptr;
     std::atomic<FrameSurface*> surface_{nullptr};
@@ -188,6 +238,24 @@ class VideoDisplayProcessor {
     std::uint8_t verticalScroll_ = 0;
     std::array<bool, kScreenWidth> priorityPixels_{};
     std::array<std::uint16_t, kScreenWidth> scratchRow_{};
+
+    // Hardware timing: the clock, the latched H counter, whether this line's event has run, and
+    // the flags found ahead of their moment: each is the cycle of the current line from which
+    // the flag reads set (-1: none). The collision found for the next line waits in
+    // nextCollisionAt_ until that line starts.
+    const std::int32_t* clock_ = nullptr;
+    std::int32_t runStart_ = 0;
+    std::uint8_t hLatch_ = 0;
+    bool lineEventDone_ = false;
+    std::int16_t frameFlagAt_ = -1, overflowAt_ = -1, collisionAt_ = -1, nextCollisionAt_ = -1;
+    // The sprite search's result for the next line: table indices and rows within each sprite.
+    std::array<std::uint8_t, 8> nextSprites_{};
+    std::array<std::uint8_t, 8> nextRows_{};
+    int nextSpriteCount_ = 0;
+    std::array<std::uint8_t, 8> lineSprites_{};
+    std::array<std::uint8_t, 8> lineRows_{};
+    int lineSpriteCount_ = 0;
+    int nextSearchLine_ = -1, lineSearchLine_ = -1;
 };
 
 }  // namespace quarvo

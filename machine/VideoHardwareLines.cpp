@@ -1,6 +1,6 @@
 // The video chip's scan lines on the hardware profile: display enable, backdrop, left column
 // blank, scroll locks and the latched vertical scroll, and sprites with the console's limit,
-// order and status flags.
+// order, zoom and status flags.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -67,22 +67,25 @@ void VideoDisplayProcessor::renderHardwareBackground(int line, std::uint16_t* ro
     }
     const bool lockTop = (registers_[0] & 0x40) && line < kLockedTopLines;
     const int scroll = lockTop ? 0 : registers_[8].get();
-    const int scrolledRow = (line + verticalScroll_) % kBackgroundRows;
+    // The 224-line mode has a name table of 32 rows, at a base of its own.
+    const bool tall = lines224();
+    const int scrolledRow = (line + verticalScroll_) % (tall ? 256 : kBackgroundRows);
+    const std::uint32_t names = tall ? ((registers_[2] & 0x0Cu) << 10 | 0x0700u) : nameTableBase_;
     // The vertical lock only matters where the locked columns would show another row.
     if ((registers_[0] & 0x80) && scrolledRow != line) {
-        drawHardwareRow<true>(scrolledRow, scroll, 0, kLockedRightX, row);
-        drawHardwareRow<true>(line, scroll, kLockedRightX, kScreenWidth, row);
+        drawHardwareRow<true>(names, scrolledRow, scroll, 0, kLockedRightX, row);
+        drawHardwareRow<true>(names, line, scroll, kLockedRightX, kScreenWidth, row);
     } else {
-        drawHardwareRow<false>(scrolledRow, scroll, 0, kScreenWidth, row);
+        drawHardwareRow<false>(names, scrolledRow, scroll, 0, kScreenWidth, row);
     }
 }
 
 // Built twice: for the whole screen width, where only the tile that wraps at the right edge is cut,
 // and for a span of it (the vertical lock's two parts), where the tiles at its ends are cut too.
 template <bool span>
-void VideoDisplayProcessor::drawHardwareRow(int bgRow, int scroll, int from, int to,
-                                            std::uint16_t* row) {
-    const std::uint8_t* names = &vram_[nameTableBase_ + (bgRow >> 3) * 64];
+void VideoDisplayProcessor::drawHardwareRow(std::uint32_t nameBase, int bgRow, int scroll, int from,
+                                            int to, std::uint16_t* row) {
+    const std::uint8_t* names = &vram_[(nameBase + (bgRow >> 3) * 64) & 0x3FFF];
     const int fineY = bgRow & 7;
     // A span starts at the name-table column under its first pixel and covers as many columns as
     // it touches; the whole width takes each of the 32 columns once.
@@ -136,51 +139,97 @@ void VideoDisplayProcessor::drawHardwareRow(int bgRow, int scroll, int from, int
     }
 }
 
+int VideoDisplayProcessor::findHardwareSprites(int line, std::uint8_t* indices, std::uint8_t* rows,
+                                               bool& overflow, int& collisionX) const {
+    // Register 1 bit 0 doubles every sprite pixel, across and down (all eight on this chip).
+    const int zoom = registers_[1] & 0x01;
+    const int height = ((registers_[1] & 0x02) ? 16 : 8) << zoom;
+    const std::uint8_t* sat = &vram_[spriteTableBase_];
+    const bool tall = lines224();
+    overflow = false;
+    collisionX = -1;
+
+    // The first eight sprites of the table on this line are shown; a ninth sets the overflow flag.
+    // A sprite starts on the line after its Y value; Y wraps, so values from 0xE0 reach the top.
+    int count = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int y = sat[i];
+        if (y == 0xD0 && !tall) break;  // the list's end, in the 192-line mode only
+        const int spriteRow = (line - y - 1) & 0xFF;
+        if (spriteRow >= height) continue;
+        if (count == kSpritesPerLine) {
+            overflow = true;
+            break;
+        }
+        indices[count] = static_cast<std::uint8_t>(i);
+        rows[count] = static_cast<std::uint8_t>(spriteRow >> zoom);
+        ++count;
+    }
+    if (count < 2) return count;
+
+    // Two opaque sprite pixels on one screen pixel are a collision, drawn or not.
+    const std::uint32_t patternBase = (registers_[6] & 0x04) ? 0x2000 : 0;
+    const int shift = (registers_[0] & 0x08) ? 8 : 0;
+    std::array<bool, kScreenWidth> taken{};
+    for (int n = 0; n < count; ++n) {
+        const int i = indices[n];
+        const int x = sat[0x80 + 2 * i] - shift;
+        unsigned tile = sat[0x81 + 2 * i];
+        if (height >> zoom == 16) tile &= 0xFE;
+        const std::uint32_t word =
+            rowWords_[((patternBase + tile * 32 + 4 * rows[n]) & 0x3FFF) >> 2];
+        for (int k = 0; word != 0 && k < 8 << zoom; ++k) {
+            const int sx = x + k;
+            if (((word >> (4 * (k >> zoom))) & 0x0F) == 0 || sx < 0 || sx >= kScreenWidth) continue;
+            if (taken[sx]) {
+                if (collisionX < 0 || sx < collisionX) collisionX = sx;
+            } else {
+                taken[sx] = true;
+            }
+        }
+    }
+    return count;
+}
+
 void VideoDisplayProcessor::renderHardwareSprites(int line, std::uint16_t* row) {
-    const int height = (registers_[1] & 0x02) ? 16 : 8;
+    // The list the chip found during the line before, or, drawn on its own, found now.
+    std::uint8_t foundIndices[kSpritesPerLine];
+    std::uint8_t foundRows[kSpritesPerLine];
+    const std::uint8_t* indices = lineSprites_.data();
+    const std::uint8_t* rows = lineRows_.data();
+    int count = lineSpriteCount_;
+    if (lineSearchLine_ != line) {
+        bool overflow = false;
+        int collisionX = -1;
+        count = findHardwareSprites(line, foundIndices, foundRows, overflow, collisionX);
+        // Without the search of the line before there is no moment to wait for.
+        if (overflow) vsr_ = vsr_ | kStatusOverflow;
+        if (collisionX >= 0) vsr_ = vsr_ | kStatusCollision;
+        indices = foundIndices;
+        rows = foundRows;
+    }
+    if (count == 0) return;
+
+    const int zoom = registers_[1] & 0x01;
+    const bool tall = (registers_[1] & 0x02) != 0;
     const std::uint8_t* sat = &vram_[spriteTableBase_];
     const std::uint32_t patternBase = (registers_[6] & 0x04) ? 0x2000 : 0;
     const int shift = (registers_[0] & 0x08) ? 8 : 0;  // register 0 bit 3 moves sprites 8 left
 
-    // The first eight sprites of the table on this line are shown; a ninth sets the overflow flag.
-    // A sprite starts on the line after its Y value; Y wraps, so values from 0xE0 reach the top.
-    int shown[kSpritesPerLine];
-    int rows[kSpritesPerLine];
-    int count = 0;
-    for (int i = 0; i < 64; ++i) {
-        const int y = sat[i];
-        if (y == 0xD0) break;
-        const int spriteRow = (line - y - 1) & 0xFF;
-        if (spriteRow >= height) continue;
-        if (count == kSpritesPerLine) {
-            vsr_ = vsr_ | kStatusOverflow;
-            break;
-        }
-        shown[count] = i;
-        rows[count] = spriteRow;
-        ++count;
-    }
-
-    // An earlier sprite covers a later one; two opaque sprite pixels on one spot set the
-    // collision flag. Sprites do not wrap at the right edge.
-    if (count == 0) return;
+    // An earlier sprite covers a later one. Sprites do not wrap at the right edge.
     std::array<bool, kScreenWidth> taken{};
     for (int n = 0; n < count; ++n) {
-        const int i = shown[n];
+        const int i = indices[n];
         const int x = sat[0x80 + 2 * i] - shift;
         unsigned tile = sat[0x81 + 2 * i];
-        if (height == 16) tile &= 0xFE;
+        if (tall) tile &= 0xFE;
         const std::uint32_t address = (patternBase + tile * 32 + 4 * rows[n]) & 0x3FFF;
         const std::uint32_t word = rowWords_[address >> 2];
         if (word == 0) continue;
-        for (int k = 0; k < 8; ++k) {
-            const unsigned c = (word >> (4 * k)) & 0x0F;
+        for (int k = 0; k < 8 << zoom; ++k) {
+            const unsigned c = (word >> (4 * (k >> zoom))) & 0x0F;
             const int sx = x + k;
-            if (c == 0 || sx < 0 || sx >= kScreenWidth) continue;
-            if (taken[sx]) {
-                vsr_ = vsr_ | kStatusCollision;
-                continue;
-            }
+            if (c == 0 || sx < 0 || sx >= kScreenWidth || taken[sx]) continue;
             taken[sx] = true;
             if (!priorityPixels_[sx]) row[sx] = palette_[16 + c];
         }

@@ -35,6 +35,7 @@
 #include "ui/views/CQuarvoCPURegisterView.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
 #include "ui/views/CQuarvoCallStackView.h"
+#include "ui/views/CQuarvoConsoleView.h"
 #include "ui/views/CQuarvoInstructionView.h"
 #include "ui/views/CQuarvoMIOHZXRView.h"
 #include "ui/views/CQuarvoPaletteView.h"
@@ -101,6 +102,7 @@ CQuarvoApp::CQuarvoApp(Machine& machine) : machine_(machine) {
         makeTemplate<CQuarvoChildFrame, CQuarvoSpritesView>(IDR_VIDEO_SPRITES, "Sprites"),
         makeTemplate<CQuarvoChildFrame, CQuarvoPaletteView>(IDR_VIDEO_PALETTE, "Palette"),
         makeTemplate<CQuarvoChildFrame, CQuarvoCallStackView>(IDR_CALL_STACK, "Call Stack"),
+        makeTemplate<CQuarvoChildFrame, CQuarvoConsoleView>(IDR_CONSOLE, "Debug Console"),
     };
     openFileDialog = [this] {
         QString filters;

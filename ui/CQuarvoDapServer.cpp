@@ -194,6 +194,10 @@ void CQuarvoDapServer::watchDocument() {
         watched_ = nullptr;
         if (session_) session_->onImageClosed();
     });
+    // The program's debug console text goes to the client as it comes.
+    connect(document, &CQuarvoDocument::consoleOutput, this, [this] {
+        if (session_) session_->forwardConsole();
+    });
 }
 
 void CQuarvoDapServer::machineStopped() {

@@ -22,7 +22,8 @@ namespace quarvo {
 
 namespace {
 const QEvent::Type kFramePresentedEvent = static_cast<QEvent::Type>(QEvent::User + 0x402);
-}
+const QEvent::Type kConsoleOutputEvent = static_cast<QEvent::Type>(QEvent::User + 0x403);
+}  // namespace
 
 ViewBase::~ViewBase() {
     if (document_) document_->RemoveView(this);
@@ -241,7 +242,19 @@ void CQuarvoDocument::postFramePresented() {
     }
 }
 
+void CQuarvoDocument::postConsoleOutput() {
+    // As the repaint: one notice in flight, the text waits in the log.
+    if (!consolePending_.exchange(true)) {
+        QCoreApplication::postEvent(this, new QEvent(kConsoleOutputEvent));
+    }
+}
+
 bool CQuarvoDocument::event(QEvent* event) {
+    if (event->type() == kConsoleOutputEvent) {
+        consolePending_.store(false);
+        emit consoleOutput();
+        return true;
+    }
     if (event->type() == kFramePresentedEvent) {
         repaintPending_.store(false);
         for (ViewBase* screen : screens_) screen->widget()->update();

@@ -82,6 +82,8 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
   signals:
     // The last view went away: the application closes the document.
     void lastViewClosed(CQuarvoDocument* document);
+    // The program wrote to its debug console (the text is in core().consoleLog()).
+    void consoleOutput();
 
   protected:
     bool event(QEvent* event) override;
@@ -89,6 +91,7 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
   private:
     void postMachineStopped() override;
     void postFramePresented() override;
+    void postConsoleOutput() override;
 
     QObject* mainWnd_;
     QString path_;
@@ -96,6 +99,7 @@ class CQuarvoDocument : public QObject, private WorkerNotices {
     std::vector<ViewBase*> views_;
     std::vector<ViewBase*> screens_;
     std::atomic<bool> repaintPending_{false};
+    std::atomic<bool> consolePending_{false};
     int stopsHandled_ = 0;
     std::unique_ptr<CQuarvoAudioOutput> audio_;
     std::uint8_t padHeld_[2] = {};

@@ -74,6 +74,7 @@ constexpr ViewCommand kViewCommands[] = {
     {ID_VIEW_VIDEO_SPRITES, IDR_VIDEO_SPRITES},
     {ID_VIEW_VIDEO_PALETTE, IDR_VIDEO_PALETTE},
     {ID_VIEW_CALL_STACK, IDR_CALL_STACK},
+    {ID_VIEW_CONSOLE, IDR_CONSOLE},
 };
 
 const QEvent::Type kMachineStoppedEvent =
@@ -200,6 +201,7 @@ void CQuarvoMainFrame::buildMenus() {
     add(ID_VIEW_VIDEO_SPRITES, "&Sprites", "View the sprite table");
     add(ID_VIEW_VIDEO_PALETTE, "&Palette", "View the colour memory");
     add(ID_VIEW_CALL_STACK, "Call Stac&k", "View the routines called and where they return");
+    add(ID_VIEW_CONSOLE, "Debug C&onsole", "View the text the program writes to its debug console");
     add(ID_MODE_GAME_GEAR, "&Game Gear (GG)", "Set machine to Game Gear mode");
     add(ID_MODE_MASTER_SYSTEM, "&Master System (SMS)", "Set machine to Master System mode");
     add(ID_REGION_JAPAN, "&Japan", "Set machine region to Japan");
@@ -301,6 +303,7 @@ void CQuarvoMainFrame::buildMenus() {
     auto* view = new QMenu(QStringLiteral("&View"), this);
     view->addAction(actions_[ID_VIEW_INSTRUCTION]);
     view->addAction(actions_[ID_VIEW_CALL_STACK]);
+    view->addAction(actions_[ID_VIEW_CONSOLE]);
     view->addSeparator();
     view->addAction(actions_[ID_VIEW_CPU_REGISTERS]);
     view->addAction(actions_[ID_VIEW_VDP_REGISTERS]);

@@ -26,6 +26,8 @@ inline constexpr int IDR_VIDEO_SPRITES = 41212;
 inline constexpr int IDR_VIDEO_PALETTE = 41213;
 // The call stack window (beyond the first menus).
 inline constexpr int IDR_CALL_STACK = 41141;
+// The program's debug console window (beyond the first menus).
+inline constexpr int IDR_CONSOLE = 41143;
 
 // Framework commands.
 inline constexpr int ID_FILE_OPEN = 57601;
@@ -61,6 +63,7 @@ inline constexpr int ID_VIEW_VIDEO_SPRITES = 41202;
 inline constexpr int ID_VIEW_VIDEO_PALETTE = 41203;
 inline constexpr int ID_VIEW_LIVE_UPDATE = 41204;
 inline constexpr int ID_VIEW_CALL_STACK = 41140;
+inline constexpr int ID_VIEW_CONSOLE = 41142;
 
 // Configuration.
 inline constexpr int ID_MODE_GAME_GEAR = 40200;

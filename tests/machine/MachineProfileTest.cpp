@@ -11,6 +11,8 @@
 #include "HeadlessSession.h"
 #include "ScreenPng.h"
 #include "machine/Machine.h"
+#include "machine/StateStream.h"
+#include "machine/VideoDecoding.h"
 #include "vdp_fixture.h"
 
 namespace quarvo {
@@ -372,6 +374,138 @@ TEST_F(HardwareVdpTest, PriorityTilesCoverSpritesOnlyWithOpaquePixels) {
     render(0);
     EXPECT_EQ(entryOf(surface.pixel(0, 0)), 19);  // colour 0 of the tile: the sprite shows
     EXPECT_EQ(entryOf(surface.pixel(1, 0)), 4);   // an opaque pixel of the tile covers it
+}
+
+// Register 1 bit 0 doubles every sprite pixel across and down, for all eight sprites of a line:
+// in the picture, in the sprite search (a zoomed sprite covers twice the lines) and in the
+// Sprites viewer's decoding.
+TEST_F(HardwareVdpTest, ZoomDoublesSpritesOnScreenInTheSearchAndInTheViewer) {
+    setRegister(6, 0x00);
+    setRegister(5, 0x7F);
+    setTileRow(0, 2, 0, {3, 0, 0, 0, 0, 0, 0, 5});
+    std::vector<std::uint8_t> ys(9, 9);  // lines 10-17, zoomed 10-25
+    ys.push_back(0xD0);
+    writeVram(0x3F00, ys);
+    std::vector<std::uint8_t> xTile;
+    for (int i = 0; i < 9; ++i) {
+        xTile.push_back(static_cast<std::uint8_t>(i == 0 ? 100 : 16 * i - 16));
+        xTile.push_back(i == 0 ? 2 : 0);  // the others: tile 0, all transparent
+    }
+    writeVram(0x3F80, xTile);
+    struct Case {
+        std::uint8_t register1;
+        int x, line, entry;
+    };
+    const Case cases[] = {
+        {0x40, 100, 10, 19}, {0x40, 101, 10, -2}, {0x40, 107, 10, 21}, {0x40, 100, 11, -2},
+        {0x41, 100, 10, 19}, {0x41, 101, 10, 19}, {0x41, 102, 10, -2}, {0x41, 114, 10, 21},
+        {0x41, 115, 10, 21}, {0x41, 100, 11, 19}, {0x41, 100, 12, -2},
+    };
+    for (const Case& c : cases) {
+        setRegister(1, c.register1);
+        render(c.line);
+        const int entry = entryOf(surface.pixel(c.x, c.line));
+        if (c.entry < 0) {
+            EXPECT_LT(entry, 16) << "register 1 " << int(c.register1) << ", (" << c.x << ", "
+                                 << c.line << "): no sprite pixel";
+        } else {
+            EXPECT_EQ(entry, c.entry)
+                << "register 1 " << int(c.register1) << ", (" << c.x << ", " << c.line << ")";
+        }
+    }
+    // Line 20 holds the nine sprites only when they are zoomed.
+    readStatus();
+    setRegister(1, 0x40);
+    render(20);
+    EXPECT_EQ(readStatus() & 0x40, 0);
+    setRegister(1, 0x41);
+    render(20);
+    EXPECT_EQ(readStatus() & 0x40, 0x40);
+
+    video::VideoState state;
+    video::captureVideoState(vdp, state);
+    const auto sprites = video::decodeSprites(state);
+    EXPECT_EQ(sprites[0].scale, 2);
+    EXPECT_TRUE(sprites[0].onScreen);
+    const video::Picture picture = video::drawSprites(state);
+    EXPECT_EQ(picture.pixels[10 * 256 + 101], vdp.pixelOf(19));
+    EXPECT_EQ(picture.pixels[11 * 256 + 115], vdp.pixelOf(21));
+    EXPECT_EQ(picture.pixels[12 * 256 + 100], picture.pixels[0]);
+}
+
+// Register 0 bit 1 with register 1 bit 4 (bit 3 clear): 224 lines, so the frame interrupt comes
+// after line 224, the V counter runs 0x00-0xEA then 0xE5-0xFF, the name table has 32 rows at
+// (register 2 AND 0x0C) x 1024 + 0x0700, and Y 0xD0 no longer ends the sprite list.
+TEST_F(HardwareVdpTest, TallModeMovesTheFrameInterruptCounterNameTableAndSpriteList) {
+    struct Mode {
+        std::uint8_t register0, register1;
+        int frameLine;  // the line after whose event the frame flag is set
+        std::array<std::pair<int, int>, 4> counters;
+    };
+    const Mode modes[] = {
+        {0x04, 0x40, 192, {{{0xDA, 0xDA}, {0xDB, 0xD5}, {0xEA, 0xE4}, {0xEB, 0xE5}}}},
+        {0x06, 0x50, 224, {{{0xDA, 0xDA}, {0xDB, 0xDB}, {0xEA, 0xEA}, {0xEB, 0xE5}}}},
+        {0x06, 0x58, 192, {{{0xDA, 0xDA}, {0xDB, 0xD5}, {0xEA, 0xE4}, {0xEB, 0xE5}}}},
+    };
+    for (const Mode& m : modes) {
+        setRegister(0, m.register0);
+        setRegister(1, m.register1);
+        stepTo(0);
+        readStatus();
+        for (int line = 0; line <= 224; ++line) {
+            vdp.lineStep();
+            const bool set = (readStatus() & 0x80) != 0;
+            EXPECT_EQ(set, line == m.frameLine) << "mode " << m.frameLine << ", line " << line;
+        }
+        for (const auto& [csr, counter] : m.counters) {
+            stepTo(csr);
+            std::uint8_t value = 0;
+            vdp.readCounter(value);
+            EXPECT_EQ(value, counter) << "mode " << m.frameLine << ", line " << csr;
+        }
+    }
+
+    // The name table: register 2 = 0xFF puts it at 0x3700 (0x3800 in the 192-line mode).
+    setRegister(0, 0x06);
+    setRegister(1, 0x50);
+    setRegister(2, 0xFF);
+    solidTile(1, 5);
+    writeVram(0x3700, {0x01, 0x00});
+    render(0);
+    EXPECT_EQ(entryOf(surface.pixel(0, 0)), 5);
+    // A sprite after a Y of 0xD0 still shows.
+    setRegister(6, 0x00);
+    setRegister(5, 0x7F);
+    writeVram(0x3F00, {0xD0, 9});
+    writeVram(0x3F80, {0, 0, 50, 1});
+    render(10);
+    EXPECT_EQ(entryOf(surface.pixel(50, 10)), 21);
+    setRegister(1, 0x40);
+    render(10);
+    EXPECT_NE(entryOf(surface.pixel(50, 10)), 21);
+}
+
+// The sprites of a line are found during the line before; a state loaded in between brings its own
+// table, so the line shows the state's sprites, not those the machine had found before the load.
+TEST_F(HardwareVdpTest, LoadedStateDrawsItsOwnSpritesOnTheNextLine) {
+    setRegister(1, 0x40);
+    setRegister(6, 0x00);
+    setRegister(5, 0x7F);
+    solidTile(1, 3);
+    writeVram(0x3F00, {0xFF, 0xD0});  // line 0
+    writeVram(0x3F80, {40, 1});
+    stepTo(0);
+    StateWriter out;
+    vdp.saveState(out);
+    writeVram(0x3F80, {80, 1});  // another place, found by the search for line 0
+    stepTo(261);
+    vdp.lineStep();
+    ASSERT_EQ(zxr(VideoDisplayProcessor::kCsr), 0);
+    StateReader in(out.data());
+    ASSERT_TRUE(vdp.loadState(in));
+    vdp.lineStep();  // line 0
+    EXPECT_EQ(entryOf(surface.pixel(40, 0)), 19);
+    EXPECT_NE(entryOf(surface.pixel(80, 0)), 19);
 }
 
 // Whole screens of random video memory, palette and scroll settings against the rules drawn one

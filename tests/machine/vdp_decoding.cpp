@@ -162,6 +162,28 @@ TEST_F(VdpDecodingTest, HardwareProfilePlacesSpritesAsTheConsoleDoes) {
     }
 }
 
+TEST_F(VdpDecodingTest, TheHardwareProfileMarksSpritesPastEightOnALine) {
+    setRegister(5, 0xFF);
+    // Ten 8 x 8 sprites on lines 51-58 (Y 50), the last two also lower: an eleventh alone on
+    // lines 101-108; X does not matter to the rule.
+    for (int i = 0; i < 10; ++i) {
+        writeVram(static_cast<std::uint16_t>(0x3F00 + i), {static_cast<std::uint8_t>(50)});
+        writeVram(static_cast<std::uint16_t>(0x3F80 + 2 * i),
+                  {static_cast<std::uint8_t>(i == 9 ? 250 : i * 20), 0});
+    }
+    writeVram(0x3F0A, {100, kSpriteTerminator});
+    for (MachineProfile profile : {MachineProfile::standard, MachineProfile::hardware}) {
+        vdp.setProfile(profile);
+        const auto entries = decodeSprites(state());
+        const bool hardware = profile == MachineProfile::hardware;
+        for (int i = 0; i <= 10; ++i) {
+            SCOPED_TRACE(i * 10 + hardware);
+            EXPECT_EQ(entries[static_cast<std::size_t>(i)].droppedLines,
+                      hardware && (i == 8 || i == 9) ? 8 : 0);
+        }
+    }
+}
+
 TEST_F(VdpDecodingTest, PaletteSwatchesAndNameEntryBits) {
     distinctPalette();
     const Picture swatches = drawPalette(state());

@@ -8,6 +8,7 @@
 #include "machine/Machine.h"
 #include "machine/ZxrMap.h"
 #include "ui/CHexEdit.h"
+#include "ui/LiveUpdate.h"
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoCPURegisterView.h"
 #include "ui/views/CQuarvoCPUZXRView.h"
@@ -85,17 +86,23 @@ TEST_F(LiveUpdateViews, DataViewsFollowTheRunningMachineOnlyWhenCheckedAndMarkAg
                                        shownValue(cpu->registerEdit(zxr::cpu::kSp)) != spAtGo};
         };
         const std::array<bool, 5> all{on, on, on, on, on};
+        // Judged after frames the worker ran, with a pass of Live Update of our own, so neither a
+        // slow machine nor a busy one decides: two frames after the write the snapshot holds it.
+        const auto framesAfter = [&](std::uint64_t frames) {
+            const auto start = document()->core().screen().presentedFrames();
+            return waitFor(
+                [&] { return document()->core().screen().presentedFrames() >= start + frames; });
+        };
+        ASSERT_TRUE(framesAfter(on ? 2 : 10));
+        frame().liveUpdate()->tick();
+        EXPECT_EQ(moved(), all);
         if (on) {
-            EXPECT_TRUE(waitFor([&] { return moved() == all; }, std::chrono::seconds(2)));
             // And again at the next refresh: the counter climbs every frame.
             const std::uint16_t first = hl();
-            EXPECT_TRUE(waitFor([&] { return hl() != first; }, std::chrono::seconds(2)));
-        } else {
-            const auto start = document()->core().screen().presentedFrames();
-            ASSERT_TRUE(waitFor(
-                [&] { return document()->core().screen().presentedFrames() >= start + 10; }));
+            ASSERT_TRUE(framesAfter(2));
+            frame().liveUpdate()->tick();
+            EXPECT_NE(hl(), first);
         }
-        EXPECT_EQ(moved(), all);
         // Live refreshes do not flash, and nothing is editable.
         EXPECT_EQ(redFields(), 0);
         EXPECT_TRUE(cpu->registerEdit(zxr::cpu::kHl)->IsReadOnly());

@@ -131,7 +131,10 @@ TEST_F(ShellCommands, StepOverStepsAPlainInstructionAndStepOutRunsUntilTheRoutin
     frame().refreshCommandUI();
     QTest::keyClick(&frame(), Qt::Key_F11, Qt::ShiftModifier);
     EXPECT_TRUE(document()->IsRunning());
-    QTest::qWait(100);  // a few frames
+    // Still running after the worker has run a few frames of it, however long they take.
+    const auto frames = document()->core().screen().presentedFrames();
+    ASSERT_TRUE(
+        waitFor([&] { return document()->core().screen().presentedFrames() >= frames + 5; }));
     EXPECT_TRUE(document()->IsRunning());
     suspendAndWait();
     const std::uint16_t pc = cpuRegister(kPc);

@@ -256,9 +256,14 @@ TEST_F(VideoViewers, LiveUpdateFollowsTheRunningMachineOnlyWhenChecked) {
             v.writeControl(static_cast<std::uint8_t>(0x40 | kAddress >> 8));
             v.writeData(mark);
         }));
-        const bool followed = waitFor([&] { return tiles->state().vram[kAddress] == mark; },
-                                      std::chrono::milliseconds(500));
-        EXPECT_EQ(followed, on);
+        // Two frames after the write, the worker's snapshot holds it; one pass of Live Update then
+        // shows it, or, unchecked, leaves the viewer as it was. Counted in frames, not waited in
+        // time, so a slow or busy machine decides nothing.
+        const auto frames = document()->core().screen().presentedFrames();
+        ASSERT_TRUE(
+            waitFor([&] { return document()->core().screen().presentedFrames() >= frames + 2; }));
+        live->tick();
+        EXPECT_EQ(tiles->state().vram[kAddress] == mark, on);
         suspendAndWait();
         // At the stop every view shows the machine, whichever way.
         EXPECT_EQ(tiles->state().vram[kAddress], mark);

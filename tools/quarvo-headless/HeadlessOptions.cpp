@@ -120,6 +120,8 @@ std::optional<HeadlessOptions> parseHeadlessOptions(const std::vector<std::strin
             }
         } else if (arg == "--bench") {
             options.bench = true;
+        } else if (arg == "--console") {
+            options.console = true;
         } else if (arg == "--hardware") {
             options.hardware = true;
         } else if (arg == "--pal") {

@@ -36,6 +36,7 @@ struct HeadlessOptions {
     std::string loadState;             // restored before the first frame
     std::string saveState;             // written after the last frame
     std::string wav;                   // the run's sound, 44.1 kHz 16-bit mono
+    bool console = false;              // the program's debug console text on standard error
 };
 
 inline constexpr std::string_view kHeadlessUsage =
@@ -43,6 +44,7 @@ inline constexpr std::string_view kHeadlessUsage =
     "                       [--pause F] [--bench] [--hardware] [--pal] [--vdp-png PREFIX]\n"
     "                       [--symbols FILE]... [--load-state FILE] [--save-state FILE] [--wav "
     "FILE]\n"
+    "                       [--console]\n"
     "  Runs a cartridge image without a window, as the emulator's document opens and starts it.\n"
     "  --frames N        frames to run (default 60; 6000 with --bench)\n"
     "  --png FILE        write the last frame as a 256 x 192 PNG\n"
@@ -64,7 +66,9 @@ inline constexpr std::string_view kHeadlessUsage =
     "  --load-state FILE restore a saved state before the first frame; frames and keys then count\n"
     "                    from this run's first frame\n"
     "  --save-state FILE save the machine's state after the last frame\n"
-    "  --wav FILE        write the run's sound (44.1 kHz, 16-bit mono)\n";
+    "  --wav FILE        write the run's sound (44.1 kHz, 16-bit mono)\n"
+    "  --console         copy what the program writes to the debug console (ports 0xFC/0xFD)\n"
+    "                    to standard error as it runs\n";
 
 // The pad mask of a comma list of key names, or nothing for an unknown or empty list.
 std::optional<std::uint8_t> parsePadKeys(std::string_view keys);

@@ -2,6 +2,7 @@
 // does.
 #include "HeadlessSession.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "debug/RunControl.h"
@@ -83,6 +84,7 @@ bool HeadlessSession::run(int count, const std::vector<PadEvent>& events) {
         const std::int32_t lines = m.runFrames(1);
         if (lines >= m.linesPerFrame()) ++framesRun_;
         if (recordSound_) drainSound();
+        drainConsole();
         if (m.isStopped()) {
             stopLine_ = lines % m.linesPerFrame();
             return false;
@@ -96,6 +98,26 @@ void HeadlessSession::drainSound() {
     const std::size_t at = sound_.size();
     sound_.resize(at + psg.pendingSamples());
     psg.takeSamples(std::span<std::int16_t>(sound_).subspan(at));
+}
+
+void HeadlessSession::drainConsole() {
+    DebugConsole& console = machine_->debugConsole();
+    if (consoleOut_ != nullptr) {
+        std::string_view text = console.pending();
+        while (!text.empty()) {
+            const std::size_t mark = text.find(DebugConsole::kClearMark);
+            std::fwrite(text.data(), 1, std::min(mark, text.size()), consoleOut_);
+            if (mark == std::string_view::npos) break;
+            text.remove_prefix(mark + 1);
+        }
+        if (console.dropped() != consoleDropped_) {
+            std::fprintf(consoleOut_, "\n[%llu characters of console text were lost]\n",
+                         static_cast<unsigned long long>(console.dropped() - consoleDropped_));
+        }
+        std::fflush(consoleOut_);
+    }
+    consoleDropped_ = console.dropped();
+    console.take();
 }
 
 void HeadlessSession::recordSound(bool on) {

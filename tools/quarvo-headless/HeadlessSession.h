@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class HeadlessSession {
     // Collects the sound of every frame run from now on.
     void recordSound(bool on);
     const std::vector<std::int16_t>& sound() const { return sound_; }
+    // Copies the program's debug console text to `out` after every frame (nullptr: not copied).
+    // A clear of the console is not shown; characters lost in a frame are counted in a note.
+    void echoConsole(std::FILE* out) { consoleOut_ = out; }
 
     // Whether the image opened last had its first 512 bytes dropped as a header.
     bool headerSkipped() const { return headerSkipped_; }
@@ -74,12 +78,15 @@ class HeadlessSession {
   private:
     std::string start();
     void drainSound();
+    void drainConsole();
 
     std::unique_ptr<Machine> machine_;
     std::vector<std::uint8_t> image_;  // the banks; the cartridge slot refers to them
     MemoryFrameSurface surface_;
     std::vector<std::int16_t> sound_;
     bool recordSound_ = false;
+    std::FILE* consoleOut_ = nullptr;
+    std::uint64_t consoleDropped_ = 0;
     int framesRun_ = 0;
     int stopLine_ = 0;
     bool headerSkipped_ = false;

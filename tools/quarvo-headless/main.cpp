@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         }
     }
     session.recordSound(!options->wav.empty());
+    if (options->console) session.echoConsole(stderr);
 
     const auto begin = std::chrono::steady_clock::now();
     const bool completed = session.run(options->frames, options->events);

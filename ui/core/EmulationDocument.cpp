@@ -140,6 +140,9 @@ OpenResult EmulationDocument::bind(std::vector<std::uint8_t> image) {
     m_pImage = std::move(image);
     m_nImageSize = m_pImage.size();
     machine_.videoDisplayProcessor().setFrameSurface(&screen_);
+    // The console text of the image before is not this one's.
+    machine_.debugConsole().take();
+    consoleLog_.clear();
     if (!machine_.powerOnSelfTest(m_pImage.data(), m_nImageSize, Machine::kStandardConfig)) {
         return {false, std::string(kSelfTestFailedMessage)};
     }
@@ -541,6 +544,20 @@ void EmulationDocument::runFrame() {
     }
 }
 
+bool EmulationDocument::collectConsole() {
+    DebugConsole& console = machine_.debugConsole();
+    const bool lost = console.dropped() != consoleDropped_;
+    if (console.pending().empty() && !lost) return false;
+    consoleLog_.append(console.pending());
+    if (lost) {
+        consoleLog_.append("\n[" + std::to_string(console.dropped() - consoleDropped_) +
+                           " characters of console text were lost]\n");
+        consoleDropped_ = console.dropped();
+    }
+    console.take();
+    return true;
+}
+
 void EmulationDocument::afterFrame() {
     SoundGenerator& sound = machine_.soundGenerator();
     if (sound.pendingSamples() > 0) {
@@ -577,7 +594,11 @@ std::uint32_t EmulationThreadProc(EmulationThreadParams* params) {
         }
         document.screen_.present();
         document.afterFrame();
-        if (params->pMainWnd) params->pMainWnd->postFramePresented();
+        const bool consoleText = document.collectConsole();
+        if (params->pMainWnd) {
+            params->pMainWnd->postFramePresented();
+            if (consoleText) params->pMainWnd->postConsoleOutput();
+        }
         if (machine.isStopped()) {
             document.runControl_.finish(machine);
             params->pRunning->store(0, std::memory_order_release);

@@ -25,6 +25,7 @@
 #include "machine/ImageFile.h"
 #include "ui/core/AudioQueue.h"
 #include "ui/core/CommandIds.h"
+#include "ui/core/ConsoleLog.h"
 #include "ui/core/MachineReader.h"
 #include "ui/core/MachineSnapshot.h"
 #include "ui/core/ScreenBuffer.h"
@@ -40,6 +41,8 @@ class WorkerNotices {
   public:
     virtual void postMachineStopped() = 0;  // WM_MACHINE_STOPPED
     virtual void postFramePresented() = 0;  // a new picture is ready to paint
+    // The program wrote to its debug console since the last notice (see consoleLog()).
+    virtual void postConsoleOutput() {}
 
   protected:
     ~WorkerNotices() = default;
@@ -206,6 +209,13 @@ class EmulationDocument {
     void setSoundEnabled(bool on);
     AudioQueue& audio() { return audio_; }
 
+    // What the program wrote to its debug console since the image was opened, handed over by the
+    // worker after each frame (and by collectConsole() while suspended).
+    ConsoleLog& consoleLog() { return consoleLog_; }
+    // Moves the machine's decoded console text into the log; true when there was any. The worker
+    // calls it after each frame; the window may while the machine is suspended.
+    bool collectConsole();
+
     Machine& machine() { return machine_; }
     ScreenBuffer& screen() { return screen_; }
     const ScreenBuffer& screen() const { return screen_; }
@@ -298,6 +308,8 @@ class EmulationDocument {
     // Frame Advance asks the worker to stop after the frame it runs next.
     std::atomic<bool> frameAdvance_{false};
     AudioQueue audio_;
+    ConsoleLog consoleLog_;
+    std::uint64_t consoleDropped_ = 0;
 };
 
 }  // namespace quarvo

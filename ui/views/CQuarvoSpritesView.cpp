@@ -118,9 +118,14 @@ void CQuarvoSpritesView::paintMarks(QPainter& p) const {
     for (const video::SpriteEntry& e : sprites_) {
         if (e.afterTerminator || !e.onScreen) continue;
         const bool chosen = e.index == selected;
-        p.setPen(QPen(chosen ? QColor(255, 255, 0) : QColor(0, 160, 255, 120), 0));
+        // A sprite the eight-a-line rule leaves out somewhere is outlined in red.
+        const QColor outline = chosen               ? QColor(255, 255, 0)
+                               : e.droppedLines > 0 ? QColor(255, 40, 40)
+                                                    : QColor(0, 160, 255, 120);
+        p.setPen(QPen(outline, 0));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(e.screenX, e.screenY, e.width, e.height).adjusted(0, 0, -1, -1));
+        p.drawRect(QRect(e.screenX, e.screenY, e.width * e.scale, e.height * e.scale)
+                       .adjusted(0, 0, -1, -1));
     }
 }
 
@@ -128,7 +133,8 @@ int CQuarvoSpritesView::spriteAt(QPoint at) const {
     // The earliest sprite there, as it is the one shown on top on the console.
     for (const video::SpriteEntry& e : sprites_) {
         if (e.afterTerminator) break;
-        if (QRect(e.screenX, e.screenY, e.width, e.height).contains(at)) return e.index;
+        if (QRect(e.screenX, e.screenY, e.width * e.scale, e.height * e.scale).contains(at))
+            return e.index;
     }
     return -1;
 }
@@ -137,13 +143,17 @@ QString CQuarvoSpritesView::describe(QPoint at) const {
     const int i = spriteAt(at);
     if (i < 0) return QStringLiteral("(%1, %2)").arg(at.x()).arg(at.y());
     const video::SpriteEntry& e = sprites_[static_cast<std::size_t>(i)];
-    return QStringLiteral("(%1, %2): sprite %3, Y %4, X %5, pattern %6")
-        .arg(at.x())
-        .arg(at.y())
-        .arg(i)
-        .arg(e.y)
-        .arg(e.x)
-        .arg(e.pattern);
+    QString text = QStringLiteral("(%1, %2): sprite %3, Y %4, X %5, pattern %6")
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(i)
+                       .arg(e.y)
+                       .arg(e.x)
+                       .arg(e.pattern);
+    if (e.droppedLines > 0)
+        text += QStringLiteral(", not drawn on %1 lines (eight sprites before it there)")
+                    .arg(e.droppedLines);
+    return text;
 }
 
 void CQuarvoSpritesView::clicked(QPoint at) {

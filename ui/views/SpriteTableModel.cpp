@@ -49,10 +49,14 @@ int SpriteTableModel::update(const std::array<video::SpriteEntry, video::kSprite
         const video::SpriteEntry& e = sprites[i];
         const auto yesNo = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
         const std::array<QString, kColumns> text = {
-            QString::number(e.index),   QString(),
-            QString::number(e.y),       QString::number(e.x),
-            QString::number(e.pattern), QStringLiteral("8x%1").arg(e.height),
-            yesNo(e.onScreen),          yesNo(e.afterTerminator)};
+            QString::number(e.index),
+            QString(),
+            QString::number(e.y),
+            QString::number(e.x),
+            QString::number(e.pattern),
+            QStringLiteral("%1x%2").arg(e.width * e.scale).arg(e.height * e.scale),
+            yesNo(e.onScreen),
+            yesNo(e.afterTerminator)};
         Row& row = rows_[i];
         const bool pictureChanged = !row.filled || row.picture != pictures[i];
         if (row.filled && !pictureChanged && row.text == text) continue;

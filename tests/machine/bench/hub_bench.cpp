@@ -1,4 +1,5 @@
-// Benchmarks of the hub's hot paths (byte read/write, instruction fetch) and of one machine frame.
+// Benchmarks of the hub's hot paths (byte read/write, instruction fetch, the debug console's
+// port writes) and of one machine frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,6 +33,31 @@ void BM_HubReadByte(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_HubReadByte);
+
+// A line of plain text written to the debug console's data port, taken after each line as the
+// worker takes it after each frame.
+void BM_ConsoleTextLine(benchmark::State& state) {
+    Bench b;
+    const char line[] = "player at 120,96 lives 3 score 001200\n";
+    for (auto _ : state) {
+        for (const char* c = line; *c; ++c)
+            b.machine->hub().writePort(0xFD, static_cast<std::uint8_t>(*c));
+        b.machine->debugConsole().take();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (sizeof line - 1));
+}
+BENCHMARK(BM_ConsoleTextLine);
+
+// One format code that reads a memory word: "%5umw" and its address.
+void BM_ConsoleFormatCode(benchmark::State& state) {
+    Bench b;
+    const std::uint8_t code[] = {'%', '5', 'u', 'm', 'w', 0x00, 0xC0};
+    for (auto _ : state) {
+        for (std::uint8_t c : code) b.machine->hub().writePort(0xFD, c);
+        b.machine->debugConsole().take();
+    }
+}
+BENCHMARK(BM_ConsoleFormatCode);
 
 void BM_HubWriteByte(benchmark::State& state) {
     Bench b;

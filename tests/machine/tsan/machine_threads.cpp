@@ -39,34 +39,55 @@ int main() {
     machine->videoDisplayProcessor().writeZxr(0xD1, 0x20);
     machine->setStopFlag(false);
 
-    // The test only counts when the worker really ran: at least kMinFrames whole frames, with
-    // PF2R seen to change, over at least kMinRounds rounds of this thread (so several Suspend and
-    // Go). It ends as soon as all hold, and fails when they do not within the time limit (a
-    // worker that does nothing).
-    constexpr long kMinFrames = 40;
-    constexpr std::uint32_t kMinRounds = 1000;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The test only counts when the worker really ran: at least kMinLines (40 frames' worth),
+    // with PF2R seen to change, across at least kMinCycles Suspend/Go cycles. Each cycle is tied to
+    // the worker's progress, never to this thread's rounds or the clock: Suspend only after the
+    // worker has run kLinesPerCycle more lines since the last Go, Go again only once the worker
+    // has seen the stop. So neither thread's speed, nor the number of cores, decides the verdict.
+    // The clock only ends a run in which the worker stops making progress at all (a worker that
+    // does nothing), so the test fails rather than hangs.
+    constexpr long kMinLines = 40L * Machine::kLinesPerFrame;
+    constexpr long kLinesPerCycle = 2L * Machine::kLinesPerFrame;
+    constexpr int kMinCycles = 10;
+    constexpr auto kStallLimit = std::chrono::seconds(60);
     std::atomic<bool> done{false};
     std::atomic<long> linesRun{0};
-    std::atomic<long> wholeFrames{0};
+    std::atomic<long> stopsSeen{0};
     std::thread worker([&] {
+        bool inStop = false;
         while (!done.load(std::memory_order_acquire)) {
             if (machine->isStopped()) {
+                // Counted once per stop, so each Suspend is acknowledged exactly once.
+                if (!inStop) stopsSeen.fetch_add(1, std::memory_order_release);
+                inStop = true;
                 std::this_thread::yield();
                 continue;
             }
-            const int lines = machine->runFrames(1);
-            linesRun.fetch_add(lines, std::memory_order_relaxed);
-            if (lines == 262) wholeFrames.fetch_add(1, std::memory_order_relaxed);
+            inStop = false;
+            linesRun.fetch_add(machine->runFrames(1), std::memory_order_release);
         }
     });
 
     std::uint32_t round = 0;
     std::uint16_t lastPf2r = 0;
     bool pf2rMoved = false;
-    while (wholeFrames.load(std::memory_order_relaxed) < kMinFrames || !pf2rMoved ||
-           round < kMinRounds) {
-        if (std::chrono::steady_clock::now() > deadline) break;
+    bool suspended = false;
+    int cycles = 0;
+    long linesAtGo = 0;
+    long progressMark = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    bool stalled = false;
+    while (linesRun.load(std::memory_order_acquire) < kMinLines || !pf2rMoved ||
+           cycles < kMinCycles) {
+        const long lines = linesRun.load(std::memory_order_acquire);
+        const long seen = stopsSeen.load(std::memory_order_acquire);
+        if (lines + seen != progressMark) {
+            progressMark = lines + seen;
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastProgress > kStallLimit) {
+            stalled = true;
+            break;
+        }
         const auto bit = static_cast<std::uint8_t>(1u << (round % 6));
         machine->hub().pressPadBits(bit);
         machine->hub().releasePadBits(bit);
@@ -76,8 +97,15 @@ int main() {
         machine->cartridgeSlot().readZxr(quarvo::CartridgeSlot::kPf2r, value);
         pf2rMoved = pf2rMoved || (round > 0 && value != lastPf2r);
         lastPf2r = value;
-        if (round % 200 == 100) machine->setStopFlag(true);   // Suspend
-        if (round % 200 == 150) machine->setStopFlag(false);  // Go
+        if (!suspended && lines - linesAtGo >= kLinesPerCycle) {
+            machine->setStopFlag(true);  // Suspend
+            suspended = true;
+        } else if (suspended && seen > cycles) {
+            machine->setStopFlag(false);  // Go
+            suspended = false;
+            ++cycles;
+            linesAtGo = lines;
+        }
         (void)machine->isStopped();
         ++round;
         std::this_thread::yield();
@@ -88,12 +116,15 @@ int main() {
     machine->hub().pressPadBits(0x21);
     std::uint8_t pad = 0;
     check(machine->hub().readPort(0xDC, pad) == 1 && pad == 0xDE, "pad bits after the run");
-    check(wholeFrames.load() >= kMinFrames, "the worker ran its minimum of whole frames");
+    check(!stalled, "the worker kept making progress");
+    check(linesRun.load() >= kMinLines, "the worker ran its minimum of lines");
+    check(cycles >= kMinCycles && stopsSeen.load() >= kMinCycles,
+          "the worker saw every Suspend and ran again after each Go");
     check(pf2rMoved, "PF2R changed while the other thread watched it");
     std::uint16_t pf2r = 0;
     machine->cartridgeSlot().readZxr(quarvo::CartridgeSlot::kPf2r, pf2r);
     check(pf2r < 3, "PF2R stays below the bank count");
-    std::printf("%ld lines, %ld whole frames, %u rounds\n", linesRun.load(), wholeFrames.load(),
-                round);
+    std::printf("%ld lines, %d Suspend/Go cycles, %ld stops seen, %u rounds\n", linesRun.load(),
+                cycles, stopsSeen.load(), round);
     return quarvo::test::threadCheckFailures == 0 ? 0 : 1;
 }

@@ -74,14 +74,27 @@ std::uint16_t counterOf(quarvo::EmulationDocument& document) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+// Waits for the worker to present frames up to `count`. The clock only guards against a worker that
+// stops presenting altogether: each further frame may take up to kStallLimit, however slow the
+// machine or however busy its cores.
+constexpr auto kStallLimit = std::chrono::seconds(60);
+bool waitForFrames(quarvo::test::NoticeRecorder& notices, int count) {
+    for (int seen = notices.frames(); seen < count; seen = notices.frames()) {
+        if (!notices.waitForFrames(seen + 1, kStallLimit)) return false;
+    }
+    return true;
+}
+
 // Closing the document while the machine runs, as closing its last window does, again and again:
 // each time right after reads and breakpoint edits the worker has just served, while another
 // thread keeps pressing joypad keys (the keyboard reaches the machine at any time). Every round
 // first waits for the worker to run some frames and move the counter, so a close always meets a
-// working worker; a round where it does not ends the test as failed.
+// working worker; a round where it does not (no frame within the stall limit, or kMaxFrames
+// frames that never moved the counter) ends the test as failed.
 void closeWhileRunning(quarvo::Machine& machine, quarvo::AutoResetEvent& tick, int rounds) {
     using namespace std::chrono_literals;
     constexpr int kMinFrames = 3;
+    constexpr int kMaxFrames = 50;
     std::atomic<bool> typing{true};
     std::thread keys([&] {
         for (unsigned i = 0; typing.load(std::memory_order_relaxed); ++i) {
@@ -99,19 +112,21 @@ void closeWhileRunning(quarvo::Machine& machine, quarvo::AutoResetEvent& tick, i
         check(document.openBytes(quarvo::test::counterImage()).ok, "open before closing");
         const std::uint16_t before = counterOf(document);
         document.go();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
         while ((notices.frames() < kMinFrames || counterOf(document) == before) &&
-               std::chrono::steady_clock::now() < deadline) {
-            notices.waitForFrames(notices.frames() + 1, 100ms);
+               notices.frames() < kMaxFrames) {
+            if (!notices.waitForFrames(notices.frames() + 1, kStallLimit)) break;
         }
         if (notices.frames() >= kMinFrames && counterOf(document) != before) ++worked;
         for (int i = 0; i <= round % 4; ++i) {
             sink += refreshViews(document);
             const auto address = static_cast<std::uint16_t>(0x3000 + round * 4 + i);
-            check(document.modify([address](quarvo::Machine& m) {
-                m.processor().writeZxr(0x30, address);  // MAAR
-                m.processor().writeZxr(0x31, 0x0004);   // MADR: a read breakpoint, never hit
-            }),
+            check(document.modify(
+                      [address](quarvo::Machine& m) {
+                          // MAAR, then MADR: a read breakpoint, never hit.
+                          m.processor().writeZxr(0x30, address);
+                          m.processor().writeZxr(0x31, 0x0004);
+                      },
+                      kStallLimit),
                   "breakpoint edit taken before closing");
         }
         if (document.IsRunning()) ++closedRunning;
@@ -155,7 +170,7 @@ int main() {
     int stops = 0;
     auto waitStop = [&] {
         ++stops;
-        check(notices.waitForStops(stops, 30s), "stop notice");
+        check(notices.waitForStops(stops, kStallLimit), "stop notice");
         check(!document->IsRunning(), "suspended after the notice");
         document->OnMachineStopped();
     };
@@ -182,11 +197,13 @@ int main() {
         }
         if (round % 2 == 0) {
             const std::uint16_t address = static_cast<std::uint16_t>(0x2000 + round);
-            const bool taken = document->modify([address](quarvo::Machine& m) {
-                m.processor().writeZxr(0x30, address);  // MAAR
-                m.processor().writeZxr(0x31, 0x0004);   // MADR: read breakpoint, never hit
-                m.processor().writeZxr(0x31, 0x0000);
-            });
+            const bool taken = document->modify(
+                [address](quarvo::Machine& m) {
+                    m.processor().writeZxr(0x30, address);  // MAAR
+                    m.processor().writeZxr(0x31, 0x0004);   // MADR: read breakpoint, never hit
+                    m.processor().writeZxr(0x31, 0x0000);
+                },
+                kStallLimit);
             check(taken, "breakpoint edit taken while running");
             ++edits;
         } else {
@@ -196,20 +213,22 @@ int main() {
                                     error),
                   "condition changed while running");
             const auto address = static_cast<std::uint16_t>(0x3000 + round);
-            check(document->modify([&book, address](quarvo::Machine& m) {
-                quarvo::UserBreakpoint other;
-                other.kind = quarvo::BreakpointKind::read;
-                other.address = address;
-                std::string ignored;
-                const auto id = book.add(m, other, nullptr, ignored);
-                if (id) book.remove(m, *id);
-            }),
+            check(document->modify(
+                      [&book, address](quarvo::Machine& m) {
+                          quarvo::UserBreakpoint other;
+                          other.kind = quarvo::BreakpointKind::read;
+                          other.address = address;
+                          std::string ignored;
+                          const auto id = book.add(m, other, nullptr, ignored);
+                          if (id) book.remove(m, *id);
+                      },
+                      kStallLimit),
                   "book edit taken while running");
             ++edits;
         }
         if (round % 10 == 5) {
             machine.videoDisplayProcessor().setFrameSurface(&spare);
-            check(notices.waitForFrames(framesBefore + 2, 5s), "frames on the spare surface");
+            check(waitForFrames(notices, framesBefore + 2), "frames on the spare surface");
             machine.videoDisplayProcessor().setFrameSurface(&document->screen());
             surfaceChanges += 2;
         }
@@ -223,7 +242,7 @@ int main() {
         }
         std::int16_t drained[1024];
         samples += document->audio().pop(drained);
-        check(notices.waitForFrames(framesBefore + 1, 5s), "a frame while running");
+        check(waitForFrames(notices, framesBefore + 1), "a frame while running");
         document->suspend();
         waitStop();
         sink += refreshViews(*document);  // live again
