@@ -8,6 +8,7 @@
 
 #include "QuarvoFixture.h"
 #include "debug/Disassembler.h"
+#include "machine/Machine.h"
 #include "machine/ZxrMap.h"
 #include "ui/Resources.h"
 #include "ui/views/CQuarvoInstructionView.h"
@@ -30,6 +31,14 @@ struct FlatMemory {
     }
 };
 
+// DI; LD SP,0xDFF0; again: LD A,R; LD (0xC010),A; XOR 0x5A; LD (0xC800),A; RLCA;
+// LD (0xD7FF),A; PUSH AF; POP AF; JR again. Changes a few bytes far apart (and the stack), so
+// each is decoded again on its own while the program counter moves in the cartridge.
+std::vector<std::uint8_t> scatteredImage() {
+    return imageWith({0xF3, 0x31, 0xF0, 0xDF, 0xED, 0x5F, 0x32, 0x10, 0xC0, 0xEE, 0x5A,
+                      0x32, 0x00, 0xC8, 0x07, 0x32, 0xFF, 0xD7, 0xF5, 0xF1, 0x18, 0xEE});
+}
+
 std::vector<bool> fullDecode(const MachineSnapshot& snapshot) {
     const std::uint16_t pc = snapshot.bank(ZxrDevice::processor).value[zxr::cpu::kPc];
     std::vector<bool> starts(0x10000);
@@ -45,10 +54,16 @@ std::vector<bool> fullDecode(const MachineSnapshot& snapshot) {
     return starts;
 }
 
-class ListingLiveRescan : public QuarvoFixture {};
+// A program, and in how many of the 40 frames at least its decode changes.
+struct Program {
+    std::vector<std::uint8_t> (*image)();
+    int changingFrames;
+};
 
-TEST_F(ListingLiveRescan, EveryRefreshMatchesAFullDecodeOfItsSnapshot) {
-    ASSERT_NE(openImage(scramblerImage()), nullptr);
+class ListingLiveRescan : public QuarvoFixture, public ::testing::WithParamInterface<Program> {};
+
+TEST_P(ListingLiveRescan, EveryRefreshMatchesAFullDecodeOfItsSnapshot) {
+    ASSERT_NE(openImage(GetParam().image()), nullptr);
     auto* view = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
     ASSERT_NE(view, nullptr);
     // The worker stops after each frame until the test has compared that frame's snapshot.
@@ -80,10 +95,35 @@ TEST_F(ListingLiveRescan, EveryRefreshMatchesAFullDecodeOfItsSnapshot) {
         previous = expected;
         allowed = frame + 1;
     }
-    EXPECT_GT(changedPages, 30);  // the decode really did change from frame to frame
+    // The decode really did change from frame to frame.
+    EXPECT_GT(changedPages, GetParam().changingFrames);
     allowed = INT_MAX;
     suspendAndWait();
+
+    // Suspended, the listing decodes the machine itself from 0: the same starts as the
+    // processor's own decoder gives.
+    view->OnUpdate(HINT_STATE_CHANGED);
+    Processor& processor = document()->machine().processor();
+    std::uint16_t pc = 0;
+    ASSERT_TRUE(processor.peekZxr(zxr::cpu::kPc, pc));
+    UnassembledLine line;
+    std::uint32_t expected = 0;
+    int wrong = 0, starts = 0;
+    for (std::uint32_t a = 0; a < 0x10000; ++a) {
+        const bool start = a == expected || a == pc;
+        wrong += view->isStart(static_cast<std::uint16_t>(a)) != start;
+        if (!start) continue;
+        ++starts;
+        processor.unassemble(static_cast<std::uint16_t>(a), line);
+        expected = line.nextAddress > a ? line.nextAddress : 0x10000;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(view->startCount(), starts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ListingLiveRescan,
+                         ::testing::Values(Program{&scramblerImage, 30},
+                                           Program{&scatteredImage, 15}));
 
 }  // namespace
 }  // namespace quarvo::test

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "QuarvoFixture.h"
@@ -173,16 +173,19 @@ TEST_F(VideoViewers, SpriteRowsShowTheTableAndSelectionOutlines) {
     auto* sprites = openView<CQuarvoSpritesView>(res::ID_VIEW_VIDEO_SPRITES);
     ASSERT_NE(sprites, nullptr);
     const unsigned base = (vdp().registerValue(5) & 0x7E) * 128u;
-    QTableWidget* table = sprites->table();
+    const QAbstractItemModel* table = sprites->table()->model();
+    const auto text = [table](int row, int column) {
+        return table->index(row, column).data().toString();
+    };
     ASSERT_EQ(table->rowCount(), 64);
     for (int i : {0, 1, 63}) {
-        EXPECT_EQ(table->item(i, CQuarvoSpritesView::kY)->text().toInt(),
+        EXPECT_EQ(text(i, CQuarvoSpritesView::kY).toInt(),
                   vdp().vram(static_cast<std::uint16_t>(base + i)));
-        EXPECT_EQ(table->item(i, CQuarvoSpritesView::kX)->text().toInt(),
+        EXPECT_EQ(text(i, CQuarvoSpritesView::kX).toInt(),
                   vdp().vram(static_cast<std::uint16_t>(base + 0x80 + 2 * i)));
     }
     // The demo's figure is sprite 0, on screen: selecting it draws the outline at its place.
-    ASSERT_EQ(table->item(0, CQuarvoSpritesView::kOnScreen)->text(), QStringLiteral("yes"));
+    ASSERT_EQ(text(0, CQuarvoSpritesView::kOnScreen), QStringLiteral("yes"));
     const int x = vdp().vram(static_cast<std::uint16_t>(base + 0x80)),
               y = vdp().vram(static_cast<std::uint16_t>(base));
     const QImage before = sprites->exportImage();

@@ -179,8 +179,19 @@ void BM_BreakpointListRebuildRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakpointListRebuildRunning)->Unit(benchmark::kMillisecond);
 
+// Writes one byte of video memory (the last pattern's last row) so the next refresh draws again.
+void touchVideoMemory(std::uint8_t value) {
+    g_app->document()->modify([value](Machine& m) {
+        VideoDisplayProcessor& v = m.videoDisplayProcessor();
+        v.writeControl(0xFF);
+        v.writeControl(0x40 | 0x3F);
+        v.writeData(value);
+    });
+}
+
 // A video viewer's full redraw: the chip's state read, the picture decoded, the window painted.
-// Arg: tiles, background, sprites, palette.
+// Arg: tiles, background, sprites, palette. A byte of video memory changes before each one, as
+// a viewer whose inputs did not change draws nothing (BM_VideoViewerRefreshUnchanged).
 void BM_VideoViewerRedraw(benchmark::State& state) {
     const int command = res::ID_VIEW_VIDEO_TILES + static_cast<int>(state.range(0));
     g_app->mainFrame()->runCommand(command);
@@ -192,14 +203,27 @@ void BM_VideoViewerRedraw(benchmark::State& state) {
         state.SkipWithError("the viewer did not open");
         return;
     }
+    const bool changing = state.range(1) != 0;
+    std::uint8_t value = 0;
     for (auto _ : state) {
+        if (changing) {
+            state.PauseTiming();
+            touchVideoMemory(++value);
+            state.ResumeTiming();
+        }
         viewer->OnUpdate(HINT_STATE_CHANGED);
         viewer->repaint();
         QApplication::processEvents();
     }
     state.SetLabel(viewer->metaObject()->className());
 }
-BENCHMARK(BM_VideoViewerRedraw)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoViewerRedraw)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond);
+// The same refresh when nothing the viewer reads changed: the state read and compared, the
+// window painted from the picture it has.
+BENCHMARK(BM_VideoViewerRedraw)
+    ->Name("BM_VideoViewerRefreshUnchanged")
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,6 +38,15 @@ void LiveMachineReader::unassemble(std::uint16_t address, UnassembledLine& line)
     machine_.processor().unassemble(address, line);
 }
 
+void LiveMachineReader::fetchBytes(std::uint16_t address, std::uint8_t bytes[4]) {
+    // As the processor's decoder reads them: through the hub's fetch read, or unanswered.
+    if (machine_.processor().hub != nullptr) {
+        machine_.hub().readFetchBytes(address, bytes);
+    } else {
+        for (int i = 0; i < 4; ++i) bytes[i] = 0xFF;
+    }
+}
+
 std::vector<CallFrame> LiveMachineReader::callStack() {
     return callStackOf(machine_);
 }

@@ -30,6 +30,13 @@ class MachineReader {
     virtual bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address,
                                  std::uint8_t count) = 0;
     virtual void unassemble(std::uint16_t address, UnassembledLine& line) = 0;
+    // The four bytes unassemble() decodes at `address`, read the same way (for a listing that
+    // needs only where instructions start); the readers below read them without decoding.
+    virtual void fetchBytes(std::uint16_t address, std::uint8_t bytes[4]) {
+        UnassembledLine line;
+        unassemble(address, line);
+        for (int i = 0; i < 4; ++i) bytes[i] = line.bytes[i];
+    }
     // The shadow call stack, innermost first.
     virtual std::vector<CallFrame> callStack() = 0;
 };
@@ -45,6 +52,7 @@ class LiveMachineReader final : public MachineReader {
     void readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     void unassemble(std::uint16_t address, UnassembledLine& line) override;
+    void fetchBytes(std::uint16_t address, std::uint8_t bytes[4]) override;
     std::vector<CallFrame> callStack() override;
 
   private:
@@ -65,6 +73,9 @@ class SnapshotReader final : public MachineReader {
     void readMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     bool readVideoMemory(std::uint8_t* buffer, std::uint16_t address, std::uint8_t count) override;
     void unassemble(std::uint16_t address, UnassembledLine& line) override;
+    void fetchBytes(std::uint16_t address, std::uint8_t bytes[4]) override {
+        readFetchBytes(address, bytes);
+    }
     std::vector<CallFrame> callStack() override {
         const auto frames = snapshot_.callStack();
         return {frames.begin(), frames.end()};

@@ -2,6 +2,7 @@
 #include "ui/views/CQuarvoCPUMemoryView.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -31,8 +32,10 @@ bool isAsciiAlphanumeric(std::uint8_t b) {
 
 }  // namespace
 
-CQuarvoCPUMemoryView::CQuarvoCPUMemoryView(QWidget* parent) : QAbstractScrollArea(parent) {
-    font_ = registerViewFont();
+CQuarvoCPUMemoryView::CQuarvoCPUMemoryView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      font_(registerViewFont()),
+      rows_(font_, QFontMetrics(font_).ascent()) {
     const QFontMetrics metrics(font_);
     // The advance of a digit, not the font's average: every column must land on a character cell.
     charAdvance_ = std::max(1.0, QFontMetricsF(font_).horizontalAdvance(QLatin1Char('0')));
@@ -70,7 +73,22 @@ void CQuarvoCPUMemoryView::OnInitialUpdate() {
 }
 
 void CQuarvoCPUMemoryView::OnUpdate(int) {
-    viewport()->update();
+    // Only the rows whose text changed are repainted (and laid out again).
+    CQuarvoDocument* document = GetDocument();
+    if (!document) {
+        viewport()->update();
+        return;
+    }
+    MachineReader& reader = document->reader();
+    const int first = topLine();
+    const int height = viewport()->height();
+    LineText text;
+    for (int line = first; line < kLineCount && (line - first) * lineHeight_ < height; ++line) {
+        layoutLine(line, reader, text);
+        if (rows_.differs(line - first,
+                          QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))))
+            viewport()->update(0, (line - first) * lineHeight_, viewport()->width(), lineHeight_);
+    }
 }
 
 int CQuarvoCPUMemoryView::topLine() const {
@@ -170,7 +188,7 @@ QString CQuarvoCPUMemoryView::lineText(int line) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void CQuarvoCPUMemoryView::paintEvent(QPaintEvent*) {
+void CQuarvoCPUMemoryView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setFont(font_);
     painter.setPen(palette().color(QPalette::Text));
@@ -182,10 +200,13 @@ void CQuarvoCPUMemoryView::paintEvent(QPaintEvent*) {
         LineText text;
         // Whole lines, and the part of the next one the window has room for. One string a line:
         // in a fixed-pitch font every piece still lands on its column.
+        const QRect area = event->rect();
         for (int line = first; line < kLineCount && (line - first) * lineHeight_ < height; ++line) {
+            const int top = (line - first) * lineHeight_;
+            if (top + lineHeight_ <= area.top() || top > area.bottom()) continue;
             layoutLine(line, reader, text);
-            painter.drawText(xOffset, (line - first) * lineHeight_ + ascent_,
-                             QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            rows_.draw(painter, line - first, QPointF(xOffset, top + ascent_),
+                       QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         }
     }
     const int x = xOffset + static_cast<int>(kAddressWidth * charAdvance_) + 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ui/DocView.h"
+#include "ui/views/RowTextCache.h"
 
 namespace quarvo {
 
@@ -38,6 +39,8 @@ class CQuarvoCPUMemoryView : public QAbstractScrollArea, public ViewBase {
     bool characterColumn() const { return characterColumn_; }
     // Line `line` as it is drawn, each piece at its character column.
     QString lineText(int line);
+    // The rows' prepared texts; a refresh lays out and repaints only the rows that changed.
+    const RowTextCache& rows() const { return rows_; }
 
     QSize sizeHint() const override;
 
@@ -63,6 +66,7 @@ class CQuarvoCPUMemoryView : public QAbstractScrollArea, public ViewBase {
     int visibleLines_ = 0;
     bool wordMode_ = false;
     bool characterColumn_ = false;
+    RowTextCache rows_;
 };
 
 }  // namespace quarvo

@@ -144,60 +144,108 @@ int CQuarvoInstructionView::visibleRowOf(std::uint16_t address) const {
 // ---- Updates ------------------------------------------------------------------------------------
 
 void CQuarvoInstructionView::rescan(MachineReader& reader, bool incremental) {
-    std::uint32_t from = 0, lastChange = kAddressCount - 1;
     if (incremental && scanned_.size() == kAddressCount) {
         reading_.resize(kAddressCount);
         for (std::uint32_t a = 0; a < kAddressCount; a += 128)
             reader.readMemory(&reading_[a], static_cast<std::uint16_t>(a), 128);
-        const auto first = std::mismatch(reading_.begin(), reading_.end(), scanned_.begin());
-        std::uint32_t firstChange = static_cast<std::uint32_t>(first.first - reading_.begin());
-        lastChange = 0;
-        if (firstChange < kAddressCount) {
-            const auto last = std::mismatch(reading_.rbegin(), reading_.rend(), scanned_.rbegin());
-            lastChange = static_cast<std::uint32_t>(reading_.rend() - last.first) - 1;
+        // Each stretch of changed bytes on its own (a game's variables and its stack are far
+        // apart, and far from the code the program counter is in): decoding from the first change
+        // to the last would walk everything between them.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> changes;
+        for (std::uint32_t a = 0; a < kAddressCount;) {
+            const auto m =
+                std::mismatch(reading_.begin() + a, reading_.end(), scanned_.begin() + a);
+            a = static_cast<std::uint32_t>(m.first - reading_.begin());
+            if (a >= kAddressCount) break;
+            // A stretch ends where 8 bytes in a row are the same again.
+            std::uint32_t last = a;
+            for (std::uint32_t b = a + 1; b < kAddressCount && b - last <= 8; ++b)
+                if (reading_[b] != scanned_[b]) last = b;
+            changes.emplace_back(a, last);
+            a = last + 1;
         }
         // The program counter always starts a line: a move changes the decode at both places.
         if (pc_ != scannedPc_) {
-            firstChange = std::min<std::uint32_t>({firstChange, pc_, scannedPc_});
-            lastChange = std::max<std::uint32_t>({lastChange, pc_, scannedPc_});
+            changes.emplace_back(pc_, pc_);
+            changes.emplace_back(scannedPc_, scannedPc_);
+            std::sort(changes.begin(), changes.end());
         }
         scanned_.swap(reading_);
         scannedPc_ = pc_;
-        if (firstChange >= kAddressCount) return;  // nothing the decode reads has changed
-        // An instruction is at most 4 bytes: one that starts 4 or more before the change read
-        // none of it, and the old decode up to it stands.
-        from = firstChange >= 4 ? firstChange - 4 : 0;
-        while (from > 0 && !starts_[from]) --from;
-    } else if (incremental) {
-        scanned_.resize(kAddressCount);
-        for (std::uint32_t a = 0; a < kAddressCount; a += 128)
-            reader.readMemory(&scanned_[a], static_cast<std::uint16_t>(a), 128);
-        scannedPc_ = pc_;
-    } else {
-        scanned_.clear();  // the next incremental pass compares against a full read
-    }
-
-    UnassembledLine line;
-    std::uint32_t expected = from;
-    int count = from == 0 ? 0 : startCount_;
-    for (std::uint32_t a = from; a < kAddressCount; ++a) {
-        // The program counter always starts a line, so the instruction about to run is listed
-        // even where a straight decode from 0 runs out of step with the code (data before it).
-        const bool start = a == expected || a == pc_;
-        // Past the last change, a start both decodes share means the rest is the same.
-        if (from != 0 && a > lastChange && start && starts_[a]) break;
-        if (from != 0) count -= starts_[a] ? 1 : 0;
-        starts_[a] = start;
-        if (start) {
-            ++count;
-            reader.unassemble(static_cast<std::uint16_t>(a), line);
-            // An instruction that wraps past 0xFFFF is the last one.
-            expected = line.nextAddress > a ? line.nextAddress : kAddressCount;
+        if (changes.empty()) return;  // nothing the decode reads has changed
+        int count = startCount_;
+        std::uint32_t decided = 0;  // below it, the starts are those of the new bytes
+        for (const auto& [first, last] : changes) {
+            if (last < decided) continue;  // decoded already, on the way past an earlier change
+            decided = redecode(first, last, count);
         }
+        startCount_ = count;
+    } else {
+        if (incremental) {
+            scanned_.resize(kAddressCount);
+            for (std::uint32_t a = 0; a < kAddressCount; a += 128)
+                reader.readMemory(&scanned_[a], static_cast<std::uint16_t>(a), 128);
+            scannedPc_ = pc_;
+        } else {
+            scanned_.clear();  // the next incremental pass compares against a full read
+        }
+        std::uint32_t expected = 0;
+        int count = 0;
+        for (std::uint32_t a = 0; a < kAddressCount; ++a) {
+            // The program counter always starts a line, so the instruction about to run is
+            // listed even where a straight decode from 0 runs out of step with the code (data
+            // before it).
+            const bool start = a == expected || a == pc_;
+            starts_[a] = start;
+            if (!start) continue;
+            ++count;
+            int length;
+            if (incremental) {
+                length = lengthAt(a);
+            } else {
+                // Read as the decoder reads them; only the length is needed, not the text.
+                std::uint8_t bytes[4];
+                reader.fetchBytes(static_cast<std::uint16_t>(a), bytes);
+                length = lengths_.of(bytes);
+            }
+            const std::uint32_t next = (a + static_cast<std::uint32_t>(length)) & 0xFFFF;
+            // An instruction that wraps past 0xFFFF is the last one.
+            expected = next > a ? next : kAddressCount;
+        }
+        startCount_ = count;
     }
-    startCount_ = count;
     topAddress_ = 0;
     topLine_ = 0;
+}
+
+int CQuarvoInstructionView::lengthAt(std::uint32_t a) {
+    // The bytes just read: only the length is needed, not the text.
+    const std::uint8_t bytes[4] = {scanned_[a], scanned_[(a + 1) & 0xFFFF],
+                                   scanned_[(a + 2) & 0xFFFF], scanned_[(a + 3) & 0xFFFF]};
+    return lengths_.of(bytes);
+}
+
+std::uint32_t CQuarvoInstructionView::redecode(std::uint32_t first, std::uint32_t last,
+                                               int& count) {
+    // An instruction is at most 4 bytes: one that starts 4 or more before the change read none of
+    // it, and the old decode up to it stands.
+    std::uint32_t from = first >= 4 ? first - 4 : 0;
+    while (from > 0 && !starts_[from]) --from;
+    std::uint32_t expected = from;
+    std::uint32_t a = from;
+    for (; a < kAddressCount; ++a) {
+        const bool start = a == expected || a == pc_;
+        // Past the change, a start both decodes share means the rest is the same (up to the
+        // next change, which is decoded on its own).
+        if (a > last && start && starts_[a]) break;
+        count -= starts_[a] ? 1 : 0;
+        starts_[a] = start;
+        if (!start) continue;
+        ++count;
+        const std::uint32_t next = (a + static_cast<std::uint32_t>(lengthAt(a))) & 0xFFFF;
+        expected = next > a ? next : kAddressCount;
+    }
+    return a;
 }
 
 void CQuarvoInstructionView::OnUpdate(int) {
@@ -542,15 +590,18 @@ void CQuarvoInstructionView::paintEvent(QPaintEvent*) {
     painter.setFont(font_);
     const int c = charWidth_;
     const int h = lineHeight_;
-    const int ascent = QFontMetrics(font_).ascent();
     const std::vector<ListingRow> rows = visibleRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ListingRow& row = rows[i];
         const int y = static_cast<int>(i) * h;
-        const int baseline = y + ascent;
+        // Each piece from its prepared text: a screenful of listing repeats from refresh to
+        // refresh, and laying the texts out again was most of the paint.
+        const auto drawPiece = [&](int x, const QString& text) {
+            if (!text.isEmpty()) painter.drawStaticText(x, y, pieces_.get(text, font_));
+        };
         if (row.kind != RowKind::instruction) {
             painter.setPen(row.colour);
-            painter.drawText(row.kind == RowKind::label ? 7 * c : 8 * c, baseline, row.text);
+            drawPiece(row.kind == RowKind::label ? 7 * c : 8 * c, row.text);
             continue;
         }
         if (row.pcLine) painter.fillRect(QRect(0, y, client.width(), h), kPcLineFill);
@@ -567,13 +618,13 @@ void CQuarvoInstructionView::paintEvent(QPaintEvent*) {
             painter.setBrush(Qt::NoBrush);
         }
         painter.setPen(row.colour);
-        painter.drawText(0, baseline, row.addressText);
-        for (int b = 0; b < 4; ++b) painter.drawText((8 + 2 * b) * c, baseline, row.bytesText[b]);
-        painter.drawText(20 * c, baseline, row.instruction);
-        if (!row.operandValue.isEmpty()) painter.drawText(40 * c, baseline, row.operandValue);
+        drawPiece(0, row.addressText);
+        for (int b = 0; b < 4; ++b) drawPiece((8 + 2 * b) * c, row.bytesText[b]);
+        drawPiece(20 * c, row.instruction);
+        if (!row.operandValue.isEmpty()) drawPiece(40 * c, row.operandValue);
         if (!row.comment.isEmpty()) {
             // After the operand value's place, so the listing's own columns stay where they are.
-            painter.drawText((row.operandValue.isEmpty() ? 40 : 58) * c, baseline, row.comment);
+            drawPiece((row.operandValue.isEmpty() ? 40 : 58) * c, row.comment);
         }
     }
     painter.setPen(Qt::black);

@@ -15,6 +15,8 @@
 
 #include "debug/SymbolTable.h"
 #include "ui/DocView.h"
+#include "ui/core/InstructionLengths.h"
+#include "ui/views/StaticTextCache.h"
 
 namespace quarvo {
 
@@ -76,6 +78,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     bool isStart(std::uint16_t address) const { return starts_[address]; }
     bool expanded() const { return expanded_; }
     std::uint16_t programCounter() const { return pc_; }
+    // The pieces of text painting has laid out (each distinct text once): what the tests count.
+    std::uint64_t textLayouts() const { return pieces_.layouts(); }
     // The rows on show, top first, as painting draws them.
     std::vector<ListingRow> visibleRows();
 
@@ -114,6 +118,11 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     // one after the last change. Read live, always all of it: a live read of 64 KB to compare would
     // cost as much as the decode and leave its trace in the hub's access record.
     void rescan(MachineReader& reader, bool incremental);
+    // Decodes again from a start before `first` until past `last` the new starts meet the old
+    // ones; keeps `count` (the number of starts) and returns where it stopped.
+    std::uint32_t redecode(std::uint32_t first, std::uint32_t last, int& count);
+    // The length of the instruction at `a` in the memory last read.
+    int lengthAt(std::uint32_t a);
     void setScrollBar();
     ListingRow composeRow(MachineReader& reader, std::uint16_t address) const;
     // The row under a point of the viewport, if any.
@@ -139,6 +148,8 @@ class CQuarvoInstructionView : public QAbstractScrollArea, public ViewBase {
     // The memory and program counter the starts were decoded from (empty: decode everything).
     std::vector<std::uint8_t> scanned_;
     std::vector<std::uint8_t> reading_;
+    InstructionLengths lengths_;
+    StaticTextCache pieces_;
     std::uint16_t scannedPc_ = 0;
 };
 

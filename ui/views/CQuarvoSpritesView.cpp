@@ -5,7 +5,8 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QPainter>
-#include <QTableWidget>
+#include <QTableView>
+#include <algorithm>
 
 namespace quarvo {
 
@@ -33,20 +34,22 @@ QImage spriteImage(const video::VideoState& s, const video::SpriteEntry& e) {
 }  // namespace
 
 CQuarvoSpritesView::CQuarvoSpritesView(QWidget* parent) : VideoViewer(parent) {
+    static_assert(int(kColumns) == int(SpriteTableModel::kColumns));
     setZoom(2);
-    table_ = new QTableWidget(video::kSpriteCount, kColumns, this);
+    model_ = new SpriteTableModel(this);
+    table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("sprites"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("#"), QString(), QStringLiteral("Y"),
-                                       QStringLiteral("X"), QStringLiteral("Pattern"),
-                                       QStringLiteral("Size"), QStringLiteral("On screen"),
-                                       QStringLiteral("After D0")});
+    table_->setModel(model_);
+    delegate_ = new StaticTextDelegate(table_);
+    table_->setItemDelegate(delegate_);
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setIconSize(QSize(16, 32));
     table_->setMinimumWidth(360);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { redraw(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { redraw(); });
     // The table above the picture, at its own height: the picture takes what is left, so it
     // shows whole when the viewer opens at its size.
     if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertWidget(1, table_, 0);
@@ -62,37 +65,51 @@ int CQuarvoSpritesView::selectedSprite() const {
 }
 
 QImage CQuarvoSpritesView::draw() {
-    const auto sprites = video::decodeSprites(state());
-    const bool changed = sprites != sprites_ || table_->item(0, kIndex) == nullptr;
-    sprites_ = sprites;
-    if (changed) fillTable();
+    sprites_ = video::decodeSprites(state());
+    fillTable();
     return imageFromPicture(video::drawSprites(state()), state().hardware);
 }
 
 void CQuarvoSpritesView::fillTable() {
-    const QSignalBlocker block(table_);
-    const auto text = [](const QString& t) {
-        auto* item = new QTableWidgetItem(t);
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return item;
-    };
+    const video::VideoState& s = state();
     for (const video::SpriteEntry& e : sprites_) {
-        table_->setItem(e.index, kIndex, text(QString::number(e.index)));
-        auto* picture = new QTableWidgetItem;
-        picture->setIcon(
-            QIcon(QPixmap::fromImage(spriteImage(state(), e).scaled(16, 2 * e.height))));
-        table_->setItem(e.index, kPicture, picture);
-        table_->setItem(e.index, kY, text(QString::number(e.y)));
-        table_->setItem(e.index, kX, text(QString::number(e.x)));
-        table_->setItem(e.index, kPattern, text(QString::number(e.pattern)));
-        table_->setItem(
-            e.index, kSize,
-            text(QStringLiteral("%1x%2").arg(e.width * e.scale).arg(e.height * e.scale)));
-        table_->setItem(e.index, kOnScreen,
-                        text(e.onScreen ? QStringLiteral("yes") : QStringLiteral("no")));
-        table_->setItem(e.index, kAfterEnd,
-                        text(e.afterTerminator ? QStringLiteral("yes") : QStringLiteral("no")));
+        // What the picture is drawn from: the profile, the pattern's bytes and the sprite
+        // palette. Drawn again only when that changed.
+        PictureInputs inputs{};
+        const int base = s.spritePatternBase() == 0 ? 0 : 256;
+        const int first = e.height == 16 ? (e.pattern & 0xFE) : e.pattern;
+        inputs[0] = s.hardware ? 1 : 0;
+        inputs[1] = static_cast<std::uint8_t>(e.height);
+        for (int i = 0; i < 32 * e.height / 8; ++i)
+            inputs[static_cast<std::size_t>(2 + i)] =
+                s.vram[static_cast<std::size_t>(((base + first) * 32 + i) & 0x3FFF)];
+        for (int i = 0; i < 16; ++i) {
+            const std::uint16_t c = s.cram[static_cast<std::size_t>(16 + i)];
+            inputs[static_cast<std::size_t>(66 + 2 * i)] = static_cast<std::uint8_t>(c);
+            inputs[static_cast<std::size_t>(67 + 2 * i)] = static_cast<std::uint8_t>(c >> 8);
+        }
+        const auto i = static_cast<std::size_t>(e.index);
+        if (pictures_[i].isNull() || inputs != pictureInputs_[i]) {
+            pictureInputs_[i] = inputs;
+            pictures_[i] = spriteImage(s, e).scaled(16, 2 * e.height);
+        }
     }
+    if (model_->update(sprites_, pictures_) == 0) return;
+    // Fitting the columns lays out every cell's text: only when a column's widest text grew
+    // past what the columns were fitted to (never narrower, so they do not jump as values move).
+    bool wider = !columnsFitted_;
+    for (int row = 0; row < video::kSpriteCount; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            int& widest = widest_[static_cast<std::size_t>(column)];
+            const int length =
+                static_cast<int>(model_->index(row, column).data().toString().size());
+            if (length > widest) {
+                widest = length;
+                wider = true;
+            }
+        }
+    if (!wider) return;
+    columnsFitted_ = true;
     table_->resizeColumnsToContents();
 }
 
@@ -102,7 +119,7 @@ void CQuarvoSpritesView::paintMarks(QPainter& p) const {
         if (e.afterTerminator || !e.onScreen) continue;
         const bool chosen = e.index == selected;
         // A sprite the eight-a-line rule leaves out somewhere is outlined in red.
-        const QColor outline = chosen              ? QColor(255, 255, 0)
+        const QColor outline = chosen               ? QColor(255, 255, 0)
                                : e.droppedLines > 0 ? QColor(255, 40, 40)
                                                     : QColor(0, 160, 255, 120);
         p.setPen(QPen(outline, 0));

@@ -1,9 +1,11 @@
 // CQuarvoSpritesView: the 64 sprite table entries as a table, and where they are on the screen.
 #pragma once
 
+#include "ui/views/SpriteTableModel.h"
+#include "ui/views/StaticTextDelegate.h"
 #include "ui/views/VideoViewer.h"
 
-class QTableWidget;
+class QTableView;
 
 namespace quarvo {
 
@@ -12,7 +14,9 @@ class CQuarvoSpritesView : public VideoViewer {
   public:
     enum Column { kIndex, kPicture, kY, kX, kPattern, kSize, kOnScreen, kAfterEnd, kColumns };
     explicit CQuarvoSpritesView(QWidget* parent = nullptr);
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
+    SpriteTableModel& model() const { return *model_; }
+    const StaticTextDelegate& delegate() const { return *delegate_; }
     void selectSprite(int index);
     int selectedSprite() const;
 
@@ -26,7 +30,16 @@ class CQuarvoSpritesView : public VideoViewer {
     void fillTable();
     int spriteAt(QPoint at) const;
 
-    QTableWidget* table_ = nullptr;
+    QTableView* table_ = nullptr;
+    SpriteTableModel* model_ = nullptr;
+    StaticTextDelegate* delegate_ = nullptr;
+    // The widest text of each column so far: the columns are fitted again only when one grows.
+    std::array<int, kColumns> widest_{};
+    bool columnsFitted_ = false;
+    // Each entry's picture and what it was drawn from (profile, height, pattern bytes, palette).
+    using PictureInputs = std::array<std::uint8_t, 2 + 64 + 32>;
+    std::array<PictureInputs, video::kSpriteCount> pictureInputs_{};
+    std::array<QImage, video::kSpriteCount> pictures_;
     std::array<video::SpriteEntry, video::kSpriteCount> sprites_{};
 };
 

@@ -2,6 +2,7 @@
 #include "ui/views/CQuarvoVDPMemoryView.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -21,8 +22,10 @@ constexpr int kDefaultLines = 24;
 constexpr std::uint8_t kUnreadable = 0x41;
 }  // namespace
 
-CQuarvoVDPMemoryView::CQuarvoVDPMemoryView(QWidget* parent) : QAbstractScrollArea(parent) {
-    font_ = registerViewFont();
+CQuarvoVDPMemoryView::CQuarvoVDPMemoryView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      font_(registerViewFont()),
+      rows_(font_, QFontMetrics(font_).ascent()) {
     const QFontMetrics metrics(font_);
     charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
     lineHeight_ = std::max(1, metrics.lineSpacing());
@@ -49,7 +52,18 @@ void CQuarvoVDPMemoryView::OnInitialUpdate() {
 }
 
 void CQuarvoVDPMemoryView::OnUpdate(int) {
-    viewport()->update();
+    // Only the rows whose text changed are repainted (and laid out again).
+    CQuarvoDocument* document = GetDocument();
+    if (!document) {
+        viewport()->update();
+        return;
+    }
+    MachineReader& reader = document->reader();
+    const int position = verticalScrollBar()->value();
+    const int first = firstVisibleLine();
+    for (int line = first; line <= lastVisibleLine(); ++line)
+        if (rows_.differs(line - first, lineText(reader, line)))
+            viewport()->update(0, line * lineHeight_ - position, viewport()->width(), lineHeight_);
 }
 
 void CQuarvoVDPMemoryView::showAddress(std::uint16_t address) {
@@ -106,7 +120,7 @@ QString CQuarvoVDPMemoryView::lineText(MachineReader& reader, int line) {
     return QString::fromLatin1(text);
 }
 
-void CQuarvoVDPMemoryView::paintEvent(QPaintEvent*) {
+void CQuarvoVDPMemoryView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     CQuarvoDocument* document = GetDocument();
     if (!document) return;
@@ -116,9 +130,12 @@ void CQuarvoVDPMemoryView::paintEvent(QPaintEvent*) {
     // Placed by the exact pixel position, so the view moves smoothly by pixels.
     const int position = verticalScrollBar()->value();
     const int x = kTextLeft - horizontalScrollBar()->value();
-    for (int line = firstVisibleLine(); line <= lastVisibleLine(); ++line) {
+    const QRect area = event->rect();
+    const int first = firstVisibleLine();
+    for (int line = first; line <= lastVisibleLine(); ++line) {
         const int top = line * lineHeight_ - position;
-        painter.drawText(x, top + ascent_, lineText(reader, line));
+        if (top + lineHeight_ <= area.top() || top > area.bottom()) continue;
+        rows_.draw(painter, line - first, QPointF(x, top + ascent_), lineText(reader, line));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "ui/DocView.h"
+#include "ui/views/RowTextCache.h"
 
 namespace quarvo {
 
@@ -34,6 +35,8 @@ class CQuarvoVDPMemoryView : public QAbstractScrollArea, public ViewBase {
     void showAddress(std::uint16_t address);
 
     QSize sizeHint() const override;
+    // The rows' prepared texts; a refresh lays out and repaints only the rows that changed.
+    const RowTextCache& rows() const { return rows_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +50,7 @@ class CQuarvoVDPMemoryView : public QAbstractScrollArea, public ViewBase {
     int charWidth_ = 8;
     int lineHeight_ = 16;
     int ascent_ = 12;
+    RowTextCache rows_;
 };
 
 }  // namespace quarvo

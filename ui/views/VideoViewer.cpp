@@ -163,13 +163,32 @@ void VideoViewer::OnUpdate(int) {
     refresh();
 }
 
+bool sameVideoInputs(const video::VideoState& a, const video::VideoState& b) {
+    return a.hardware == b.hardware && a.registers == b.registers && a.cram == b.cram &&
+           a.vram == b.vram;
+}
+
 void VideoViewer::refresh() {
-    if (CQuarvoDocument* document = GetDocument()) currentVideoState(*document, state_);
+    CQuarvoDocument* document = GetDocument();
+    if (document == nullptr) {
+        redraw();
+        return;
+    }
+    // A picture drawn from the same video memory, colour memory and registers would be the same
+    // picture: the live refreshes of a still screen draw nothing.
+    currentVideoState(*document, incoming_);
+    if (drawn_ && sameVideoInputs(incoming_, state_)) return;
+    state_ = incoming_;
     redraw();
 }
 
 void VideoViewer::redraw() {
+    drawn_ = true;
+    ++redraws_;
+    // Kept in the window's own 32-bit format: a 16-bit picture is converted again at every paint
+    // (zoomed, through the toolkit's generic path, spread over its thread pool).
     image_ = draw();
+    if (image_.format() != QImage::Format_RGB32) image_.convertTo(QImage::Format_RGB32);
     picture_->resize(image_.size() * zoom_);
     picture_->update();
 }

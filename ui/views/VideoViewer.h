@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
+#include <cstdint>
 
 #include "machine/ExactColours.h"
 #include "machine/VideoDecoding.h"
@@ -26,6 +27,8 @@ void currentVideoState(CQuarvoDocument& document, video::VideoState& state);
 // The decoder's RGB565 picture as an image of its own.
 // With `exactLevels` (the hardware profile) each colour level is the console's 0, 85, 170 or 255.
 QImage imageFromPicture(const video::Picture& picture, bool exactLevels = false);
+// Whether two states draw the same pictures: everything the decoding reads is equal.
+bool sameVideoInputs(const video::VideoState& a, const video::VideoState& b);
 // RGB565 pixels as a 32-bit image at the console's levels.
 QImage exactImageOf565(const std::uint16_t* pixels, int width, int height, int pitchPixels);
 
@@ -48,6 +51,8 @@ class VideoViewer : public QWidget, public ViewBase {
     QString hoverText(QPoint at) const { return describe(at); }
     const video::VideoState& state() const { return state_; }
     QString infoText() const { return info_->text(); }
+    // Pictures drawn since the viewer was made; a refresh whose inputs did not change adds none.
+    std::uint64_t redraws() const { return redraws_; }
     // Large enough for the whole picture and the title, as far as the main window's area allows.
     QSize sizeHint() const override;
 
@@ -70,6 +75,9 @@ class VideoViewer : public QWidget, public ViewBase {
     void saveAs();
 
     video::VideoState state_;
+    video::VideoState incoming_;  // the next refresh's state, compared with state_
+    bool drawn_ = false;
+    std::uint64_t redraws_ = 0;
     QImage image_;
     int zoom_ = 2;
     QHBoxLayout* controls_ = nullptr;

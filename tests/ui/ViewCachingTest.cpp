@@ -1,0 +1,216 @@
+// What the live views keep between refreshes: the memory views lay out and repaint only rows whose
+// text changed, and show the new text there; the video viewers draw again only when video memory,
+// colour memory or the registers changed; the sprite table signals only the entries that changed.
+#include <QIcon>
+#include <QTableView>
+#include <QTest>
+
+#include "QuarvoFixture.h"
+#include "machine/Machine.h"
+#include "ui/Resources.h"
+#include "ui/views/CQuarvoBackgroundView.h"
+#include "ui/views/CQuarvoCPUMemoryView.h"
+#include "ui/views/CQuarvoInstructionView.h"
+#include "ui/views/CQuarvoPaletteView.h"
+#include "ui/views/CQuarvoSpritesView.h"
+#include "ui/views/CQuarvoTilesView.h"
+#include "ui/views/CQuarvoVDPMemoryView.h"
+
+namespace quarvo::test {
+namespace {
+
+class ViewCaching : public QuarvoFixture {
+  protected:
+    void SetUp() override {
+        QuarvoFixture::SetUp();
+        QFile demo(QStringLiteral(QUARVO_DEMO_IMAGE));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        const QByteArray bytes = demo.readAll();
+        ASSERT_NE(openImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), nullptr);
+        goAndRun(20);
+        suspendAndWait();
+    }
+    // Lets every pending paint happen.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+    void writeVideoMemory(std::uint16_t address, std::uint8_t value) {
+        ASSERT_TRUE(document()->modify([&](Machine& m) {
+            VideoDisplayProcessor& v = m.videoDisplayProcessor();
+            v.writeControl(static_cast<std::uint8_t>(address & 0xFF));
+            v.writeControl(static_cast<std::uint8_t>(0x40 | (address >> 8 & 0x3F)));
+            v.writeData(value);
+        }));
+    }
+};
+
+TEST_F(ViewCaching, MemoryViewLaysOutOnlyTheChangedRowWithItsNewText) {
+    auto* view = openView<CQuarvoCPUMemoryView>(res::ID_VIEW_CPU_MEMORY);
+    ASSERT_NE(view, nullptr);
+    view->GoTo(0xC000);
+    settle();
+    const std::uint64_t before = view->rows().layouts(), drawn = view->rows().draws();
+    ASSERT_GT(before, 0u);  // the rows were painted
+    ASSERT_EQ(view->rows().text(1), view->lineText(0xC010 / 16));
+
+    // The same memory again: nothing laid out or repainted.
+    view->OnUpdate(HINT_STATE_CHANGED);
+    settle();
+    EXPECT_EQ(view->rows().layouts(), before);
+    EXPECT_EQ(view->rows().draws(), drawn);
+
+    // One byte of the second row: that row alone, with the new byte in it.
+    std::uint8_t old = 0;
+    ASSERT_TRUE(document()->modify([&](Machine& m) {
+        m.systemRam().peekByte(0xC013, old);
+        m.systemRam().writeByte(0xC013, static_cast<std::uint8_t>(old ^ 0xFF));
+    }));
+    view->OnUpdate(HINT_STATE_CHANGED);
+    settle();
+    EXPECT_EQ(view->rows().layouts(), before + 1);
+    EXPECT_EQ(view->rows().draws(), drawn + 1);
+    EXPECT_EQ(view->rows().text(1), view->lineText(0xC010 / 16));
+    EXPECT_TRUE(view->rows().text(1).contains(
+        QStringLiteral("%1").arg(old ^ 0xFF, 2, 16, QLatin1Char('0')).toUpper()));
+    EXPECT_EQ(view->rows().text(0), view->lineText(0xC000 / 16));
+}
+
+TEST_F(ViewCaching, VideoMemoryViewLaysOutOnlyTheChangedRow) {
+    auto* view = openView<CQuarvoVDPMemoryView>(res::ID_VIEW_VDP_MEMORY);
+    ASSERT_NE(view, nullptr);
+    settle();
+    const std::uint64_t before = view->rows().layouts(), drawn = view->rows().draws();
+    ASSERT_GT(before, 0u);
+    view->OnUpdate(HINT_STATE_CHANGED);
+    settle();
+    EXPECT_EQ(view->rows().layouts(), before);
+    EXPECT_EQ(view->rows().draws(), drawn);
+
+    const int line = view->firstVisibleLine() + 2;
+    const auto address = static_cast<std::uint16_t>(line * CQuarvoVDPMemoryView::kBytesPerLine + 5);
+    writeVideoMemory(address,
+                     static_cast<std::uint8_t>(
+                         document()->machine().videoDisplayProcessor().vram(address) ^ 0x5A));
+    view->OnUpdate(HINT_STATE_CHANGED);
+    settle();
+    EXPECT_EQ(view->rows().layouts(), before + 1);
+    EXPECT_EQ(view->rows().draws(), drawn + 1);
+    EXPECT_EQ(view->rows().text(2), CQuarvoVDPMemoryView::lineText(document()->reader(), line));
+}
+
+TEST_F(ViewCaching, ListingLaysOutOnlyTextsItHasNotShownBefore) {
+    auto* listing = openView<CQuarvoInstructionView>(res::ID_VIEW_INSTRUCTION);
+    ASSERT_NE(listing, nullptr);
+    settle();
+    const std::uint64_t before = listing->textLayouts();
+    ASSERT_GT(before, 0u);
+    // The same page again: every piece is one it has laid out.
+    listing->OnUpdate(HINT_STATE_CHANGED);
+    listing->viewport()->update();
+    settle();
+    EXPECT_EQ(listing->textLayouts(), before);
+    // Another page brings texts of its own.
+    listing->GoTo(0x0100);
+    settle();
+    EXPECT_GT(listing->textLayouts(), before);
+}
+
+TEST_F(ViewCaching, ViewersDrawAgainOnlyWhenTheirInputsChanged) {
+    app->mainFrame()->resize(1600, 1200);
+    std::vector<VideoViewer*> viewers = {
+        openView<CQuarvoTilesView>(res::ID_VIEW_VIDEO_TILES),
+        openView<CQuarvoBackgroundView>(res::ID_VIEW_VIDEO_BACKGROUND),
+        openView<CQuarvoSpritesView>(res::ID_VIEW_VIDEO_SPRITES),
+        openView<CQuarvoPaletteView>(res::ID_VIEW_VIDEO_PALETTE)};
+    for (VideoViewer* v : viewers) ASSERT_NE(v, nullptr);
+    const auto counts = [&] {
+        std::vector<std::uint64_t> c;
+        for (VideoViewer* v : viewers) c.push_back(v->redraws());
+        return c;
+    };
+    const auto drawn = counts();
+    for (VideoViewer* v : viewers) v->OnUpdate(HINT_STATE_CHANGED);
+    EXPECT_EQ(counts(), drawn);
+
+    // Each kind of input: video memory, colour memory, a register.
+    VideoDisplayProcessor& chip = document()->machine().videoDisplayProcessor();
+    const std::function<void()> changes[] = {
+        [&] { writeVideoMemory(0x0000, static_cast<std::uint8_t>(chip.vram(0) ^ 0x81)); },
+        [&] {
+            ASSERT_TRUE(document()->modify([&](Machine& m) {
+                VideoDisplayProcessor& v = m.videoDisplayProcessor();
+                v.writeControl(3);
+                v.writeControl(0xC0);
+                v.writeData(static_cast<std::uint8_t>(chip.cram(3) ^ 0x15));
+            }));
+        },
+        [&] {
+            ASSERT_TRUE(document()->modify([&](Machine& m) {
+                VideoDisplayProcessor& v = m.videoDisplayProcessor();
+                v.writeControl(static_cast<std::uint8_t>(chip.registerValue(8) + 1));
+                v.writeControl(0x88);
+            }));
+        }};
+    for (const auto& change : changes) {
+        const auto before = counts();
+        change();
+        for (VideoViewer* v : viewers) v->OnUpdate(HINT_STATE_CHANGED);
+        const auto after = counts();
+        for (std::size_t i = 0; i < viewers.size(); ++i) EXPECT_EQ(after[i], before[i] + 1) << i;
+    }
+    // And the picture follows: the palette viewer shows the new colour.
+    auto* palette = static_cast<CQuarvoPaletteView*>(viewers[3]);
+    EXPECT_EQ(palette->state().cram[3], chip.cram(3));
+}
+
+TEST_F(ViewCaching, SpriteTableSignalsOnlyTheEntryThatChanged) {
+    auto* sprites = openView<CQuarvoSpritesView>(res::ID_VIEW_VIDEO_SPRITES);
+    ASSERT_NE(sprites, nullptr);
+    const std::uint64_t before = sprites->model().rowsSignalled();
+    ASSERT_GE(before, 64u);  // every row once when the viewer opened
+    const QAbstractItemModel* table = sprites->table()->model();
+    const auto text = [table](int row, int column) {
+        return table->index(row, column).data().toString();
+    };
+    VideoDisplayProcessor& chip = document()->machine().videoDisplayProcessor();
+    const unsigned base = (chip.registerValue(5) & 0x7E) * 128u;
+    const int entry = 7;
+    const auto x = static_cast<std::uint16_t>(base + 0x80 + 2 * entry);
+    const int newX = (chip.vram(x) + 3) & 0xFF;
+    writeVideoMemory(x, static_cast<std::uint8_t>(newX));
+    sprites->OnUpdate(HINT_STATE_CHANGED);
+    EXPECT_EQ(sprites->model().rowsSignalled(), before + 1);
+    EXPECT_EQ(text(entry, CQuarvoSpritesView::kX).toInt(), newX);
+
+    // A byte of the entry's pattern: its picture is drawn again, and its row signalled.
+    const auto picture = [&] {
+        return table->index(entry, CQuarvoSpritesView::kPicture)
+            .data(Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(16, 32)
+            .toImage();
+    };
+    const QImage oldPicture = picture();
+    const unsigned patterns = (chip.registerValue(6) & 0x04) ? 0x2000u : 0u;
+    const auto row = static_cast<std::uint16_t>(
+        patterns + text(entry, CQuarvoSpritesView::kPattern).toUInt() * 32 + 4 * 3);
+    const std::uint64_t signalled = sprites->model().rowsSignalled();
+    writeVideoMemory(row, static_cast<std::uint8_t>(chip.vram(row) ^ 0xFF));
+    sprites->OnUpdate(HINT_STATE_CHANGED);
+    EXPECT_GE(sprites->model().rowsSignalled(), signalled + 1);
+    EXPECT_NE(picture(), oldPicture);
+
+    // The cells' texts are laid out once each, not at every repaint.
+    settle();
+    const std::uint64_t laidOut = sprites->delegate().layouts();
+    EXPECT_GT(laidOut, 0u);
+    sprites->table()->viewport()->update();
+    settle();
+    EXPECT_EQ(sprites->delegate().layouts(), laidOut);
+}
+
+}  // namespace
+}  // namespace quarvo::test

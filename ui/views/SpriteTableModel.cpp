@@ -1,0 +1,77 @@
+// The sprite table's model: texts per entry, pictures as pixmaps, changed rows signalled.
+#include "ui/views/SpriteTableModel.h"
+
+#include <QIcon>
+
+namespace quarvo {
+
+SpriteTableModel::SpriteTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int SpriteTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : video::kSpriteCount;
+}
+
+int SpriteTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= video::kSpriteCount || index.column() >= kColumns)
+        return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    if (!row.filled) return {};
+    if (index.column() == kPicture) {
+        if (role == Qt::DecorationRole) return QIcon(row.pixmap);
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+            return row.text[static_cast<std::size_t>(index.column())];
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        default:
+            return {};
+    }
+}
+
+QVariant SpriteTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const kTitles[kColumns] = {"#",       "",     "Y",         "X",
+                                                  "Pattern", "Size", "On screen", "After D0"};
+    if (section < 0 || section >= kColumns) return {};
+    return QString::fromLatin1(kTitles[section]);
+}
+
+int SpriteTableModel::update(const std::array<video::SpriteEntry, video::kSpriteCount>& sprites,
+                             const std::array<QImage, video::kSpriteCount>& pictures) {
+    int changed = 0;
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const video::SpriteEntry& e = sprites[i];
+        const auto yesNo = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+        const std::array<QString, kColumns> text = {
+            QString::number(e.index),
+            QString(),
+            QString::number(e.y),
+            QString::number(e.x),
+            QString::number(e.pattern),
+            QStringLiteral("%1x%2").arg(e.width * e.scale).arg(e.height * e.scale),
+            yesNo(e.onScreen),
+            yesNo(e.afterTerminator)};
+        Row& row = rows_[i];
+        const bool pictureChanged = !row.filled || row.picture != pictures[i];
+        if (row.filled && !pictureChanged && row.text == text) continue;
+        row.text = text;
+        if (pictureChanged) {
+            row.picture = pictures[i];
+            row.pixmap = QPixmap::fromImage(row.picture);
+        }
+        row.filled = true;
+        ++changed;
+        const int r = static_cast<int>(i);
+        emit dataChanged(index(r, 0), index(r, kColumns - 1));
+    }
+    rowsSignalled_ += static_cast<std::uint64_t>(changed);
+    return changed;
+}
+
+}  // namespace quarvo
