@@ -30,30 +30,6 @@ class DapLocals : public ::testing::Test, protected test::SessionRig {
     Json variables(std::int64_t reference) {
         return request("variables", {{"variablesReference", reference}})["body"]["variables"];
     }
-    static Json named(const Json& list, const std::string& name) {
-        for (const Json& v : list) {
-            if (v["name"] == name) return v;
-        }
-        return Json();
-    }
-    std::vector<std::uint8_t> memory(const std::string& reference, int count) {
-        const Json r = request("readMemory", {{"memoryReference", reference}, {"count", count}});
-        std::vector<std::uint8_t> bytes;
-        const std::string data = r["body"].value("data", "");
-        static const std::string kDigits =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::uint32_t bits = 0;
-        int n = 0;
-        for (char c : data) {
-            if (c == '=') break;
-            bits = bits << 6 | static_cast<std::uint32_t>(kDigits.find(c));
-            if ((n += 6) >= 8) {
-                n -= 8;
-                bytes.push_back(static_cast<std::uint8_t>(bits >> n));
-            }
-        }
-        return bytes;
-    }
     Json evaluate(const std::string& text, std::int64_t frameId) {
         return request("evaluate",
                        {{"expression", text}, {"context", "watch"}, {"frameId", frameId}});

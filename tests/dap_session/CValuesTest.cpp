@@ -31,31 +31,6 @@ class DapCValues : public ::testing::Test, protected test::SessionRig {
         return request("variables",
                        {{"variablesReference", v["variablesReference"]}})["body"]["variables"];
     }
-    static Json named(const Json& list, const std::string& name) {
-        for (const Json& v : list) {
-            if (v["name"] == name) return v;
-        }
-        return Json();
-    }
-    // Little-endian bytes of the machine, as readMemory gives them.
-    std::vector<std::uint8_t> memory(const std::string& reference, int count) {
-        const Json r = request("readMemory", {{"memoryReference", reference}, {"count", count}});
-        std::vector<std::uint8_t> bytes;
-        const std::string data = r["body"].value("data", "");
-        static const std::string kDigits =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::uint32_t bits = 0;
-        int n = 0;
-        for (char c : data) {
-            if (c == '=') break;
-            bits = bits << 6 | static_cast<std::uint32_t>(kDigits.find(c));
-            if ((n += 6) >= 8) {
-                n -= 8;
-                bytes.push_back(static_cast<std::uint8_t>(bits >> n));
-            }
-        }
-        return bytes;
-    }
     Json evaluate(const std::string& text) {
         return request("evaluate", {{"expression", text}, {"context", "watch"}});
     }

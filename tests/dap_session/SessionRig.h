@@ -39,6 +39,34 @@ class SessionRig {
         return Json();
     }
 
+    // The entry of that name in a list of variables (null when there is none).
+    static Json named(const Json& list, const std::string& name) {
+        for (const Json& v : list) {
+            if (v["name"] == name) return v;
+        }
+        return Json();
+    }
+
+    // The machine's bytes as readMemory gives them (its base64 decoded).
+    std::vector<std::uint8_t> memory(const std::string& reference, int count) {
+        const Json r = request("readMemory", {{"memoryReference", reference}, {"count", count}});
+        std::vector<std::uint8_t> bytes;
+        const std::string data = r["body"].value("data", "");
+        static const std::string kDigits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::uint32_t bits = 0;
+        int n = 0;
+        for (char c : data) {
+            if (c == '=') break;
+            bits = bits << 6 | static_cast<std::uint32_t>(kDigits.find(c));
+            if ((n += 6) >= 8) {
+                n -= 8;
+                bytes.push_back(static_cast<std::uint8_t>(bits >> n));
+            }
+        }
+        return bytes;
+    }
+
     // Runs the host's queue until an event of that name arrives (after those already seen).
     Json waitFor(const std::string& event,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) {
