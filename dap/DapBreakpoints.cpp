@@ -134,6 +134,19 @@ std::string Session::gather(const std::vector<std::size_t>& owned,
     return error;
 }
 
+std::optional<Session::Breakpoint> Session::placed(Json& answer,
+                                                  const std::optional<std::uint32_t>& id,
+                                                  const std::string& error,
+                                                  std::uint16_t address) {
+    if (!id) {
+        answer["message"] = error;
+        return std::nullopt;
+    }
+    Breakpoint b{nextBreakpointId_++, {*id}, {address}};
+    answer = {{"id", b.dapId}, {"verified", true}, {"instructionReference", hex4(address)}};
+    return b;
+}
+
 void Session::removeGroup(std::vector<Breakpoint>& group) {
     EmulationDocument* document = this->document();
     if (document && !group.empty()) {
@@ -377,19 +390,14 @@ void Session::onSetFunctionBreakpoints(const Json& request) {
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Json& answer = result[owners[i]];
-        if (!ids[i]) {
-            answer["message"] = errors[i];
-            continue;
-        }
-        const std::uint16_t address = entries[i].address;
-        Breakpoint b{nextBreakpointId_++, {*ids[i]}, {address}};
-        answer = {{"id", b.dapId}, {"verified", true}, {"instructionReference", hex4(address)}};
-        if (const SourceLine* line = table->lineAt(address)) {
+        auto b = placed(answer, ids[i], errors[i], entries[i].address);
+        if (!b) continue;
+        if (const SourceLine* line = table->lineAt(entries[i].address)) {
             answer["line"] = line->line - (linesStartAt1_ ? 0 : 1);
             if (const Json& source = sourceCache(line->file); !source.is_null())
                 answer["source"] = source;
         }
-        functionBreakpoints_.push_back(std::move(b));
+        functionBreakpoints_.push_back(std::move(*b));
     }
     host_.machineChanged(HINT_STATE_CHANGED);
     respond(request, {{"breakpoints", result}});
@@ -425,15 +433,8 @@ void Session::onSetInstructionBreakpoints(const Json& request) {
     std::vector<std::string> errors;
     const auto ids = addToBook(entries, errors);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        Json& answer = result[owners[i]];
-        if (!ids[i]) {
-            answer["message"] = errors[i];
-            continue;
-        }
-        const std::uint16_t address = entries[i].address;
-        Breakpoint b{nextBreakpointId_++, {*ids[i]}, {address}};
-        answer = {{"id", b.dapId}, {"verified", true}, {"instructionReference", hex4(address)}};
-        instructionBreakpoints_.push_back(std::move(b));
+        if (auto b = placed(result[owners[i]], ids[i], errors[i], entries[i].address))
+            instructionBreakpoints_.push_back(std::move(*b));
     }
     host_.machineChanged(HINT_STATE_CHANGED);
     respond(request, {{"breakpoints", result}});

@@ -161,6 +161,10 @@ class Session {
     // Refuses a list longer than kMaxBreakpointsPerRequest.
     static void checkBreakpointCount(std::size_t count);
     void removeGroup(std::vector<Breakpoint>& group);
+    // The client's breakpoint for one book entry at `address`: its answer made verified with a
+    // new id, or carrying the refusal (then std::nullopt).
+    std::optional<Breakpoint> placed(Json& answer, const std::optional<std::uint32_t>& id,
+                                     const std::string& error, std::uint16_t address);
     // Gathers into `combined` the book entries `owned` of one client breakpoint; the first
     // refusal among them, or empty when all were added.
     static std::string gather(const std::vector<std::size_t>& owned,
@@ -190,6 +194,9 @@ class Session {
     std::optional<std::string> setCObject(const CType& type, std::uint16_t address,
                                           const std::string& text, const CFrameScope* frame,
                                           std::string& error);
+    // setCObject, answered: the new value as the variables show it, or the refusal.
+    void answerSet(const Json& request, const CType& type, std::uint16_t address,
+                   const std::string& text, const CFrameScope* frame);
     Json childVariables(const Container& container);
     Json cVariable(const std::string& name, const std::string& evaluateName, const CType& type,
                    std::uint16_t address);

@@ -773,17 +773,7 @@ void Session::onSetVariable(const Json& request) {
         if (reference >= kLocalsBase && reference < kContainerBase)
             frame = cFrameScopeOf(document->machine(), document->symbols(),
                                   static_cast<std::size_t>(reference - kLocalsBase));
-        const auto shown = setCObject(type, address, text, frame ? &*frame : nullptr, error);
-        if (!shown) {
-            fail(request, error);
-            return;
-        }
-        forgetReferences();
-        host_.machineChanged(HINT_STATE_CHANGED);
-        respond(request, {{"value", *shown},
-                          {"type", type.text},
-                          {"memoryReference", hex(address, 4)},
-                          {"variablesReference", 0}});
+        answerSet(request, type, address, text, frame ? &*frame : nullptr);
         return;
     }
     std::optional<std::int64_t> value = parseNumber(text);
@@ -835,7 +825,13 @@ void Session::onSetExpression(const Json& request) {
     }
     const CType type = *expression->cType();
     const std::uint16_t address = expression->placeOf(document->machine());
-    const auto shown = setCObject(type, address, value, frame ? &*frame : nullptr, error);
+    answerSet(request, type, address, value, frame ? &*frame : nullptr);
+}
+
+void Session::answerSet(const Json& request, const CType& type, std::uint16_t address,
+                        const std::string& text, const CFrameScope* frame) {
+    std::string error;
+    const auto shown = setCObject(type, address, text, frame, error);
     if (!shown) {
         fail(request, error);
         return;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "machine/StateStream.h"
 #include "machine/VideoTiming.h"
@@ -41,71 +42,29 @@ std::uint8_t Machine::ConsoleReads::videoRegister(std::uint8_t index) const {
 }
 
 bool Machine::ConsoleReads::processorRegister(char code, std::uint16_t& value, bool& word) const {
+    // The console's register codes: lower case the 8-bit registers, upper case the pairs.
+    static constexpr std::pair<char, Processor::Reg8> kBytes[] = {
+        {'b', Processor::kB}, {'c', Processor::kC}, {'d', Processor::kD}, {'e', Processor::kE},
+        {'h', Processor::kH}, {'l', Processor::kL}, {'a', Processor::kA}, {'f', Processor::kF},
+        {'i', Processor::kI}, {'r', Processor::kR}};
+    static constexpr std::pair<char, Processor::Pair> kWords[] = {
+        {'B', Processor::kBC}, {'D', Processor::kDE}, {'H', Processor::kHL}, {'A', Processor::kAF},
+        {'X', Processor::kIX}, {'Y', Processor::kIY}, {'S', Processor::kSP}, {'P', Processor::kPC}};
     const Processor& cpu = machine_.processor_;
-    word = false;
-    switch (code) {
-        case 'b':
-            value = cpu.reg8(Processor::kB);
-            return true;
-        case 'c':
-            value = cpu.reg8(Processor::kC);
-            return true;
-        case 'd':
-            value = cpu.reg8(Processor::kD);
-            return true;
-        case 'e':
-            value = cpu.reg8(Processor::kE);
-            return true;
-        case 'h':
-            value = cpu.reg8(Processor::kH);
-            return true;
-        case 'l':
-            value = cpu.reg8(Processor::kL);
-            return true;
-        case 'a':
-            value = cpu.reg8(Processor::kA);
-            return true;
-        case 'f':
-            value = cpu.reg8(Processor::kF);
-            return true;
-        case 'i':
-            value = cpu.reg8(Processor::kI);
-            return true;
-        case 'r':
-            value = cpu.reg8(Processor::kR);
-            return true;
-        default:
-            break;
+    for (const auto& [name, reg] : kBytes) {
+        if (name != code) continue;
+        word = false;
+        value = cpu.reg8(reg);
+        return true;
     }
-    word = true;
-    switch (code) {
-        case 'B':
-            value = cpu.pair(Processor::kBC);
-            return true;
-        case 'D':
-            value = cpu.pair(Processor::kDE);
-            return true;
-        case 'H':
-            value = cpu.pair(Processor::kHL);
-            return true;
-        case 'A':
-            value = cpu.pair(Processor::kAF);
-            return true;
-        case 'X':
-            value = cpu.pair(Processor::kIX);
-            return true;
-        case 'Y':
-            value = cpu.pair(Processor::kIY);
-            return true;
-        case 'S':
-            value = cpu.pair(Processor::kSP);
-            return true;
-        case 'P':
-            value = cpu.pair(Processor::kPC);
-            return true;
-        default:
-            return false;
+    for (const auto& [name, pair] : kWords) {
+        if (name != code) continue;
+        word = true;
+        value = cpu.pair(pair);
+        return true;
     }
+    word = true;  // as before for an unknown code
+    return false;
 }
 
 bool Machine::powerOnSelfTest(std::uint8_t* image, std::size_t imageSize, std::uint16_t config) {
